@@ -1,0 +1,172 @@
+#include "store/uProFun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSet>
+#include <arpa/inet.h>
+#include <cstring>
+#include <elf.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+int GetLocalIpList(QStringList &AList)
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return 0;
+    QStringList found;
+    for (ifaddrs *ifa = list; ifa; ifa = ifa->ifa_next) {
+        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET || !(ifa->ifa_flags & IFF_UP))
+            continue;
+        const auto *sin = reinterpret_cast<const sockaddr_in *>(ifa->ifa_addr);
+        const QString ip = QHostAddress(ntohl(sin->sin_addr.s_addr)).toString();
+        if (!found.contains(ip))
+            found.append(ip);
+    }
+    freeifaddrs(list);
+    AList = found;
+    return int(found.size());
+}
+
+void ListFiles(QStringList &AList, const QString &AsPathMask)
+{
+    AList.clear();
+    const QFileInfo maskInfo(AsPathMask);
+    const QDir dir = maskInfo.dir();
+    if (!dir.exists())
+        return;
+    const QString mask = maskInfo.fileName().isEmpty() ? QStringLiteral("*") : maskInfo.fileName();
+    const QFileInfoList entries =
+        dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &entry : entries)
+        AList.append(entry.absoluteFilePath());
+}
+
+namespace {
+// The version text the build put into the ELF section ".vanta_version" (see
+// cmake/VantaVersion.cmake). Only 64-bit little-endian ELF files are ours.
+QByteArray ReadVersionSection(const QString &AsFileName)
+{
+    QFile file(AsFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    uchar *data = file.map(0, size);
+    if (!data || size < qint64(sizeof(Elf64_Ehdr)))
+        return {};
+    const auto *eh = reinterpret_cast<const Elf64_Ehdr *>(data);
+    if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh->e_ident[EI_DATA] != ELFDATA2LSB || eh->e_shentsize != sizeof(Elf64_Shdr))
+        return {};
+    const auto inFile = [size](quint64 offset, quint64 length) {
+        return offset <= quint64(size) && length <= quint64(size) - offset;
+    };
+    if (!inFile(eh->e_shoff, quint64(eh->e_shnum) * sizeof(Elf64_Shdr)) ||
+        eh->e_shstrndx >= eh->e_shnum)
+        return {};
+    const auto *sections = reinterpret_cast<const Elf64_Shdr *>(data + eh->e_shoff);
+    const Elf64_Shdr &names = sections[eh->e_shstrndx];
+    if (!inFile(names.sh_offset, names.sh_size))
+        return {};
+    static const char wanted[] = ".vanta_version";
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        const Elf64_Shdr &sh = sections[i];
+        if (sh.sh_name + sizeof(wanted) > names.sh_size)
+            continue;
+        const char *name = reinterpret_cast<const char *>(data + names.sh_offset + sh.sh_name);
+        if (std::memcmp(name, wanted, sizeof(wanted)) != 0 || !inFile(sh.sh_offset, sh.sh_size))
+            continue;
+        const char *text = reinterpret_cast<const char *>(data + sh.sh_offset);
+        return QByteArray(text, qsizetype(qstrnlen(text, uint(sh.sh_size))));
+    }
+    return {};
+}
+} // namespace
+
+QString GetFileVersionStr(const QString &AsFileName)
+{
+    const QList<QByteArray> numbers = ReadVersionSection(AsFileName).split('.');
+    if (numbers.size() < 3)
+        return {};
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint n = numbers.at(i).toUInt(&ok);
+        if (!ok)
+            return {};
+        parts.append(QString::number(n));
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+namespace {
+// Socket inodes of UDP sockets bound to AiPort on the wildcard address or one of AAddresses,
+// read from /proc/net/udp ("sl local_address rem_address st ... uid timeout inode").
+QSet<QByteArray> UdpSocketInodes(quint16 AiPort, const QStringList &AAddresses)
+{
+    QSet<quint32> addresses{0};
+    for (const QString &ip : AAddresses) {
+        in_addr a{};
+        if (inet_pton(AF_INET, ip.toLatin1().constData(), &a) == 1)
+            addresses.insert(a.s_addr); // /proc prints the address as a host-order hex number
+    }
+    QSet<QByteArray> inodes;
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return inodes;
+    table.readLine(); // header
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() < 10)
+            continue;
+        const QList<QByteArray> local = fields.at(1).split(':');
+        if (local.size() != 2)
+            continue;
+        bool okAddr = false, okPort = false;
+        const quint32 addr = local.at(0).toUInt(&okAddr, 16);
+        const uint port = local.at(1).toUInt(&okPort, 16);
+        if (okAddr && okPort && port == AiPort && addresses.contains(addr))
+            inodes.insert(fields.at(9));
+    }
+    return inodes;
+}
+} // namespace
+
+qint64 GetUdpPortOwnerPid(quint16 AiPort, const QStringList &AAddresses)
+{
+    const QSet<QByteArray> inodes = UdpSocketInodes(AiPort, AAddresses);
+    if (inodes.isEmpty())
+        return 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pidText : pids) {
+        bool ok = false;
+        const qint64 pid = pidText.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QDir fdDir(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QFileInfoList fds = fdDir.entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &fd : fds) {
+            const QString target = fd.symLinkTarget().isEmpty()
+                                       ? QFile::symLinkTarget(fd.absoluteFilePath())
+                                       : fd.symLinkTarget();
+            // Targets read "socket:[12345]"; QFileInfo resolves them relative to the fd folder.
+            const int open = target.lastIndexOf(QLatin1String("socket:["));
+            if (open < 0)
+                continue;
+            const QString inode = target.mid(open + 8).chopped(1);
+            if (inodes.contains(inode.toLatin1()))
+                return pid;
+        }
+    }
+    return 0;
+}
+
+QString GetProcessPath(qint64 APid)
+{
+    if (APid <= 0)
+        return {};
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(APid));
+}
