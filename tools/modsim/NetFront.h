@@ -1,0 +1,56 @@
+#pragma once
+// Carries the simulated modules' texts over UDP: each module has a socket on its own address
+// and the search port; one more socket hears the broadcast search for all of them.
+
+#include "SimModule.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class QUdpSocket;
+
+struct NetConfig
+{
+    quint16 port = 48899;
+    QString searchWord;
+    bool verbose = false;
+};
+
+class NetFront : public QObject
+{
+public:
+    explicit NetFront(NetConfig config, QObject *parent = nullptr);
+    ~NetFront() override;
+
+    // Binds a socket for the module on bindAddress and the search port. A module bound to the
+    // wildcard address hears broadcasts on its own and needs no listenBroadcast().
+    bool addModule(std::unique_ptr<SimModule> module, const QHostAddress &bindAddress,
+                   QString *error);
+    // Binds 255.255.255.255 on the search port: on Linux only such a socket (or a wildcard one)
+    // receives limited broadcasts.
+    bool listenBroadcast(QString *error);
+
+    int moduleCount() const { return static_cast<int>(FEntries.size()); }
+
+private:
+    struct Entry
+    {
+        std::unique_ptr<SimModule> module;
+        QUdpSocket *socket = nullptr;
+    };
+
+    void readModule(Entry &entry);
+    void readBroadcast();
+    void handleDatagram(Entry &entry, const QByteArray &data, const QHostAddress &peer,
+                        quint16 peerPort);
+    void answerSearch(Entry &entry, const QHostAddress &peer, quint16 peerPort);
+    void send(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
+              quint16 peerPort);
+    QUdpSocket *bindSocket(const QHostAddress &address, QString *error);
+
+    NetConfig FConfig;
+    std::vector<std::unique_ptr<Entry>> FEntries;
+    QUdpSocket *FBroadcast = nullptr;
+};

@@ -1,0 +1,59 @@
+#include "SimBehaviour.h"
+
+namespace {
+
+bool toCount(const QString &key, const QString &value, int *out, QString *error)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 0 || n > 3600 * 1000) {
+        *error = QStringLiteral("%1 needs a whole number from 0 (got \"%2\")").arg(key, value);
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+bool noValue(const QString &key, const QString &value, bool *flag, QString *error)
+{
+    if (!value.isNull()) {
+        *error = QStringLiteral("%1 takes no value").arg(key);
+        return false;
+    }
+    *flag = true;
+    return true;
+}
+
+} // namespace
+
+bool SimBehaviour::apply(const QString &key, const QString &value, QString *error)
+{
+    if (key == QLatin1String("echo"))
+        return noValue(key, value, &echo, error);
+    if (key == QLatin1String("split"))
+        return noValue(key, value, &split, error);
+    if (key == QLatin1String("error-all"))
+        return noValue(key, value, &errorAll, error);
+    if (key == QLatin1String("name-first"))
+        return noValue(key, value, &nameFirst, error);
+    if (key == QLatin1String("silent")) {
+        bool unused = false;
+        silentAfter = 0;
+        return noValue(key, value, &unused, error);
+    }
+    if (key == QLatin1String("silent-after"))
+        return toCount(key, value, &silentAfter, error);
+    if (key == QLatin1String("delay"))
+        return toCount(key, value, &delayMs, error);
+    if (key == QLatin1String("error")) {
+        const QString word = value.trimmed().toUpper();
+        if (word.isEmpty()) {
+            *error = QStringLiteral("error needs a command word");
+            return false;
+        }
+        errorCmds.insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
+        return true;
+    }
+    *error = QStringLiteral("unknown module option \"%1\"").arg(key);
+    return false;
+}

@@ -1,0 +1,204 @@
+#include "SimModule.h"
+
+#include "SimText.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kOk = QStringLiteral("+OK");
+const QString kEnd = QStringLiteral("\r\n\r\n");
+
+QString okValues(const QStringList &values)
+{
+    return kOk + QLatin1Char('=') + SimText::joinValues(values);
+}
+
+} // namespace
+
+QString simError(SimError code)
+{
+    return QStringLiteral("+ERR=%1").arg(static_cast<int>(code));
+}
+
+SimIdentity SimIdentity::make(int number, const QString &ip, const QString &version)
+{
+    SimIdentity id;
+    id.number = number;
+    id.ip = ip;
+    // 02: a locally administered address, so it never collides with real hardware.
+    id.mac = QStringLiteral("02A5C0%1").arg(number, 6, 16, QLatin1Char('0')).toUpper();
+    id.name = QStringLiteral("Vanta-Sim-%1").arg(number, 4, 10, QLatin1Char('0'));
+    id.version = version;
+    return id;
+}
+
+SimModule::SimModule(SimIdentity identity, std::shared_ptr<const SimCommandSet> commands,
+                     SimBehaviour behaviour)
+    : FIdentity(identity), FFactoryIdentity(std::move(identity)), FCommands(std::move(commands)),
+      FBehaviour(std::move(behaviour)), FbEcho(FBehaviour.echo)
+{
+    restoreDefaults();
+}
+
+void SimModule::restoreDefaults()
+{
+    FValues.clear();
+    FIdentity = FFactoryIdentity;
+    FbEcho = FBehaviour.echo;
+    // The WAN settings carry the module's own address, so a read shows where it really is.
+    if (const SimCommand *wan = FCommands->find(QStringLiteral("WANN"));
+        wan && wan->defaults.size() >= 2) {
+        QStringList values = wan->defaults;
+        values[1] = FIdentity.ip;
+        FValues.insert(QStringLiteral("WANN"), values);
+    }
+}
+
+bool SimModule::isSearchWord(const QByteArray &datagram, const QString &word)
+{
+    return SimText::fromWire(datagram).trimmed().compare(word.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool SimModule::isCommand(const QByteArray &text)
+{
+    return text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') &&
+           (text[1] == 'T' || text[1] == 't');
+}
+
+QByteArray SimModule::searchAnswer() const
+{
+    const QString name = SimText::quoteValue(FIdentity.name);
+    const QStringList fields =
+        FBehaviour.nameFirst ? QStringList{FIdentity.ip, name, FIdentity.mac, FIdentity.version}
+                             : QStringList{FIdentity.ip, FIdentity.mac, name, FIdentity.version};
+    return SimText::toWire(fields.join(QLatin1Char(',')));
+}
+
+std::optional<SimReply> SimModule::handleRequest(const QByteArray &request)
+{
+    if (!isCommand(request))
+        return std::nullopt;
+    if (FBehaviour.silentAfter >= 0 && FiAnswered >= FBehaviour.silentAfter)
+        return std::nullopt;
+    static const QRegularExpression lineEnds(QStringLiteral("[\\r\\n]+"));
+    const bool echo = FbEcho; // as it was when the command arrived, even for AT+E itself
+    QString answer;
+    for (const QString &line : SimText::fromWire(request).split(lineEnds, Qt::SkipEmptyParts))
+        answer += answerLine(line) + kEnd;
+    if (answer.isEmpty())
+        return std::nullopt;
+    ++FiAnswered;
+    const QByteArray body = SimText::toWire(answer);
+    SimReply reply;
+    if (echo) {
+        reply.bytes = request + body;
+        reply.splitAt = request.size();
+    } else {
+        reply.bytes = body;
+        reply.splitAt = body.size() / 2;
+    }
+    return reply;
+}
+
+QString SimModule::answerLine(const QString &line)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^AT(?:\\+([A-Za-z0-9_]+)(?:(\\?)|=(.*))?)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto match = form.match(line.trimmed());
+    if (!match.hasMatch())
+        return simError(SimError::Malformed);
+    if (match.capturedLength(1) == 0)
+        return kOk; // a bare "AT" checks the line
+    AtRequest req;
+    req.key = match.captured(1).toUpper();
+    req.isSave = match.capturedStart(3) >= 0;
+    req.values = match.captured(3);
+    if (FBehaviour.errorAll || FBehaviour.errorCmds.contains(req.key))
+        return simError(SimError::Refused);
+    const auto special = specialHandlers().constFind(req.key);
+    if (special != specialHandlers().constEnd())
+        return (this->*special.value())(req);
+    return handleStored(req);
+}
+
+const QHash<QString, SimModule::Handler> &SimModule::specialHandlers()
+{
+    // Commands whose answer is a fact of the module or an action rather than stored values.
+    // Wi-Fi commands (WSCAN, WSTA, HTTPUPG) go here when the module learns them.
+    static const QHash<QString, Handler> table = {
+        {QStringLiteral("E"), &SimModule::handleEcho},
+        {QStringLiteral("VER"), &SimModule::handleVersion},
+        {QStringLiteral("MAC"), &SimModule::handleMac},
+        {QStringLiteral("MID"), &SimModule::handleName},
+        {QStringLiteral("ENTM"), &SimModule::handleAction},
+        {QStringLiteral("Z"), &SimModule::handleAction},
+        {QStringLiteral("RELD"), &SimModule::handleRestoreDefaults},
+    };
+    return table;
+}
+
+QString SimModule::handleStored(const AtRequest &req)
+{
+    const SimCommand *cmd = FCommands->find(req.key);
+    if (!cmd)
+        return simError(SimError::Unknown);
+    if (!req.isSave) {
+        const auto it = FValues.constFind(req.key);
+        return okValues(it != FValues.constEnd() ? it.value() : cmd->defaults);
+    }
+    const QStringList values = SimText::splitValues(req.values);
+    if (values.size() != cmd->paramNames.size())
+        return simError(SimError::ParamCount);
+    FValues.insert(req.key, values);
+    return kOk;
+}
+
+QString SimModule::handleEcho(const AtRequest &req)
+{
+    if (!req.isSave)
+        return okValues({FbEcho ? QStringLiteral("on") : QStringLiteral("off")});
+    const QString value = req.values.trimmed();
+    if (value.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0)
+        FbEcho = true;
+    else if (value.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+        FbEcho = false;
+    else
+        return simError(SimError::ParamCount);
+    return kOk;
+}
+
+QString SimModule::handleVersion(const AtRequest &req)
+{
+    return req.isSave ? simError(SimError::ReadOnly) : okValues({FIdentity.version});
+}
+
+QString SimModule::handleMac(const AtRequest &req)
+{
+    return req.isSave ? simError(SimError::ReadOnly) : okValues({FIdentity.mac});
+}
+
+QString SimModule::handleName(const AtRequest &req)
+{
+    if (!req.isSave)
+        return okValues({FIdentity.name});
+    const QStringList values = SimText::splitValues(req.values);
+    if (values.size() != 1 || values.first().isEmpty())
+        return simError(SimError::ParamCount);
+    FIdentity.name = values.first();
+    return kOk;
+}
+
+QString SimModule::handleAction(const AtRequest &req)
+{
+    return req.isSave ? simError(SimError::ParamCount) : kOk;
+}
+
+QString SimModule::handleRestoreDefaults(const AtRequest &req)
+{
+    if (req.isSave)
+        return simError(SimError::ParamCount);
+    restoreDefaults();
+    return kOk;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// One simulated module: its identity, its parameter values and how it answers AT commands.
+// It knows nothing of sockets or serial lines; the fronts carry its texts.
+
+#include "SimBehaviour.h"
+#include "SimDatabase.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct SimIdentity
+{
+    int number = 1; // 1-based, as in the name "Vanta-Sim-0001"
+    QString ip;     // the address the module reports in the search answer
+    QString mac;    // 12 upper-case hex digits
+    QString name;
+    QString version;
+
+    static SimIdentity make(int number, const QString &ip, const QString &version);
+};
+
+// Error codes of "+ERR=code", one table for every front.
+enum class SimError
+{
+    Refused = -1,    // told to fail (--error, --error-all)
+    Unknown = -2,    // command word the module does not know
+    Malformed = -3,  // not of the form AT+WORD[=values]
+    ParamCount = -4, // wrong number of values, or a value the command does not take
+    ReadOnly = -5,   // the value is a fact of the module and cannot be set
+};
+
+struct SimReply
+{
+    QByteArray bytes;
+    int splitAt = 0; // where a split reply is cut: after the echo, else in the middle
+};
+
+class SimModule
+{
+public:
+    SimModule(SimIdentity identity, std::shared_ptr<const SimCommandSet> commands,
+              SimBehaviour behaviour);
+
+    // Answers one request (a datagram, or a serial line with its line end); several lines in
+    // one request are answered in one reply. Nothing when the module keeps silent or the text
+    // is no command (a module never answers replies, so two peers cannot talk in circles).
+    std::optional<SimReply> handleRequest(const QByteArray &request);
+
+    // "IP,MAC,name,version" (or "IP,name,MAC,version" with name-first), no line end.
+    QByteArray searchAnswer() const;
+
+    static bool isSearchWord(const QByteArray &datagram, const QString &word);
+    static bool isCommand(const QByteArray &text);
+
+    const SimIdentity &identity() const { return FIdentity; }
+    const SimBehaviour &behaviour() const { return FBehaviour; }
+
+private:
+    struct AtRequest
+    {
+        QString key; // upper-case command word
+        bool isSave = false;
+        QString values; // text after "="
+    };
+    using Handler = QString (SimModule::*)(const AtRequest &);
+
+    static const QHash<QString, Handler> &specialHandlers();
+    QString answerLine(const QString &line);
+    QString handleStored(const AtRequest &req);
+    QString handleEcho(const AtRequest &req);
+    QString handleVersion(const AtRequest &req);
+    QString handleMac(const AtRequest &req);
+    QString handleName(const AtRequest &req);
+    QString handleAction(const AtRequest &req);
+    QString handleRestoreDefaults(const AtRequest &req);
+    void restoreDefaults();
+
+    SimIdentity FIdentity;
+    SimIdentity FFactoryIdentity;
+    std::shared_ptr<const SimCommandSet> FCommands;
+    SimBehaviour FBehaviour;
+    bool FbEcho;
+    int FiAnswered = 0;
+    QHash<QString, QStringList> FValues; // only commands whose values differ from the defaults
+};
+
+QString simError(SimError code);

@@ -1,0 +1,238 @@
+#include "SimOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <limits>
+
+namespace {
+
+const char *const kDescription = R"(
+Simulates serial-to-network modules so that Vanta can be tried and tested without hardware.
+
+Network (default): modules 1..N on consecutive loopback addresses from --base, each a UDP
+socket on its own address and the search port, plus one socket on 255.255.255.255 that hears
+the broadcast search. The search word (compared without letter case, blanks trimmed) is answered
+by every module with "IP,MAC,name,version" from its own address and port; AT commands sent to a
+module's address and port are answered to the sender.
+Serial (--serial): one module on a tty, e.g. one end of
+  socat -d -d pty,raw,echo=0 pty,raw,echo=0
+It ignores data until "+++" (answered "a"); the host's "a" is answered "+ok" and opens
+configuration mode, where AT commands are answered; "AT+ENTM" answers "+OK" and leaves it.
+
+Protocol: "AT+CMD" answers "+OK=v1,v2" (values with a comma, quote or blank in double quotes);
+"AT+CMD=a,b" stores the values and answers "+OK"; every answer ends with CR LF CR LF.
+Errors: +ERR=-1 told to fail, -2 unknown command, -3 not AT+WORD[=values], -4 wrong number of
+values, -5 read-only value. Commands and defaults come from the command database (tables cmd
+and param); VER, MAC, MID (name), E (echo on/off), Z, ENTM and RELD (restore defaults) are
+built in. Module n has MAC 02A5C0 + n in 6 hex digits and name Vanta-Sim-nnnn.
+
+Behaviour options apply to every module; --module N:OPTS applies them to module N only, e.g.
+  --module 2:silent --module 3:delay=500,error=VER --module 1:echo,split
+with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first.
+
+Ready line on stdout: "modsim: N modules on A..B port P" (or the serial path). SIGINT or
+SIGTERM ends it cleanly.)";
+
+bool toInt(const QString &text, qint64 lo, qint64 hi, const QString &what, qint64 *out,
+           QString *error)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < lo || n > hi) {
+        *error = QStringLiteral("%1 must be a whole number from %2 to %3 (got \"%4\")")
+                     .arg(what)
+                     .arg(lo)
+                     .arg(hi)
+                     .arg(text);
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+bool toIPv4(const QString &text, const QString &what, QHostAddress *out, QString *error)
+{
+    const QHostAddress address(text);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+        *error = QStringLiteral("%1 must be an IPv4 address (got \"%2\")").arg(what, text);
+        return false;
+    }
+    *out = address;
+    return true;
+}
+
+bool readPerModule(const QStringList &items, int count, QHash<int, QStringList> *out,
+                   QString *error)
+{
+    for (const QString &item : items) {
+        const int colon = item.indexOf(QLatin1Char(':'));
+        qint64 number = 0;
+        if (colon < 0 ||
+            !toInt(item.left(colon), 1, count, QStringLiteral("--module number"), &number, error)) {
+            if (colon < 0)
+                *error = QStringLiteral("--module needs N:OPTIONS (got \"%1\")").arg(item);
+            return false;
+        }
+        (*out)[int(number)] << item.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    return true;
+}
+
+bool applyOption(SimBehaviour *behaviour, const QString &option, QString *error)
+{
+    const int eq = option.indexOf(QLatin1Char('='));
+    const QString key = eq < 0 ? option.trimmed() : option.left(eq).trimmed();
+    const QString value = eq < 0 ? QString() : option.mid(eq + 1);
+    return behaviour->apply(key, value, error);
+}
+
+} // namespace
+
+SimBehaviour SimOptions::behaviourOf(int number, QString *error) const
+{
+    SimBehaviour behaviour = global;
+    for (const QString &option : perModule.value(number))
+        if (!applyOption(&behaviour, option, error))
+            break;
+    return behaviour;
+}
+
+bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QString::fromLatin1(kDescription));
+    p.addHelpOption();
+    p.addVersionOption();
+    const auto opt = [&p](const char *name, const char *help, const char *value = nullptr) {
+        QCommandLineOption option(QString::fromLatin1(name), QString::fromLatin1(help));
+        if (value)
+            option.setValueName(QString::fromLatin1(value));
+        p.addOption(option);
+    };
+    opt("db", "Command database (default: data.db beside modsim).", "PATH");
+    opt("count", "Number of network modules (default 3).", "N");
+    opt("port", "Search and command port (default 48899).", "PORT");
+    opt("word", "Search word (default VANTA-FIND).", "WORD");
+    opt("base", "Address of module 1; the others follow (default 127.0.0.2).", "IP");
+    opt("addr", "One module on this address (e.g. inside a network namespace).", "IP");
+    opt("any", "With --addr: bind the module to 0.0.0.0 so it hears broadcasts on any "
+               "interface (a socket on a unicast address does not).");
+    opt("fw", "Firmware version the modules report (default V1.0.0).", "VERSION");
+    opt("serial", "Run one module on this tty instead of the network.", "PATH");
+    opt("baud", "Baud rate of --serial (default 115200).", "BAUD");
+    opt("serial-cmd-mode", "Answer AT commands on the serial line in transparent mode too.");
+    opt("pause-ms", "Serial: pause this long inside each reply (arrives as two chunks).", "MS");
+    opt("echo", "Replies begin with the command text as received.");
+    opt("split", "Replies leave in two pieces: the echo and the answer, else cut in the middle.");
+    opt("error", "This command answers +ERR=-1 (repeatable).", "CMD");
+    opt("error-all", "Every command answers +ERR=-1.");
+    opt("silent", "Commands get no answer (the search still does).");
+    opt("silent-after", "Answer K commands, then keep silent.", "K");
+    opt("delay", "Wait before each answer, search answers included.", "MS");
+    opt("name-first", "Search answer as IP,name,MAC,version.");
+    opt("module", "Options for module N only, e.g. 2:silent,delay=300 (repeatable).", "N:OPTS");
+    opt("verbose", "Log every datagram and serial chunk to stderr.");
+    p.process(arguments); // --help, --version and unknown options end the program here
+
+    if (!p.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first());
+        return false;
+    }
+    qint64 n = 0;
+    o->dbPath =
+        p.isSet(QStringLiteral("db"))
+            ? p.value(QStringLiteral("db"))
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data.db"));
+    if (p.isSet(QStringLiteral("count"))) {
+        if (!toInt(p.value(QStringLiteral("count")), 1, 65000, QStringLiteral("--count"), &n,
+                   error))
+            return false;
+        o->count = int(n);
+    }
+    if (p.isSet(QStringLiteral("port"))) {
+        if (!toInt(p.value(QStringLiteral("port")), 1, 65535, QStringLiteral("--port"), &n, error))
+            return false;
+        o->port = quint16(n);
+    }
+    if (p.isSet(QStringLiteral("word"))) {
+        o->searchWord = p.value(QStringLiteral("word")).trimmed();
+        if (o->searchWord.isEmpty()) {
+            *error = QStringLiteral("--word must not be empty");
+            return false;
+        }
+    }
+    if (p.isSet(QStringLiteral("base")) &&
+        !toIPv4(p.value(QStringLiteral("base")), QStringLiteral("--base"), &o->base, error))
+        return false;
+    if (p.isSet(QStringLiteral("addr"))) {
+        if (!toIPv4(p.value(QStringLiteral("addr")), QStringLiteral("--addr"), &o->addr, error))
+            return false;
+        if (p.isSet(QStringLiteral("base")) ||
+            (p.isSet(QStringLiteral("count")) && o->count != 1)) {
+            *error = QStringLiteral("--addr runs one module; it excludes --base and --count");
+            return false;
+        }
+        o->count = 1;
+    }
+    o->any = p.isSet(QStringLiteral("any"));
+    if (o->any && o->addr.isNull()) {
+        *error = QStringLiteral("--any needs --addr: the address the module reports");
+        return false;
+    }
+    if (quint64(o->base.toIPv4Address()) + quint64(o->count) - 1 >= 0xFFFFFFFFu) {
+        *error = QStringLiteral("--base %1 leaves no room for %2 modules")
+                     .arg(o->base.toString())
+                     .arg(o->count);
+        return false;
+    }
+    if (p.isSet(QStringLiteral("fw")))
+        o->version = p.value(QStringLiteral("fw")).trimmed();
+    if (o->version.isEmpty() || o->version.contains(QLatin1Char(','))) {
+        *error = QStringLiteral("--fw must be a non-empty text without commas");
+        return false;
+    }
+
+    o->serialPath = p.value(QStringLiteral("serial"));
+    if (p.isSet(QStringLiteral("serial")) && o->serialPath.isEmpty()) {
+        *error = QStringLiteral("--serial needs a tty path");
+        return false;
+    }
+    if (!o->serialPath.isEmpty())
+        o->count = 1;
+    if (p.isSet(QStringLiteral("baud"))) {
+        if (!toInt(p.value(QStringLiteral("baud")), 50, 4000000, QStringLiteral("--baud"), &n,
+                   error))
+            return false;
+        o->baud = qint32(n);
+    }
+    o->serialCmdMode = p.isSet(QStringLiteral("serial-cmd-mode"));
+    if (p.isSet(QStringLiteral("pause-ms"))) {
+        if (!toInt(p.value(QStringLiteral("pause-ms")), 0, 60000, QStringLiteral("--pause-ms"), &n,
+                   error))
+            return false;
+        o->pauseMs = int(n);
+    }
+
+    for (const char *flag : {"echo", "split", "error-all", "silent", "name-first"})
+        if (p.isSet(QString::fromLatin1(flag)) &&
+            !o->global.apply(QString::fromLatin1(flag), QString(), error))
+            return false;
+    for (const char *valued : {"silent-after", "delay"})
+        if (p.isSet(QString::fromLatin1(valued)) &&
+            !o->global.apply(QString::fromLatin1(valued), p.value(QString::fromLatin1(valued)),
+                             error))
+            return false;
+    for (const QString &cmd : p.values(QStringLiteral("error")))
+        if (!o->global.apply(QStringLiteral("error"), cmd, error))
+            return false;
+    if (!readPerModule(p.values(QStringLiteral("module")), o->count, &o->perModule, error))
+        return false;
+    for (auto it = o->perModule.cbegin(); it != o->perModule.cend(); ++it) {
+        o->behaviourOf(it.key(), error);
+        if (!error->isEmpty())
+            return false;
+    }
+    o->verbose = p.isSet(QStringLiteral("verbose"));
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The simulator's command line.
+
+#include "SimBehaviour.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+struct SimOptions
+{
+    QString dbPath;
+    int count = 3;
+    quint16 port = 48899;
+    QString searchWord = QStringLiteral("VANTA-FIND");
+    QHostAddress base{QStringLiteral("127.0.0.2")};
+    QHostAddress addr; // one module on this address (namespaces, real interfaces)
+    bool any = false;  // that module's socket on the wildcard address
+    QString version = QStringLiteral("V1.0.0");
+
+    QString serialPath;
+    qint32 baud = 115200;
+    bool serialCmdMode = false;
+    int pauseMs = 0;
+
+    SimBehaviour global;
+    QHash<int, QStringList> perModule; // module number -> its options ("silent", "delay=5")
+    bool verbose = false;
+
+    // The global behaviour with the module's own options on top.
+    SimBehaviour behaviourOf(int number, QString *error) const;
+};
+
+// Parses the command line of the running application. Handles --help and --version itself
+// (they exit). Returns false with a message for bad input.
+bool parseSimOptions(const QStringList &arguments, SimOptions *options, QString *error);

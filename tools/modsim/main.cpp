@@ -1,0 +1,118 @@
+// modsim: simulated serial-to-network modules for trying and testing Vanta without hardware.
+
+#include "NetFront.h"
+#include "SerialFront.h"
+#include "SimDatabase.h"
+#include "SimLog.h"
+#include "SimOptions.h"
+#include "SimSignals.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void announce(const QString &line)
+{
+    std::printf("modsim: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+std::unique_ptr<SimModule> makeModule(const SimOptions &options, int number, const QString &ip,
+                                      const std::shared_ptr<const SimCommandSet> &commands)
+{
+    QString unused;
+    return std::make_unique<SimModule>(SimIdentity::make(number, ip, options.version), commands,
+                                       options.behaviourOf(number, &unused));
+}
+
+bool startSerial(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
+                 QObject *owner)
+{
+    SerialConfig config;
+    config.path = options.serialPath;
+    config.baud = options.baud;
+    config.commandsAlways = options.serialCmdMode;
+    config.pauseMs = options.pauseMs;
+    config.verbose = options.verbose;
+    auto *front =
+        new SerialFront(makeModule(options, 1, QStringLiteral("0.0.0.0"), commands), config, owner);
+    QString error;
+    if (!front->open(&error)) {
+        simLog(error);
+        return false;
+    }
+    announce(QStringLiteral("1 modules on serial %1 at %2 baud").arg(config.path).arg(config.baud));
+    return true;
+}
+
+bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
+                  QObject *owner)
+{
+    auto *front = new NetFront(NetConfig{options.port, options.searchWord, options.verbose}, owner);
+    QString error;
+    if (!options.addr.isNull()) {
+        const QHostAddress bind = options.any ? QHostAddress(QHostAddress::AnyIPv4) : options.addr;
+        if (!front->addModule(makeModule(options, 1, options.addr.toString(), commands), bind,
+                              &error) ||
+            (!options.any && !front->listenBroadcast(&error))) {
+            simLog(error);
+            return false;
+        }
+        announce(QStringLiteral("1 modules on %1..%1 port %2%3")
+                     .arg(options.addr.toString())
+                     .arg(options.port)
+                     .arg(options.any ? QStringLiteral(" (bound to 0.0.0.0)") : QString()));
+        return true;
+    }
+    const quint32 first = options.base.toIPv4Address();
+    for (int i = 0; i < options.count; ++i) {
+        const QHostAddress address(first + quint32(i));
+        if (!front->addModule(makeModule(options, i + 1, address.toString(), commands), address,
+                              &error)) {
+            simLog(error);
+            return false;
+        }
+    }
+    if (!front->listenBroadcast(&error)) {
+        simLog(error);
+        return false;
+    }
+    announce(QStringLiteral("%1 modules on %2..%3 port %4")
+                 .arg(options.count)
+                 .arg(options.base.toString(),
+                      QHostAddress(first + quint32(options.count - 1)).toString())
+                 .arg(options.port));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("modsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTA_VERSION));
+
+    SimOptions options;
+    QString error;
+    if (!parseSimOptions(QCoreApplication::arguments(), &options, &error)) {
+        simLog(error + QStringLiteral(" (see --help)"));
+        return 2;
+    }
+    QString note;
+    auto commands = std::make_shared<const SimCommandSet>(SimDatabase::load(options.dbPath, &note));
+    if (!note.isEmpty())
+        simLog(note);
+    else if (options.verbose)
+        simLog(QStringLiteral("%1 commands from %2")
+                   .arg(commands->commands.size())
+                   .arg(commands->source));
+    if (!quitOnTerminationSignals(&app))
+        simLog(QStringLiteral("cannot catch SIGINT/SIGTERM; they end modsim abruptly"));
+
+    const bool started = options.serialPath.isEmpty() ? startNetwork(options, commands, &app)
+                                                      : startSerial(options, commands, &app);
+    return started ? app.exec() : 1;
+}
