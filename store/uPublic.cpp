@@ -114,12 +114,14 @@ QStringList SplitStr(const QString &AsText, QChar ADelimiter)
             break;
         if (AsText.at(i) == ADelimiter) {
             ++i;
-            while (i < n && IsBlank(AsText.at(i)))
-                ++i;
             if (i >= n) {
-                pieces.append(QString()); // a delimiter at the very end
+                pieces.append(QString()); // a delimiter as the very last character
                 break;
             }
+            while (i < n && IsBlank(AsText.at(i)))
+                ++i;
+            if (i >= n)
+                break;
         }
     }
     return pieces;
@@ -141,17 +143,18 @@ bool TryStrToInt(const QString &AsText, qint64 &AValue)
         base = 16;
         s.remove(0, 2);
     }
-    if (s.isEmpty() || s.size() > 16)
+    if (s.isEmpty())
         return false;
+    const qint64 limit = 0x7fffffffLL + (negative ? 1 : 0); // the 32-bit integer range
     qint64 value = 0;
     for (const QChar c : s) {
         const int d = HexDigitValue(c);
         if (d < 0 || d >= base)
             return false;
         value = value * base + d;
+        if (value > limit)
+            return false;
     }
-    if (value > 0x7fffffffLL + (negative ? 1 : 0))
-        return false; // outside the 32-bit integer range
     AValue = negative ? -value : value;
     return true;
 }

@@ -34,7 +34,8 @@ bool StrEndsWith(QString &AsStr, const QString &AsSuffix, bool AbCut = false,
                  bool AbIgnoreCase = false);
 // Pieces separated by ADelimiter or by runs of characters with codes 1..32; no quoting.
 // Blanks around delimiters are skipped; two delimiters in a row give an empty piece, a trailing
-// delimiter an empty last piece; an empty or all-blank text gives no piece.
+// delimiter as the very last character an empty last piece; an empty or all-blank text gives
+// no piece.
 QStringList SplitStr(const QString &AsText, QChar ADelimiter);
 
 // Integer reading as the settings and address tests use it: optional sign, decimal digits, or

@@ -1,0 +1,170 @@
+// The device registry: adding, look-ups by peer and MAC, selection and the grid row texts.
+#include "store/uResStr.h"
+#include "transport/uDevice.h"
+
+#include <QTest>
+
+namespace {
+TUdpBinding Peer(const QString &AsPeerIp, quint16 APeerPort, int AIndex = 0)
+{
+    TUdpBinding binding;
+    binding.IP = QStringLiteral("10.0.0.1");
+    binding.Port = 50000;
+    binding.PeerIP = AsPeerIp;
+    binding.PeerPort = APeerPort;
+    binding.Index = AIndex;
+    return binding;
+}
+
+QString Mac(int AiNum)
+{
+    return QStringLiteral("ACCF230000%1").arg(AiNum, 2, 10, QLatin1Char('0'));
+}
+
+// Devices 0..ACount-1 with MACs Mac(i), peers 127.0.0.2:(48899 + i).
+void AddDevices(TDevices &ADevs, int ACount)
+{
+    for (int i = 0; i < ACount; ++i)
+        ADevs.AddEx(QStringLiteral("192.168.1.%1").arg(i + 10), Mac(i), QStringLiteral("M"),
+                    QStringLiteral("1.0"), Peer(QStringLiteral("127.0.0.2"), 48899 + i));
+}
+} // namespace
+
+class TstDevice : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { ClearResStrTranslations(); }
+    void newDevice();
+    void duplicatesAndLookUps();
+    void selection();
+    void selectionCaption_data();
+    void selectionCaption();
+    void rowTexts();
+};
+
+void TstDevice::newDevice()
+{
+    TDevices devs;
+    TDevice *bare = devs.Add();
+    QVERIFY(!bare->DbChecked());
+    QCOMPARE(bare->NotifyId(), -1);
+    QCOMPARE(bare->NotifyLogId(), -1);
+    QVERIFY(bare->PingReply());
+    QVERIFY(bare->DsMac().isEmpty() && bare->BindPeerIP().isEmpty());
+    QCOMPARE(bare->Orders().Count(), 0);
+    QVERIFY(bare->Queue().empty());
+
+    TDevice *dev = devs.AddEx(QStringLiteral("192.168.1.5"), Mac(1), QStringLiteral("M"),
+                              QStringLiteral("1.0"), Peer(QStringLiteral("127.0.0.3"), 1234, 3));
+    QVERIFY(dev != nullptr);
+    QCOMPARE(devs.Count(), 2);
+    QCOMPARE(devs.GetItem(1), dev);
+    QCOMPARE(dev->BindIP(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(dev->BindPort(), quint16(50000));
+    QCOMPARE(dev->BindPeerIP(), QStringLiteral("127.0.0.3"));
+    QCOMPARE(dev->BindPeerPort(), quint16(1234));
+    QCOMPARE(dev->BindIndex(), 3);
+
+    // Rejected values change nothing.
+    QVERIFY(devs.AddEx(QStringLiteral("1.2.3"), Mac(1), QString(), QString(), Peer("", 0)) ==
+            nullptr);
+    QVERIFY(devs.AddEx(QStringLiteral("1.2.3.4"), QStringLiteral("x"), QStringLiteral("y"),
+                       QString(), Peer("", 0)) == nullptr);
+    QCOMPARE(devs.Count(), 2);
+    QVERIFY(devs.GetItem(2) == nullptr);
+    QVERIFY(devs.GetItem(-1) == nullptr);
+
+    devs.Clear();
+    QCOMPARE(devs.Count(), 0);
+}
+
+void TstDevice::duplicatesAndLookUps()
+{
+    TDevices devs;
+    AddDevices(devs, 3);
+    // The same reply twice gives two entries; look-ups find the first.
+    TDevice *twin = devs.AddEx(QStringLiteral("192.168.1.11"), Mac(1), QStringLiteral("M"),
+                               QStringLiteral("1.0"), Peer(QStringLiteral("127.0.0.2"), 48900));
+    QVERIFY(twin != nullptr);
+    QCOMPARE(devs.Count(), 4);
+    QCOMPARE(devs.GetDevByMac(Mac(1)), devs.GetItem(1));
+    QCOMPARE(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 48900)), devs.GetItem(1));
+
+    QCOMPARE(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 48901)), devs.GetItem(2));
+    // Same address, other port; same port, other address; the local end does not matter.
+    QVERIFY(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 40000)) == nullptr);
+    QVERIFY(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.20"), 48899)) == nullptr);
+    TUdpBinding otherLocal = Peer(QStringLiteral("127.0.0.2"), 48899, 7);
+    otherLocal.IP = QStringLiteral("10.9.9.9");
+    QCOMPARE(devs.GetDevByPeer(otherLocal), devs.GetItem(0));
+
+    QVERIFY(devs.GetDevByMac(Mac(1).toLower()) == nullptr);
+    QVERIFY(devs.GetDevByMac(QString()) == nullptr);
+}
+
+void TstDevice::selection()
+{
+    TDevices devs;
+    QCOMPARE(devs.SelectedCount(), 0);
+    QVERIFY(devs.GetSelectedItem(0) == nullptr);
+
+    AddDevices(devs, 5);
+    devs.GetItem(1)->setDbChecked(true);
+    devs.GetItem(3)->setDbChecked(true);
+    QCOMPARE(devs.SelectedCount(), 2);
+    QCOMPARE(devs.GetSelectedItem(0), devs.GetItem(1));
+    QCOMPARE(devs.GetSelectedItem(1), devs.GetItem(3));
+    QVERIFY(devs.GetSelectedItem(2) == nullptr);
+    QVERIFY(devs.GetSelectedItem(-1) == nullptr);
+}
+
+void TstDevice::selectionCaption_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("caption");
+
+    const QString effect =
+        QStringLiteral(",Operation effect all selected devices.please reboot after operate");
+    QTest::newRow("none") << QList<int>{} << "Devices Selected number : 0 " + effect;
+    QTest::newRow("one") << QList<int>{2}
+                         << "Devices Selected number : 1  [ " + Mac(2) + " ]" + effect;
+    QTest::newRow("three") << QList<int>{0, 2, 4}
+                           << "Devices Selected number : 3  [ " + Mac(0) + " .. " + Mac(4) + " ]" +
+                                  effect;
+}
+
+void TstDevice::selectionCaption()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, caption);
+
+    TDevices devs;
+    AddDevices(devs, 5);
+    for (int i : selected)
+        devs.GetItem(i)->setDbChecked(true);
+    QCOMPARE(TDevices::GetDevsRowCaption(devs), caption);
+    QCOMPARE(TDevices::GetDevsRowName(devs), QStringLiteral("cxGrid_Devs_SelectedCount"));
+}
+
+void TstDevice::rowTexts()
+{
+    QCOMPARE(TDevice::GetDevRowName(Mac(1)), QStringLiteral("cxGrid_Dev_Dev"));
+    QCOMPARE(TDevice::GetDevRowName(QString()), QStringLiteral("cxGrid_Dev_Dev"));
+    QCOMPARE(TDevice::GetDevRowCaption(QString()),
+             QStringLiteral("Params request from the device : "));
+    QCOMPARE(TDevice::GetDevRowCaption(Mac(1)),
+             "Params request from the device[ " + Mac(1) + " ] : ");
+
+    // Translated texts are used as they are, even when they hold placeholders.
+    SetResStrTranslation(QStringLiteral("resDevsSelectedNum"), QStringLiteral("Gewählt %1"));
+    SetResStrTranslation(QStringLiteral("resSelectedEffect"), QStringLiteral("gilt für %2"));
+    TDevices devs;
+    AddDevices(devs, 1);
+    devs.GetItem(0)->setDbChecked(true);
+    QCOMPARE(TDevices::GetDevsRowCaption(devs), "Gewählt %1 : 1  [ " + Mac(0) + " ],gilt für %2");
+}
+
+QTEST_GUILESS_MAIN(TstDevice)
+#include "tst_device.moc"

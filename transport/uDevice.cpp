@@ -1,0 +1,143 @@
+#include "transport/uDevice.h"
+
+#include "store/uPublic.h"
+
+void TDevice::SetDBinding(const TUdpBinding &ABinding)
+{
+    FBindIP = ABinding.IP;
+    FBindPeerIP = ABinding.PeerIP;
+    FBindPort = ABinding.Port;
+    FBindPeerPort = ABinding.PeerPort;
+    FBindIndex = ABinding.Index;
+}
+
+QString TDevice::GetDevRowName(const QString &AsMac)
+{
+    Q_UNUSED(AsMac) // one device row serves every device
+    return QStringLiteral("cxGrid_Dev_Dev");
+}
+
+QString TDevice::GetDevRowCaption(const QString &AsMac)
+{
+    const QString mac = AsMac.isEmpty() ? QString() : QStringLiteral("[ %1 ]").arg(AsMac);
+    return GetResStr(resParamsQueryFromDevice) + mac + QStringLiteral(" : ");
+}
+
+TDevice *TDevices::Append()
+{
+    FItems.push_back(std::make_unique<TDevice>());
+    return FItems.back().get();
+}
+
+TDevice *TDevices::AddEx(const QString &AsIp, const QString &AsMac, const QString &AsName,
+                         const QString &AsVer, const TUdpBinding &ABinding)
+{
+    if (!IsIPv4Str(AsIp))
+        return nullptr;
+    const QString *mac = nullptr;
+    const QString *name = nullptr;
+    if (IsMacStr(AsMac)) {
+        mac = &AsMac;
+        name = &AsName;
+    } else if (IsMacStr(AsName)) {
+        // Some modules report their name before their MAC.
+        mac = &AsName;
+        name = &AsMac;
+    } else {
+        return nullptr;
+    }
+    TDevice *dev = Append();
+    dev->setDsIp(AsIp);
+    dev->setDsMac(*mac);
+    dev->setDsName(*name);
+    dev->setDsVer(AsVer);
+    dev->SetDBinding(ABinding);
+    return dev;
+}
+
+TDevice *TDevices::Add()
+{
+    return Append();
+}
+
+void TDevices::Clear()
+{
+    FItems.clear();
+}
+
+TDevice *TDevices::GetItem(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= Count())
+        return nullptr;
+    return FItems[static_cast<size_t>(AIndex)].get();
+}
+
+int TDevices::SelectedCount() const
+{
+    int count = 0;
+    for (const auto &dev : FItems)
+        if (dev->DbChecked())
+            ++count;
+    return count;
+}
+
+TDevice *TDevices::GetSelectedItem(int AIndex) const
+{
+    if (AIndex < 0)
+        return nullptr;
+    int seen = 0;
+    for (const auto &dev : FItems) {
+        if (!dev->DbChecked())
+            continue;
+        if (seen == AIndex)
+            return dev.get();
+        ++seen;
+    }
+    return nullptr;
+}
+
+TDevice *TDevices::GetDevByPeer(const TUdpBinding &ABinding) const
+{
+    // Called for every datagram: compare the port first, the address text only on a match.
+    for (const auto &dev : FItems)
+        if (dev->BindPeerPort() == ABinding.PeerPort && dev->BindPeerIP() == ABinding.PeerIP)
+            return dev.get();
+    return nullptr;
+}
+
+TDevice *TDevices::GetDevByMac(const QString &AsMac) const
+{
+    for (const auto &dev : FItems)
+        if (dev->DsMac() == AsMac)
+            return dev.get();
+    return nullptr;
+}
+
+QString TDevices::GetDevsRowName(const TDevices &ADevs)
+{
+    Q_UNUSED(ADevs)
+    return QStringLiteral("cxGrid_Devs_SelectedCount");
+}
+
+QString TDevices::GetDevsRowCaption(const TDevices &ADevs)
+{
+    const TDevice *first = nullptr;
+    const TDevice *last = nullptr;
+    int count = 0;
+    for (const auto &dev : ADevs.FItems) {
+        if (!dev->DbChecked())
+            continue;
+        if (first == nullptr)
+            first = dev.get();
+        last = dev.get();
+        ++count;
+    }
+    QString selection;
+    if (count == 1)
+        selection = QStringLiteral(" [ %1 ]").arg(first->DsMac());
+    else if (count > 1)
+        selection = QStringLiteral(" [ %1 .. %2 ]").arg(first->DsMac(), last->DsMac());
+    // Concatenated, not arg()-chained: a translation may itself contain "%1".
+    return GetResStr(resDevsSelectedNum) + QStringLiteral(" : ") + QString::number(count) +
+           QLatin1Char(' ') + selection + QLatin1Char(',') + GetResStr(resSelectedEffect);
+}
