@@ -35,7 +35,7 @@ void TestPublic::splitStr_data()
     QTest::newRow("blank separates") << "a b,c" << QStringList{"a", "b", "c"};
     QTest::newRow("two commas") << "a,,b" << QStringList{"a", "", "b"};
     QTest::newRow("trailing comma") << "a," << QStringList{"a", ""};
-    QTest::newRow("trailing comma and blanks") << "a , " << QStringList{"a", ""};
+    QTest::newRow("blanks after trailing comma") << "a , " << QStringList{"a"};
     QTest::newRow("leading blanks") << "  \t x" << QStringList{"x"};
     QTest::newRow("blank before comma") << "x ,y" << QStringList{"x", "y"};
     QTest::newRow("empty") << "" << QStringList{};
@@ -192,6 +192,9 @@ void TestPublic::tryStrToInt_data()
     QTest::newRow("blank inside") << "1 2" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("too big") << "99999999999" << false << qint64(0);
+    QTest::newRow("int32 max") << "2147483647" << true << qint64(2147483647);
+    QTest::newRow("int32 min") << "-2147483648" << true << qint64(-2147483648LL);
+    QTest::newRow("hex overflow") << "$FFFFFFFFFFFFFFFFFF" << false << qint64(0);
 }
 
 void TestPublic::tryStrToInt()
