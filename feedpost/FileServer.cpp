@@ -1,0 +1,110 @@
+#include "FileServer.h"
+
+#include "ClientSocket.h"
+#include "Console.h"
+#include "RawFile.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+constexpr std::size_t CBlockSize = 1024;
+
+void putLittleEndian(unsigned char *to, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+} // namespace
+
+std::array<unsigned char, CHeaderSize> makeHeader(std::uint32_t checksum, std::int32_t size)
+{
+    std::array<unsigned char, CHeaderSize> header{};
+    putLittleEndian(header.data(), checksum);
+    putLittleEndian(header.data() + 8, static_cast<std::uint32_t>(size));
+    return header;
+}
+
+FileServer::FileServer(int listenFd, ServedFile file, std::chrono::milliseconds sendTimeout,
+                       Console &console)
+    : FiListenFd(listenFd), FFile(std::move(file)), FSendTimeout(sendTimeout), FConsole(console)
+{
+}
+
+void FileServer::serveForever()
+{
+    for (;;) {
+        FConsole.print("Waiting for client ...\n");
+        int client = acceptClient();
+        if (client < 0) {
+            FConsole.print("Fail to accept client connection\n");
+            continue;
+        }
+        serveClient(client);
+    }
+}
+
+// While idle, output the reader had no room for goes out as room appears, so the last lines of a
+// transfer are never held back until the next client comes.
+int FileServer::acceptClient()
+{
+    for (;;) {
+        pollfd watched[2] = {{FiListenFd, POLLIN, 0}, {FConsole.fd(), POLLOUT, 0}};
+        int count = FConsole.hasPending() ? 2 : 1;
+        if (poll(watched, static_cast<nfds_t>(count), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (count == 2 && watched[1].revents != 0)
+            FConsole.flush();
+        if (watched[0].revents != 0)
+            break;
+    }
+    return accept4(FiListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void FileServer::serveClient(int client)
+{
+    FConsole.print("Accept client connection from %s\n", peerAddress(client).c_str());
+    setSendTimeout(client, FSendTimeout);
+    if (FFile.checksum == 0 || sendHeader(client))
+        sendFile(client);
+    closeClient(client);
+}
+
+bool FileServer::sendHeader(int client)
+{
+    FConsole.print("Send checksum and file size first\n");
+    const auto header = makeHeader(FFile.checksum, FFile.size);
+    SendOutcome outcome = sendBlock(client, header.data(), header.size());
+    FConsole.print("Send checksum byte %zu\n", outcome.sent);
+    return outcome.peerTakesData;
+}
+
+// Once the client is gone or stalled, the rest of the file is neither read nor sent: nothing
+// could arrive, and a stalled client would otherwise cost one send timeout per block. The total
+// counts what the client was actually given.
+void FileServer::sendFile(int client)
+{
+    RawFile file(FFile.path);
+    if (!file.isOpen()) {
+        FConsole.print("Fail to open file %s\n", FFile.path.c_str());
+        return;
+    }
+    FConsole.print("Sending file... \n");
+    unsigned long long total = 0;
+    unsigned char block[CBlockSize];
+    std::size_t count;
+    while ((count = file.read(block, sizeof block)) > 0) {
+        SendOutcome outcome = sendBlock(client, block, count);
+        total += outcome.sent;
+        FConsole.progressDot();
+        if (!outcome.peerTakesData)
+            break;
+    }
+    if (file.failed())
+        FConsole.print("\nFail to read file %s", FFile.path.c_str());
+    FConsole.print("\nTotal send %llu bytes\n", total);
+}

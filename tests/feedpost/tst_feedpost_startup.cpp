@@ -1,0 +1,192 @@
+// What one client receives for files of every shape, and how start-up fails.
+
+#include "FeedpostRun.h"
+#include "TestClient.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// Another program's socket listening on the port, held for the test's lifetime.
+class PortHolder
+{
+public:
+    PortHolder(quint16 port, in_addr_t address, bool reuseAddress)
+    {
+        FiFd = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        if (reuseAddress)
+            setsockopt(FiFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(address);
+        bound.sin_port = htons(port);
+        FbListening = bind(FiFd, reinterpret_cast<sockaddr *>(&bound), sizeof bound) == 0 &&
+                      listen(FiFd, 1) == 0;
+    }
+    ~PortHolder() { close(FiFd); }
+    bool isListening() const { return FbListening; }
+
+private:
+    int FiFd = -1;
+    bool FbListening = false;
+};
+
+enum class Holder
+{
+    None,
+    Any,
+    AnyReusing,
+    Loopback
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Holder)
+
+class TestFeedpostStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void servesFile_data();
+    void servesFile();
+    void failsToStart_data();
+    void failsToStart();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestFeedpostStartup::servesFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("checksumLine");
+    QTest::addColumn<QByteArray>("headerHex"); // empty: no header at all
+
+    QTest::newRow("five bytes") << QByteArray::fromHex("01020304ff")
+                                << QByteArray("computeChecksum():checksum 0x109 \n")
+                                << QByteArray("090100000000000005000000");
+    QTest::newRow("300000 bytes of FF")
+        << QByteArray(300000, char(0xff)) << QByteArray("computeChecksum():checksum 0x48f4c20 \n")
+        << QByteArray("204c8f0400000000e0930400");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("computeChecksum():checksum 0x0 \n")
+                                << QByteArray();
+    QTest::newRow("zeros: data without header")
+        << QByteArray(3000, '\0') << QByteArray("computeChecksum():checksum 0x0 \n")
+        << QByteArray();
+    QTest::newRow("last block short")
+        << patternBytes(2049) << QByteArray("computeChecksum():checksum 0x3d7ac \n")
+        << QByteArray("acd703000000000001080000");
+    QTest::newRow("whole blocks") << patternBytes(2048)
+                                  << QByteArray("computeChecksum():checksum 0x3d784 \n")
+                                  << QByteArray("84d703000000000000080000");
+    QTest::newRow("17 MB of FF: sum wraps past 2^32")
+        << QByteArray(17000000, char(0xff)) << QByteArray("computeChecksum():checksum 0x262d9c0 \n")
+        << QByteArray("c0d962020000000040660301");
+}
+
+void TestFeedpostStartup::servesFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, checksumLine);
+    QFETCH(QByteArray, headerHex);
+    const QString path = FDir.filePath("image.bin");
+    QVERIFY(writeFile(path, content));
+    const quint16 port = freePort();
+    FeedpostRun run({QString::number(port), path});
+    QVERIFY(run.waitForOutput("Waiting for client ...\n"));
+    QVERIFY(run.output().startsWith(checksumLine));
+    QVERIFY(run.output().contains(QStringLiteral("Listening on port (%1) to send %2 (%3 bytes)\n\n")
+                                      .arg(port)
+                                      .arg(path)
+                                      .arg(content.size())
+                                      .toUtf8()));
+
+    TestClient client;
+    QVERIFY(client.connectTo(port));
+    const QByteArray received = client.readToEnd();
+    QVERIFY(client.atEnd());
+    QCOMPARE(received.left(headerHex.size() / 2).toHex(), headerHex);
+    QVERIFY(received == QByteArray::fromHex(headerHex) + content);
+
+    QVERIFY(run.waitForOutput("Total send"));
+    QVERIFY(run.waitForOutput("Waiting for client ...\n", 2));
+    const QByteArray out = run.output();
+    QCOMPARE(out.contains("Send checksum byte 12\n"), !headerHex.isEmpty());
+    // One progress mark per block of at most 1024 bytes read from the file.
+    const qsizetype dotsFrom = out.indexOf("Sending file... \n") + 17;
+    const QByteArray dots = out.mid(dotsFrom, out.indexOf("\nTotal send") - dotsFrom);
+    QCOMPARE(dots, QByteArray((content.size() + 1023) / 1024, '.'));
+    QVERIFY(out.contains(QByteArray("\nTotal send ") + QByteArray::number(content.size()) +
+                         " bytes\n"));
+    QVERIFY(run.isRunning());
+}
+
+void TestFeedpostStartup::failsToStart_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %port, %file, %dir stand for this run's values
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<QString>("lastLine");
+
+    const QString usage = "Usage: " + FeedpostRun::program() + " PORT FILE\n";
+    QTest::newRow("no arguments") << QStringList() << Holder::None << usage;
+    QTest::newRow("one argument") << QStringList{"%port"} << Holder::None << usage;
+    QTest::newRow("three arguments")
+        << QStringList{"%port", "%file", "more"} << Holder::None << usage;
+    QTest::newRow("missing file") << QStringList{"%port", "%dir/missing.bin"} << Holder::None
+                                  << QString("Fail to open file %dir/missing.bin\n");
+    QTest::newRow("directory") << QStringList{"%port", "%dir"} << Holder::None
+                               << QString("Fail to open file %dir\n");
+    QTest::newRow("file over 2 GiB")
+        << QStringList{"%port", "%dir/huge.bin"} << Holder::None
+        << QString("File %dir/huge.bin is too large to serve: 2147483648 bytes, at most "
+                   "2147483647\n");
+    QTest::newRow("port held on all addresses")
+        << QStringList{"%port", "%file"} << Holder::Any << QString("Fail to bind socket address\n");
+    QTest::newRow("port held by a listener with SO_REUSEADDR")
+        << QStringList{"%port", "%file"} << Holder::AnyReusing
+        << QString("Fail to bind socket address\n");
+    QTest::newRow("port held on loopback") << QStringList{"%port", "%file"} << Holder::Loopback
+                                           << QString("Fail to bind socket address\n");
+}
+
+void TestFeedpostStartup::failsToStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Holder, holder);
+    QFETCH(QString, lastLine);
+    const quint16 port = freePort();
+    const QString file = FDir.filePath("small.bin");
+    QVERIFY(writeFile(file, "abc"));
+    QFile huge(FDir.filePath("huge.bin")); // sparse: no disk space used
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 31));
+    huge.close();
+    auto substitute = [&](QString text) {
+        return text.replace("%port", QString::number(port))
+            .replace("%file", file)
+            .replace("%dir", FDir.path());
+    };
+    for (QString &argument : arguments)
+        argument = substitute(argument);
+
+    std::unique_ptr<PortHolder> held;
+    if (holder != Holder::None) {
+        held = std::make_unique<PortHolder>(
+            port, holder == Holder::Loopback ? INADDR_LOOPBACK : INADDR_ANY,
+            holder == Holder::AnyReusing);
+        QVERIFY(held->isListening());
+    }
+
+    FeedpostRun run(arguments);
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 1);
+    QVERIFY2(run.output().endsWith(substitute(lastLine).toUtf8()), run.output().constData());
+}
+
+QTEST_GUILESS_MAIN(TestFeedpostStartup)
+#include "tst_feedpost_startup.moc"
