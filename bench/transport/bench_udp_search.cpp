@@ -1,0 +1,120 @@
+// How long one search takes to register every simulated module, and how many answers are lost.
+// Starts modsim with N modules on 127.0.0.2... and searches from 127.0.0.1 several times.
+// Usage: bench_udp_search [N ...]   (default 100 500); modsim is taken from beside this program.
+
+#include "log/uLogSink.h"
+#include "transport/uUdpTrx.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QUdpSocket>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int CRuns = 7;
+constexpr int CWaitMs = 3000;
+
+quint16 FreePort()
+{
+    for (quint16 port = 21000; port < 22000; ++port) {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+            return port;
+    }
+    return 0;
+}
+
+bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
+{
+    AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
+                {QStringLiteral("--count"), QString::number(AiCount), QStringLiteral("--port"),
+                 QString::number(AiPort), QStringLiteral("--db"), QStringLiteral("/nonexistent")});
+    const QDeadlineTimer deadline(10000);
+    QByteArray out;
+    while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
+        AProc.waitForReadyRead(50);
+        out += AProc.readAllStandardOutput();
+        if (out.contains("modules on"))
+            return true;
+    }
+    return false;
+}
+
+struct TRun
+{
+    double Ms;
+    int Found;
+};
+
+TRun SearchOnce(quint16 AiPort, int AiCount, bool AbLog)
+{
+    TLogSink sink; // the main window always logs every datagram
+    TUdpTrx trx;
+    if (AbLog)
+        trx.CreatLogCtrl(&sink);
+    trx.UdpSvr()->setAddressSource([](QStringList &AList) {
+        AList = {QStringLiteral("127.0.0.1")};
+        return 1;
+    });
+    trx.SetQueueParams(3600000, 3);
+    trx.SetTrxParam(TrUdpTrxParam{QStringLiteral("VANTA-FIND"), AiPort, AiPort});
+    QElapsedTimer clock;
+    double doneMs = -1;
+    trx.RegisterOnNewDev([&](TDevice *) {
+        if (trx.Devices().Count() == AiCount)
+            doneMs = clock.nsecsElapsed() / 1e6;
+    });
+    QTimer tick;
+    tick.start(10);
+    clock.start();
+    trx.Search();
+    const QDeadlineTimer deadline(CWaitMs);
+    while (doneMs < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return {doneMs < 0 ? clock.nsecsElapsed() / 1e6 : doneMs, trx.Devices().Count()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {100, 500};
+
+    std::printf("%-6s %-5s %-10s %-10s %-10s %-12s\n", "N", "log", "median ms", "min ms", "max ms",
+                "lost (max)");
+    for (const int n : counts)
+        for (const bool log : {false, true}) {
+            const quint16 port = FreePort();
+            QProcess sim;
+            if (!StartModSim(sim, n, port)) {
+                std::fprintf(stderr, "modsim did not start for N=%d\n", n);
+                return 1;
+            }
+            std::vector<double> times;
+            int worstLost = 0;
+            for (int r = 0; r < CRuns; ++r) {
+                const TRun run = SearchOnce(port, n, log);
+                times.push_back(run.Ms);
+                worstLost = std::max(worstLost, n - run.Found);
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("%-6d %-5s %-10.1f %-10.1f %-10.1f %-12d\n", n, log ? "yes" : "no",
+                        times[times.size() / 2], times.front(), times.back(), worstLost);
+            sim.terminate();
+            if (!sim.waitForFinished(3000))
+                sim.kill();
+            sim.waitForFinished(3000);
+        }
+    return 0;
+}

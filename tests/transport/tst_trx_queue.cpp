@@ -1,0 +1,275 @@
+// The send queue discipline, stepped by hand with a transport that only records its sends.
+
+#include "FakeTrx.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <stdexcept>
+
+namespace {
+
+constexpr quint32 CHour = 3600 * 1000; // the timer never fires by itself during a test
+
+struct TEvent
+{
+    TDevice *Dev;
+    TOrder *Order;
+    TOrderStatus Status;
+};
+
+TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord)
+{
+    TQueryOrder *order = ADev->Orders().AddQuery(AsWord);
+    order->Params().Add();
+    ADev->Queue().push_back(order);
+    return order;
+}
+
+} // namespace
+
+class TstTrxQueue : public QObject
+{
+    Q_OBJECT
+
+    TFakeTrx *trx = nullptr;
+    std::vector<TEvent> events;
+    std::vector<QString> rawTexts;
+
+private Q_SLOTS:
+    void init()
+    {
+        trx = new TFakeTrx;
+        trx->SetQueueParams(CHour, 3);
+        events.clear();
+        rawTexts.clear();
+        trx->RegisterOnRcvQuery([this](TDevice *d, TQueryOrder *o) {
+            events.push_back({d, o, o->OrderStatus()});
+        });
+        trx->RegisterOnRcvSave([this](TDevice *d, TSaveOrder *o) {
+            events.push_back({d, o, o->OrderStatus()});
+        });
+        trx->RegisterOnRcvStr([this](TDevice *, const QString &s) { rawTexts.push_back(s); });
+    }
+    void cleanup()
+    {
+        delete trx;
+        trx = nullptr;
+    }
+
+    // N resends: sent at steps 0..N, timed out at N+1, reported (queue emptied) at N+2.
+    void unansweredOrderSchedule_data()
+    {
+        QTest::addColumn<int>("resends");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QList<int>>("sendMs");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("reportMs");
+        QTest::newRow("3 resends, 2000 ms")
+            << 3 << false << QList<int>{0, 2000, 4000, 6000} << 8000 << 10000;
+        QTest::newRow("no resend") << 0 << false << QList<int>{0} << 2000 << 4000;
+        QTest::newRow("save order") << 1 << true << QList<int>{0, 2000} << 4000 << 6000;
+    }
+    void unansweredOrderSchedule()
+    {
+        QFETCH(int, resends);
+        QFETCH(bool, save);
+        QFETCH(QList<int>, sendMs);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, reportMs);
+        constexpr int interval = 2000;
+        trx->SetQueueParams(CHour, resends);
+        TDevice *dev = trx->Devices().Add();
+        TOrder *order = save ? static_cast<TOrder *>(dev->Orders().AddSave("UART", "9600"))
+                             : QueueQuery(dev, QStringLiteral("UART"));
+        if (save)
+            dev->Queue().push_back(order);
+        QueueQuery(dev, QStringLiteral("SOCK")); // dropped with the time-out, never sent
+
+        QList<int> sentAt;
+        int timedOutAt = -1;
+        int reportedAt = -1;
+        for (int step = 0; step < 20 && reportedAt < 0; ++step) {
+            const size_t before = trx->Sent.size();
+            trx->tmrSendTimer();
+            const int now = step * interval;
+            if (trx->Sent.size() > before)
+                sentAt << now;
+            if (order->OrderStatus() == osRequestTimedOut && timedOutAt < 0)
+                timedOutAt = now;
+            if (!events.empty())
+                reportedAt = now;
+        }
+        QCOMPARE(sentAt, sendMs);
+        QCOMPARE(timedOutAt, timeoutMs);
+        QCOMPARE(reportedAt, reportMs);
+        QCOMPARE(events.size(), size_t(1));
+        QCOMPARE(events[0].Order, order);
+        QCOMPARE(events[0].Status, osRequestTimedOut);
+        QVERIFY(dev->Queue().empty());
+        for (const auto &sent : trx->Sent)
+            QCOMPARE(sent.Text, order->sToSendText());
+    }
+
+    void failureReplyDropsTheRest()
+    {
+        TDevice *dev = trx->Devices().Add();
+        TQueryOrder *first = QueueQuery(dev, QStringLiteral("VER"));
+        for (const char *word : {"MAC", "MID", "UART"})
+            QueueQuery(dev, QString::fromLatin1(word));
+        trx->tmrSendTimer();
+        trx->PerformParseOrder(dev, QStringLiteral("+ERR=-2\r\n\r\n"));
+        QCOMPARE(events.size(), size_t(1));
+        QCOMPARE(events[0].Order, first);
+        QCOMPARE(events[0].Status, osFailure);
+        QVERIFY(dev->Queue().empty());
+        for (int i = 0; i < 5; ++i)
+            trx->tmrSendTimer();
+        QCOMPARE(trx->Sent.size(), size_t(1));
+        QCOMPARE(events.size(), size_t(1));
+    }
+
+    // A reply sends that device's next order at once and moves every other device on by one.
+    void twoDevicesAdvanceIndependently()
+    {
+        TDevice *a = trx->Devices().Add();
+        TDevice *b = trx->Devices().Add();
+        TQueryOrder *a1 = QueueQuery(a, QStringLiteral("VER"));
+        TQueryOrder *a2 = QueueQuery(a, QStringLiteral("MAC"));
+        TQueryOrder *b1 = QueueQuery(b, QStringLiteral("VER"));
+        trx->tmrSendTimer();
+        QCOMPARE(trx->SentTo(a), 1);
+        QCOMPARE(trx->SentTo(b), 1);
+
+        trx->PerformParseOrder(a, QStringLiteral("+OK=V1.0.0\r\n"));
+        QCOMPARE(a1->OrderStatus(), osSuccess);
+        QCOMPARE(a1->Params().sParamsQueried(), QStringLiteral("V1.0.0"));
+        QCOMPARE(a->Queue().front(), a2);
+        QCOMPARE(a2->OrderStatus(), osWaitResult);
+        QCOMPARE(trx->Sent[2].Text, a2->sToSendText()); // a first, in registry order
+        QCOMPARE(trx->SentTo(a), 2);
+        QCOMPARE(trx->SentTo(b), 2); // b's head was resent by the reply-driven step
+        QCOMPARE(b1->iSendedNum(), 1);
+
+        trx->PerformParseOrder(b, QStringLiteral("+ok=V2\r\n"));
+        QCOMPARE(b1->OrderStatus(), osSuccess);
+        QVERIFY(b->Queue().empty());
+        QCOMPARE(a2->iSendedNum(), 1);
+        QCOMPARE(events.size(), size_t(2));
+    }
+
+    void echoOnlyRaisesRawTextOnly()
+    {
+        TDevice *dev = trx->Devices().Add();
+        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        trx->tmrSendTimer();
+        trx->PerformParseOrder(dev, QStringLiteral("AT+VER\r\n"));
+        QCOMPARE(rawTexts, std::vector<QString>{QStringLiteral("AT+VER\r\n")});
+        QVERIFY(events.empty());
+        QCOMPARE(order->OrderStatus(), osWaitResult);
+        trx->tmrSendTimer();
+        QCOMPARE(order->iSendedNum(), 1);
+        QCOMPARE(trx->Sent.size(), size_t(2));
+    }
+
+    void newResendNumberAppliesAtNextStep()
+    {
+        TDevice *dev = trx->Devices().Add();
+        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        trx->tmrSendTimer();
+        trx->SetQueueParams(1500, 0);
+        QCOMPARE(trx->SendTimer()->interval(), 1500);
+        QVERIFY(trx->SendTimer()->isActive());
+        trx->SetQueueParams(CHour, 0);
+        trx->tmrSendTimer();
+        QCOMPARE(order->OrderStatus(), osRequestTimedOut);
+        QCOMPARE(trx->Sent.size(), size_t(1));
+    }
+
+    // A module that answers inside the send (serial: DelayMs runs the event loop): nested
+    // steps finish the queues; every order goes out exactly once.
+    void repliesDuringSendAreReentrant()
+    {
+        std::vector<TDevice *> devs;
+        for (int i = 0; i < 3; ++i) {
+            devs.push_back(trx->Devices().Add());
+            QueueQuery(devs.back(), QStringLiteral("VER"));
+            QueueQuery(devs.back(), QStringLiteral("MAC"));
+        }
+        trx->OnSend = [this](TDevice *d, const QString &) {
+            trx->PerformParseOrder(d, QStringLiteral("+OK=x\r\n"));
+        };
+        trx->tmrSendTimer();
+        QCOMPARE(trx->Sent.size(), size_t(6));
+        QCOMPARE(events.size(), size_t(6));
+        for (TDevice *d : devs) {
+            QCOMPARE(trx->SentTo(d), 2);
+            QVERIFY(d->Queue().empty());
+        }
+        QVERIFY(trx->SendTimer()->isActive());
+    }
+
+    void handlerSideEffects()
+    {
+        TDevice *dev = trx->Devices().Add();
+        QueueQuery(dev, QStringLiteral("VER"));
+        trx->SetQueueParams(CHour, 0);
+        trx->tmrSendTimer(); // sent
+        trx->tmrSendTimer(); // timed out
+        // A handler that throws: the exception reaches the caller, the timer runs again.
+        trx->RegisterOnRcvQuery([](TDevice *, TQueryOrder *) { throw std::runtime_error("x"); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, trx->tmrSendTimer());
+        QVERIFY(trx->SendTimer()->isActive());
+
+        // A handler that clears the registry (the user's clear-list inside a nested wait).
+        trx->RegisterOnRcvQuery([this](TDevice *, TQueryOrder *) { trx->Devices().Clear(); });
+        trx->tmrSendTimer();
+        QCOMPARE(trx->Devices().Count(), 0);
+        TDevice *dev2 = trx->Devices().Add();
+        QueueQuery(dev2, QStringLiteral("VER"));
+        trx->tmrSendTimer();
+        trx->PerformParseOrder(dev2, QStringLiteral("+OK=1"));
+        QCOMPARE(trx->Devices().Count(), 0);
+    }
+
+    void directSends()
+    {
+        TDevice *a = trx->Devices().Add();
+        TDevice *b = trx->Devices().Add();
+        b->setDbChecked(true);
+        trx->SendStrToDev(nullptr, QStringLiteral("x"));
+        QVERIFY(trx->Sent.empty());
+
+        TOrders orders;
+        orders.AddQuery(QStringLiteral("VER")); // not expanded: skipped
+        orders.AddQuery(QStringLiteral("MAC"))->setBExpand(true);
+        orders.AddSave(QStringLiteral("MID"), QStringLiteral("n"));
+        trx->SendOrdersToDev(a, orders, 0, 0);
+        QCOMPARE(trx->Sent.size(), size_t(2));
+        QCOMPARE(trx->Sent[0].Text, QStringLiteral("AT+MAC\r\n"));
+        QCOMPARE(trx->Sent[1].Text, QStringLiteral("AT+MID=n\r\n"));
+        QCOMPARE(orders.GetItem(1)->OrderStatus(), osUnExecuted);
+
+        trx->Sent.clear();
+        trx->SendStrToDevs(QStringLiteral("+++"));
+        trx->SendOrderToDevs(nullptr);
+        QCOMPARE(trx->Sent.size(), size_t(1));
+        QCOMPARE(trx->Sent[0].Dev, b);
+    }
+
+    void searchPathAddsDevices()
+    {
+        std::vector<TDevice *> added;
+        trx->RegisterOnNewDev([&added](TDevice *d) { added.push_back(d); });
+        TUdpBinding binding{QStringLiteral("10.0.0.1"), 48899, QStringLiteral("10.0.0.7"), 48899,
+                            1};
+        trx->PerformParseSearch(QStringLiteral("10.0.0.7,02A5C0000001,Sim,V1\r\n"), binding);
+        trx->PerformParseSearch(QStringLiteral("garbage"), binding);
+        QCOMPARE(added.size(), size_t(1));
+        QCOMPARE(added[0]->BindIP(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(added[0]->BindIndex(), 1);
+        QCOMPARE(trx->Devices().Count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTrxQueue)
+#include "tst_trx_queue.moc"

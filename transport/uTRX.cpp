@@ -1,0 +1,243 @@
+#include "transport/uTRX.h"
+
+#include "model/uParseImpl.h"
+#include "store/uGlobals.h"
+#include "store/uPublic.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Stops the send timer for the length of a step and starts it again on every way out, an
+// exception included; stop + start also gives the next step a full interval.
+class TTimerPause
+{
+public:
+    explicit TTimerPause(QTimer *ATimer) : FTimer(ATimer) { FTimer->stop(); }
+    ~TTimerPause() { FTimer->start(); }
+    TTimerPause(const TTimerPause &) = delete;
+    TTimerPause &operator=(const TTimerPause &) = delete;
+
+private:
+    QTimer *FTimer;
+};
+
+} // namespace
+
+TTrx::TTrx(QObject *AOwner)
+    : QObject(AOwner), tmrSend(new QTimer(this)),
+      FIParseOrder(std::make_shared<TMultiOrderParse>(CDefSearchWord)),
+      FIParseSearch(std::make_shared<TMultiOrderParse>(CDefSearchWord))
+{
+    tmrSend->setInterval(CDefSendInterval);
+    connect(tmrSend, &QTimer::timeout, this, &TTrx::tmrSendTimer);
+    tmrSend->start();
+}
+
+TTrx::~TTrx()
+{
+    tmrSend->stop();
+}
+
+void TTrx::SetQueueParams(quint32 AiTmrIntervalMs, int AiReSendNum)
+{
+    tmrSend->stop();
+    FiReSendNum = AiReSendNum;
+    const quint32 maxMs = static_cast<quint32>(std::numeric_limits<int>::max());
+    tmrSend->setInterval(static_cast<int>(std::min(AiTmrIntervalMs, maxMs)));
+    tmrSend->start();
+}
+
+void TTrx::SendStrToDev(TDevice *ADev, const QString &AsStr)
+{
+    if (ADev == nullptr)
+        return;
+    DoSendStr(ADev, AsStr);
+}
+
+void TTrx::SendStrToDevs(const QString &AsStr)
+{
+    // By index and re-checked each time: a send may run nested handlers that change the list.
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        TDevice *dev = FDevices.GetItem(i);
+        if (dev != nullptr && dev->DbChecked())
+            SendStrToDev(dev, AsStr);
+    }
+}
+
+void TTrx::SendOrderToDev(TDevice *ADev, TOrder *AOrder)
+{
+    if (AOrder == nullptr)
+        return;
+    SendStrToDev(ADev, AOrder->sToSendText());
+}
+
+void TTrx::SendOrdersToDev(TDevice *ADev, const TOrders &AOrders, quint16 AiMaxSendCount,
+                           int AiDelayMs)
+{
+    Q_UNUSED(AiMaxSendCount)
+    Q_UNUSED(AiDelayMs)
+    for (int i = 0; i < AOrders.Count(); ++i) {
+        TOrder *order = AOrders.GetItem(i);
+        if (order == nullptr)
+            continue;
+        const TQueryOrder *query = order->AsQuery();
+        if (query == nullptr || query->bExpand())
+            SendOrderToDev(ADev, order);
+    }
+}
+
+void TTrx::SendOrderToDevs(TOrder *AOrder)
+{
+    if (AOrder == nullptr)
+        return;
+    SendStrToDevs(AOrder->sToSendText());
+}
+
+void TTrx::SendOrdersToDevs(const TOrders &AOrders, quint16 AiMaxSendCount, int AiDelayMs)
+{
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        TDevice *dev = FDevices.GetItem(i);
+        if (dev != nullptr && dev->DbChecked())
+            SendOrdersToDev(dev, AOrders, AiMaxSendCount, AiDelayMs);
+    }
+}
+
+void TTrx::RegisterOnNewDev(TNewDevEvent ANewDev)
+{
+    OnNewDev = std::move(ANewDev);
+}
+
+void TTrx::RegisterOnRcvQuery(TRcvQueryEvent ARcvQuery)
+{
+    OnRcvQuery = std::move(ARcvQuery);
+}
+
+void TTrx::RegisterOnRcvSave(TRcvSaveEvent ARcvSave)
+{
+    OnRcvSave = std::move(ARcvSave);
+}
+
+void TTrx::RegisterOnRcvStr(TRcvStrEvent ARcvStr)
+{
+    OnRcvStr = std::move(ARcvStr);
+}
+
+void TTrx::SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser)
+{
+    if (AParser)
+        FIParseSearch = std::move(AParser);
+}
+
+void TTrx::tmrSendTimer()
+{
+    TTimerPause pause(tmrSend);
+    // The count is taken once: devices added meanwhile wait for the next step.
+    const int count = FDevices.Count();
+    for (int i = 0; i < count; ++i)
+        StepDevice(i);
+}
+
+// Sends come last in each branch: a send may run nested steps and replies (the serial send
+// waits with the event loop running), after which neither the device nor the order is touched.
+void TTrx::StepDevice(int AiIndex)
+{
+    TDevice *dev = FDevices.GetItem(AiIndex);
+    if (dev == nullptr || dev->Queue().empty())
+        return;
+    TOrder *order = dev->Queue().front();
+    switch (order->OrderStatus()) {
+    case osUnExecuted:
+        order->ResetSendNum();
+        order->setOrderStatus(osWaitResult);
+        SendOrderToDev(dev, order);
+        break;
+    case osWaitResult:
+        if (order->iSendedNum() < FiReSendNum) {
+            order->IncSendNum();
+            SendOrderToDev(dev, order);
+        } else {
+            order->setOrderStatus(osRequestTimedOut);
+        }
+        break;
+    case osSuccess:
+        dev->Queue().pop_front();
+        break;
+    case osFailure:
+        ClearQueue(dev);
+        break;
+    case osRequestTimedOut:
+        if (TQueryOrder *query = order->AsQuery()) {
+            if (OnRcvQuery)
+                OnRcvQuery(dev, query);
+        } else if (TSaveOrder *save = order->AsSave()) {
+            if (OnRcvSave)
+                OnRcvSave(dev, save);
+        }
+        // The handler may have cleared the registry.
+        if (HasDevice(dev))
+            ClearQueue(dev);
+        break;
+    }
+}
+
+void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
+{
+    if (ADev == nullptr)
+        return;
+    const QString text = AnsiToStr(StrToAnsi(AsRcv));
+    if (OnRcvStr) {
+        OnRcvStr(ADev, text);
+        if (!HasDevice(ADev))
+            return;
+    }
+    const std::vector<TOrder *> orders = FIParseOrder->GetArrOrder(ADev, text);
+    for (TOrder *order : orders) {
+        TOrderStatus status;
+        if (TQueryOrder *query = order->AsQuery()) {
+            status = FIParseOrder->GetQueryOrder(query, query->Params(), query->sNewRcv());
+            if (OnRcvQuery)
+                OnRcvQuery(ADev, query);
+        } else if (TSaveOrder *save = order->AsSave()) {
+            status = FIParseOrder->GetSaveOrder(save, save->sNewRcv());
+            if (OnRcvSave)
+                OnRcvSave(ADev, save);
+        } else {
+            continue;
+        }
+        // The event ran before the queue changes so that its handler sees the decided order at
+        // the head; it may also have cleared the registry.
+        if (!HasDevice(ADev))
+            return;
+        if (status == osFailure) {
+            ClearQueue(ADev);
+        } else if (status == osSuccess) {
+            if (!ADev->Queue().empty() && ADev->Queue().front() == order)
+                ADev->Queue().pop_front();
+            tmrSendTimer();
+        }
+    }
+}
+
+void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
+{
+    TDevice *dev = FIParseSearch->AddNewDev(FDevices, AsRcv, ABinding);
+    if (dev != nullptr && OnNewDev)
+        OnNewDev(dev);
+}
+
+bool TTrx::HasDevice(const TDevice *ADev) const
+{
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        if (FDevices.GetItem(i) == ADev)
+            return true;
+    }
+    return false;
+}
+
+void TTrx::ClearQueue(TDevice *ADev)
+{
+    ADev->Queue().clear();
+}

@@ -1,0 +1,84 @@
+#include "transport/uUartTrx.h"
+
+#include "log/uRichEditCtrl.h"
+#include "store/uGlobals.h"
+#include "store/uPublic.h"
+
+TUartTrx::TUartTrx(QObject *AOwner) : TTrx(AOwner), FComm(new TCommCtrl(this))
+{
+    FComm->setOnMyRcvData(
+        [this](TCommCtrl *ASender, const QByteArray &AData) { CommMyRcvData(ASender, AData); });
+    GetCurrentDev();
+}
+
+TUartTrx::~TUartTrx()
+{
+    // The port goes before the registry: no late burst may reach a device being destroyed.
+    FComm->setOnMyRcvData(nullptr);
+    delete FComm;
+    FComm = nullptr;
+}
+
+TDevice *TUartTrx::GetCurrentDev()
+{
+    TDevices &devices = GetDevices();
+    if (devices.Count() > 0)
+        return devices.GetItem(0);
+    TDevice *dev = devices.Add();
+    dev->setDbChecked(true);
+    return dev;
+}
+
+QString TUartTrx::GetDevsCaption()
+{
+    return GetResStr(resUartEffectDevsHint);
+}
+
+void TUartTrx::SetTrxParam(const TTrxParam &AParam)
+{
+    const TrOpenCom *param = std::get_if<TrOpenCom>(&AParam);
+    if (param == nullptr)
+        return;
+    FComm->setCommName(param->sComName);
+    FComm->setBaudRate(param->BaudRate);
+    FComm->setParity(param->Parity);
+    FComm->setByteSize(param->ByteSize);
+    FComm->setStopBits(param->StopBits);
+    FComm->setFcType(param->FcType);
+    FComm->setReadIntervalTimeout(param->iReadIntervalTimeout);
+}
+
+bool TUartTrx::GetIsActive()
+{
+    return FComm->OpenStatus();
+}
+
+bool TUartTrx::SetIsActive(bool AbActive)
+{
+    if (AbActive)
+        FComm->Open();
+    else
+        FComm->Close();
+    return FComm->OpenStatus() == AbActive;
+}
+
+TRichEditCtrl *TUartTrx::CreatLogCtrl(TLogSink *ARichEdit)
+{
+    TRichEditCtrl *console = FComm->CreatLogCtrl(ARichEdit);
+    if (GDebugMode)
+        console->setDataHexAscType(haUnknow);
+    return console;
+}
+
+void TUartTrx::DoSendStr(TDevice *, const QString &AsStr)
+{
+    if (FComm->SendStr(StrToAnsi(AsStr)))
+        DelayMs(int(CAfterSendWait.count()));
+}
+
+void TUartTrx::CommMyRcvData(TCommCtrl *, const QByteArray &AData)
+{
+    // The whole burst is decoded at once so that multi-byte characters split across reads of
+    // the port still come out whole; NUL bytes stay in the text.
+    PerformParseOrder(GetCurrentDev(), AnsiToStr(AData));
+}

@@ -1,0 +1,343 @@
+#include "transport/uUdpSvr.h"
+
+#include "store/uGlobals.h"
+#include "store/uProFun.h"
+#include "store/uPublic.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QUdpSocket>
+#include <QVariant>
+#include <sys/socket.h>
+
+namespace {
+
+QString SenderText(const QHostAddress &AAddress)
+{
+    bool isV4 = false;
+    const quint32 v4 = AAddress.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : AAddress.toString();
+}
+
+// Log text of network data: control characters other than line ends and tabs become escapes,
+// so a stray NUL or escape sequence cannot garble the console.
+QString SanitiseForLog(const QString &AsText)
+{
+    QString out;
+    out.reserve(AsText.size());
+    for (const QChar c : AsText) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\r' && u != '\n' && u != '\t') || u == 0x7F)
+            out += QStringLiteral("\\x") +
+                   QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A 1 MiB request is capped at net.core.rmem_max; with CAP_NET_ADMIN the cap can be passed.
+int EnsureRecvBuffer(QUdpSocket *ASock, int AiBytes)
+{
+    ASock->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, AiBytes);
+    int got = ASock->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    if (got < AiBytes) {
+        const int fd = static_cast<int>(ASock->socketDescriptor());
+        if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &AiBytes, sizeof AiBytes) == 0)
+            got = ASock->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    }
+    return got;
+}
+
+} // namespace
+
+TUdpSvr::TUdpSvr(QObject *AOwner) : QObject(AOwner), FAddressSource(GetLocalIpList) {}
+
+TUdpSvr::~TUdpSvr()
+{
+    Deactivate();
+}
+
+TRichEditCtrl *TUdpSvr::CreatLogCtrl(TLogSink *ARichEdit)
+{
+    FLogCtrl.reset();
+    FLogCtrl = std::make_unique<TRichEditCtrl>(ARichEdit, QString());
+    FLogCtrl->setHeadFilter(CDefHeadFilter);
+    FLogCtrl->setMsgFontSize(12);
+    return FLogCtrl.get();
+}
+
+void TUdpSvr::setAddressSource(TAddressSource ASource)
+{
+    FAddressSource = ASource ? std::move(ASource) : TAddressSource(GetLocalIpList);
+}
+
+bool TUdpSvr::setActive(bool AbActive)
+{
+    if (!AbActive)
+        Deactivate();
+    else if (!Active())
+        F5Bindings(FiLastPort);
+    return Active() == AbActive;
+}
+
+TUdpBinding TUdpSvr::Binding(int AiIndex) const
+{
+    TUdpBinding binding;
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return binding;
+    const TBoundSocket &bound = FBindings[static_cast<size_t>(AiIndex)];
+    binding.IP = bound.IP;
+    binding.Port = bound.Sock->localPort();
+    binding.Index = AiIndex;
+    return binding;
+}
+
+int TUdpSvr::IndexOfBindingIp(const QString &AsIp) const
+{
+    for (int i = 0; i < BindingCount(); ++i) {
+        if (FBindings[static_cast<size_t>(i)].IP == AsIp)
+            return i;
+    }
+    return -1;
+}
+
+bool TUdpSvr::F5Bindings(quint16 AiPort)
+{
+    FiLastPort = AiPort;
+    QStringList addresses;
+    FAddressSource(addresses);
+
+    bool current = Active() && BindingCount() == addresses.size();
+    for (int i = 0; current && i < BindingCount(); ++i) {
+        const TBoundSocket &bound = FBindings[static_cast<size_t>(i)];
+        current = bound.IP == addresses.at(i) && bound.Port == AiPort;
+    }
+    if (current || addresses.isEmpty())
+        return true;
+
+    Deactivate();
+    AddLog(QStringLiteral("Local IP:\r\n%1\r\n").arg(addresses.join(QStringLiteral("\r\n"))),
+           ltHint, QString(), haUnknow);
+    // Checked before every bind: a foreign socket on the port would take datagrams meant for us
+    // or make the bind fail.
+    if (AiPort != 0) {
+        const qint64 pid = GetUdpPortOwnerPid(AiPort, addresses);
+        if (pid != 0) {
+            AddLog(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
+                       .arg(GetResStr(resPortBeOccupied))
+                       .arg(AiPort)
+                       .arg(pid)
+                       .arg(GetProcessPath(pid)),
+                   ltWarn, QString(), haUnknow);
+            return false;
+        }
+    }
+    return BindAll(addresses, AiPort);
+}
+
+bool TUdpSvr::BindAll(const QStringList &AAddresses, quint16 AiPort)
+{
+    for (const QString &ip : AAddresses) {
+        auto *sock = new QUdpSocket(this);
+        // DontShareAddress: no SO_REUSEADDR, so a foreign socket on the port makes us fail
+        // instead of silently sharing its datagrams.
+        if (!sock->bind(QHostAddress(ip), AiPort, QAbstractSocket::DontShareAddress)) {
+            AddLog(QStringLiteral("Bind failure %1:%2: %3")
+                       .arg(ip)
+                       .arg(AiPort)
+                       .arg(sock->errorString()),
+                   ltWarn, QString(), haUnknow);
+            delete sock;
+            Deactivate();
+            return false;
+        }
+        const int buffer = EnsureRecvBuffer(sock, CRecvBufferSize);
+        if (buffer < CRecvBufferSize)
+            AddLog(QStringLiteral("Receive buffer of %1 is %2 bytes; answers of many modules at "
+                                  "once may be lost (raise net.core.rmem_max)")
+                       .arg(ip)
+                       .arg(buffer),
+                   ltHint, QString(), haUnknow);
+        connect(sock, &QUdpSocket::readyRead, this, [this, sock] { DoUDPRead(sock); });
+        FBindings.push_back(TBoundSocket{ip, AiPort, sock});
+    }
+    return true;
+}
+
+void TUdpSvr::Deactivate()
+{
+    // deleteLater: this may run inside a read handler of one of these sockets.
+    for (TBoundSocket &bound : FBindings) {
+        bound.Sock->disconnect(this);
+        bound.Sock->close();
+        bound.Sock->deleteLater();
+    }
+    FBindings.clear();
+}
+
+void TUdpSvr::SearchDev(const QString &AsKey, quint16 AiPort)
+{
+    F5Bindings(AiPort);
+    SendStrTo(CBroadcastIp, AiPort, AsKey, -1);
+}
+
+void TUdpSvr::SendStrTo(const QString &AIP, quint16 APort, const QString &AsStr, int AiBindingIndex)
+{
+    SendBufTo(AIP, APort, StrToWire(AsStr), AiBindingIndex);
+}
+
+void TUdpSvr::SendBufTo(const QString &AIP, quint16 APort, const QByteArray &ABuffer,
+                        int AiBindingIndex)
+{
+    if (AiBindingIndex >= 0 && AiBindingIndex < BindingCount()) {
+        SendBufOnBinding(AiBindingIndex, AIP, APort, ABuffer);
+        return;
+    }
+    if (FBindings.empty()) {
+        AddLog(QStringLiteral("Send failure ! No socket is bound (search first): -> %1:%2")
+                   .arg(AIP)
+                   .arg(APort),
+               ltWarn, QString(), haUnknow);
+        return;
+    }
+    // By index: the set of bindings does not change during a UDP send, but stay safe anyway.
+    for (int i = 0; i < BindingCount(); ++i)
+        SendBufOnBinding(i, AIP, APort, ABuffer);
+}
+
+bool TUdpSvr::SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
+                               const QByteArray &ABuffer)
+{
+    // Connection-reset reports (ICMP port unreachable) never reach an unconnected UDP socket on
+    // this platform, so there is nothing to switch off before sending.
+    const TBoundSocket &bound = FBindings[static_cast<size_t>(AiIndex)];
+    QUdpSocket *sock = bound.Sock;
+    const QString origin =
+        QStringLiteral("%1:%2 -> %3:%4").arg(bound.IP).arg(sock->localPort()).arg(AIP).arg(APort);
+    const QHostAddress dest(AIP);
+    const qint64 written = dest.isNull() ? -1 : sock->writeDatagram(ABuffer, dest, APort);
+    if (written != ABuffer.size()) {
+        // A failed send leaves the order waiting; resends and the time-out cover it.
+        const QString reason =
+            dest.isNull() ? QStringLiteral("invalid address") : sock->errorString();
+        AddLog(QStringLiteral("Send failure ! %1 (%2 bytes): %3")
+                   .arg(origin)
+                   .arg(ABuffer.size())
+                   .arg(reason),
+               ltWarn, QString(), haUnknow);
+        return false;
+    }
+    LogData(ABuffer, ltTx, origin);
+    return true;
+}
+
+void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
+{
+    QPointer<QUdpSocket> sock(ASock);
+    QByteArray buffer;
+    for (int n = 0; n < CMaxDrainBatch; ++n) {
+        if (!sock || sock->state() != QAbstractSocket::BoundState || !sock->hasPendingDatagrams())
+            return;
+        const int index = [this, &sock] {
+            for (int i = 0; i < BindingCount(); ++i)
+                if (FBindings[static_cast<size_t>(i)].Sock == sock)
+                    return i;
+            return -1;
+        }();
+        if (index < 0)
+            return;
+        TUdpBinding binding = Binding(index);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = sock->pendingDatagramSize();
+        if (size > CMaxDatagramSize) {
+            sock->readDatagram(nullptr, 0, &sender, &senderPort);
+            AddLog(QStringLiteral("Datagram of %1 bytes from %2:%3 dropped (more than %4 bytes)")
+                       .arg(size)
+                       .arg(SenderText(sender))
+                       .arg(senderPort)
+                       .arg(CMaxDatagramSize),
+                   ltWarn, QString(), haUnknow);
+            continue;
+        }
+        buffer.resize(size < 0 ? 0 : size);
+        const qint64 got = sock->readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);
+        if (got < 0) {
+            AddLog(QStringLiteral("Receive failure on %1:%2: %3")
+                       .arg(binding.IP)
+                       .arg(binding.Port)
+                       .arg(sock->errorString()),
+                   ltWarn, QString(), haUnknow);
+            continue;
+        }
+        buffer.truncate(got);
+        binding.PeerIP = SenderText(sender);
+        binding.PeerPort = senderPort;
+
+        const QString origin = QStringLiteral("%1:%2 <- %3:%4")
+                                   .arg(binding.IP)
+                                   .arg(binding.Port)
+                                   .arg(binding.PeerIP)
+                                   .arg(binding.PeerPort);
+        const bool isErr = buffer.startsWith("ERR");
+        LogData(buffer, isErr ? ltRxErr : ltRxOk, origin);
+        if (FOnUDPRead)
+            FOnUDPRead(buffer, binding);
+    }
+    // A flood: let the event loop run, then go on draining.
+    QMetaObject::invokeMethod(
+        this,
+        [this, sock] {
+            if (sock)
+                DoUDPRead(sock);
+        },
+        Qt::QueuedConnection);
+}
+
+void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois)
+{
+    if (!FLogCtrl)
+        return;
+    AddLog(SanitiseForLog(WireToStr(ABytes)), ALineType, AsWhois, haAsc);
+    // Read here, not cached: the user switches it at run time.
+    if (GDebugMode)
+        AddLog(BytesToHexStr(ABytes, QStringLiteral(" ")), ALineType, AsWhois, haHex);
+}
+
+void TUdpSvr::AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,
+                     THexAscType AHat)
+{
+    if (!FLogCtrl)
+        return;
+    FLogCtrl->AddLine(AsMsg, ALineType, AsWhois, IsTrafficLine(ALineType) ? AHat : haUnknow);
+}
+
+QByteArray TUdpSvr::StrToWire(const QString &AsStr)
+{
+    QByteArray out;
+    out.reserve(AsStr.size());
+    for (qsizetype i = 0; i < AsStr.size(); ++i) {
+        const QChar c = AsStr.at(i);
+        if (c.unicode() < 128) {
+            out += static_cast<char>(c.unicode());
+            continue;
+        }
+        out += '?';
+        // A surrogate pair is one character: one '?'.
+        if (c.isHighSurrogate() && i + 1 < AsStr.size() && AsStr.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return out;
+}
+
+QString TUdpSvr::WireToStr(const QByteArray &ABytes)
+{
+    QString out;
+    out.reserve(ABytes.size());
+    for (const char b : ABytes) {
+        const auto u = static_cast<unsigned char>(b);
+        out += u < 128 ? QChar(u) : QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// TUdpSvr: the network transceiver's UDP endpoint. One socket per local IPv4 address, all on the
+// search port and all on the UI thread; a check for a port held by another process before
+// binding; sends through one binding or all of them; every datagram logged.
+
+#include "log/uRichEditCtrl.h"
+#include "store/uResStr.h"
+#include "transport/uBinding.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QUdpSocket;
+
+VANTA_RESSTR(resPortBeOccupied, "Port is occupied")
+
+class TUdpSvr : public QObject
+{
+    Q_OBJECT
+public:
+    // A received datagram and the binding it arrived on, with the sender in the peer fields.
+    using TUdpReadEvent =
+        std::function<void(const QByteArray &ABytes, const TUdpBinding &ABinding)>;
+    // Fills the list with the addresses to bind and returns their count (GetLocalIpList).
+    using TAddressSource = std::function<int(QStringList &AList)>;
+
+    // The old receive buffer size: longer datagrams are not accepted.
+    static constexpr qint64 CMaxDatagramSize = 8192;
+    // The default buffer (about 208 KiB) overflows when a few hundred modules answer at once.
+    static constexpr int CRecvBufferSize = 1 << 20;
+    // Datagrams handled per wake-up before the event loop gets a turn.
+    static constexpr int CMaxDrainBatch = 1024;
+
+    explicit TUdpSvr(QObject *AOwner = nullptr);
+    ~TUdpSvr() override;
+
+    TRichEditCtrl *LogCtrl() const { return FLogCtrl.get(); }
+    // Replaces the console: empty origin, CDefHeadFilter, message size 12.
+    TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit);
+
+    void setOnUDPRead(TUdpReadEvent AEvent) { FOnUDPRead = std::move(AEvent); }
+    // Which local addresses get a binding; GetLocalIpList unless replaced (a front end or a test
+    // that must stay on loopback).
+    void setAddressSource(TAddressSource ASource);
+
+    // Sockets are bound.
+    bool Active() const { return !FBindings.empty(); }
+    // False closes every binding; true binds again on the last port (see F5Bindings).
+    bool setActive(bool AbActive);
+    int BindingCount() const { return static_cast<int>(FBindings.size()); }
+    // Local end and index of a binding; peer fields empty. Index -1 when out of range.
+    TUdpBinding Binding(int AiIndex) const;
+    // The binding on this local address, or -1.
+    int IndexOfBindingIp(const QString &AsIp) const;
+
+    // Makes the bindings match the local IPv4 addresses on port AiPort; keeps them when they
+    // already do and are active. False when the port is held by another process or a bind fails
+    // (the server is then inactive).
+    bool F5Bindings(quint16 AiPort);
+    // Refreshes the bindings, then broadcasts AsKey through every binding.
+    void SearchDev(const QString &AsKey, quint16 AiPort);
+    void SendStrTo(const QString &AIP, quint16 APort, const QString &AsStr, int AiBindingIndex);
+    // Through binding AiBindingIndex when it exists, else through every binding.
+    void SendBufTo(const QString &AIP, quint16 APort, const QByteArray &ABuffer,
+                   int AiBindingIndex);
+
+    // 7-bit ASCII on the wire: every character from 128 upward leaves as '?'.
+    static QByteArray StrToWire(const QString &AsStr);
+    // One character per byte; bytes from 128 upward arrive as U+FFFD.
+    static QString WireToStr(const QByteArray &ABytes);
+
+private:
+    struct TBoundSocket
+    {
+        QString IP;
+        quint16 Port = 0; // the port asked for (0: any)
+        QUdpSocket *Sock = nullptr;
+    };
+
+    bool BindAll(const QStringList &AAddresses, quint16 AiPort);
+    void Deactivate();
+    bool SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
+                          const QByteArray &ABuffer);
+    void DoUDPRead(QUdpSocket *ASock);
+    void AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,
+                THexAscType AHat);
+    void LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois);
+
+    std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    TUdpReadEvent FOnUDPRead;
+    TAddressSource FAddressSource;
+    std::vector<TBoundSocket> FBindings;
+    quint16 FiLastPort = 0;
+};
