@@ -332,4 +332,4 @@ void TstSerial::debugModeLogsTrafficTwice()
 }
 
 QTEST_GUILESS_MAIN(TstSerial)
-#include "test_serial.moc"
+#include "tst_serial.moc"

@@ -81,4 +81,4 @@ void TestProFun::udpPortOwner()
 }
 
 QTEST_GUILESS_MAIN(TestProFun)
-#include "test_profun.moc"
+#include "tst_profun.moc"

@@ -241,4 +241,4 @@ void TestPublic::delayMsNested()
 }
 
 QTEST_GUILESS_MAIN(TestPublic)
-#include "test_public.moc"
+#include "tst_public.moc"

@@ -455,4 +455,4 @@ void TstCommCtrl::vanishingPortIsReportedOnce()
 }
 
 QTEST_GUILESS_MAIN(TstCommCtrl)
-#include "test_commctrl.moc"
+#include "tst_commctrl.moc"
