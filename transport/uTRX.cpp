@@ -137,14 +137,15 @@ void TTrx::tmrSendTimer()
     // The count is taken once: devices added meanwhile wait for the next step.
     const int count = FDevices.Count();
     for (int i = 0; i < count; ++i)
-        StepDevice(i);
+        StepDevice(FDevices.GetItem(i), TStepCause::Timer);
+    // Every waiting order has now had its step; what is left belonged to devices that are gone.
+    FSentBetweenSteps.clear();
 }
 
 // Sends come last in each branch: a send may run nested steps and replies (the serial send
 // waits with the event loop running), after which neither the device nor the order is touched.
-void TTrx::StepDevice(int AiIndex)
+void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
 {
-    TDevice *dev = FDevices.GetItem(AiIndex);
     if (dev == nullptr || dev->Queue().empty())
         return;
     TOrder *order = dev->Queue().front();
@@ -152,9 +153,13 @@ void TTrx::StepDevice(int AiIndex)
     case osUnExecuted:
         order->ResetSendNum();
         order->setOrderStatus(osWaitResult);
+        if (ACause == TStepCause::Reply)
+            FSentBetweenSteps.insert(order);
         SendOrderToDev(dev, order);
         break;
     case osWaitResult:
+        if (FSentBetweenSteps.erase(order) > 0)
+            break; // sent moments ago by a reply: it gets a full interval before its resend
         if (order->iSendedNum() < FiReSendNum) {
             order->IncSendNum();
             SendOrderToDev(dev, order);
@@ -163,7 +168,7 @@ void TTrx::StepDevice(int AiIndex)
         }
         break;
     case osSuccess:
-        dev->Queue().pop_front();
+        PopHead(dev);
         break;
     case osFailure:
         ClearQueue(dev);
@@ -181,6 +186,13 @@ void TTrx::StepDevice(int AiIndex)
             ClearQueue(dev);
         break;
     }
+}
+
+void TTrx::StartQueue(TDevice *ADev)
+{
+    if (HasDevice(ADev) && !ADev->Queue().empty() &&
+        ADev->Queue().front()->OrderStatus() == osUnExecuted)
+        StepDevice(ADev, TStepCause::Reply);
 }
 
 void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
@@ -215,8 +227,11 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
             ClearQueue(ADev);
         } else if (status == osSuccess) {
             if (!ADev->Queue().empty() && ADev->Queue().front() == order)
-                ADev->Queue().pop_front();
-            tmrSendTimer();
+                PopHead(ADev);
+            // Only the device that answered moves on: stepping every device here would resend
+            // the other devices' orders early, and their second answers would then be taken
+            // as the replies to their next orders.
+            StepDevice(ADev, TStepCause::Reply);
         }
     }
 }
@@ -239,5 +254,13 @@ bool TTrx::HasDevice(const TDevice *ADev) const
 
 void TTrx::ClearQueue(TDevice *ADev)
 {
+    for (const TOrder *order : ADev->Queue())
+        FSentBetweenSteps.erase(order);
     ADev->Queue().clear();
+}
+
+void TTrx::PopHead(TDevice *ADev)
+{
+    FSentBetweenSteps.erase(ADev->Queue().front());
+    ADev->Queue().pop_front();
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <chrono>
 #include <memory>
+#include <unordered_set>
 
 class QTimer;
 class TMultiOrderParse;
@@ -45,9 +46,12 @@ public:
     void RegisterOnRcvStr(TRcvStrEvent ARcvStr) override;
 
     // One queue step: every device's queue head moves on by one state (send, resend, time out,
-    // drop, report). Run by the timer and after each successful reply; public so that a driver
-    // can step the queue itself with a long timer interval.
+    // drop, report). Run by the timer; public so that a driver can step the queue itself with a
+    // long timer interval. A successful reply steps only the device that answered.
     void tmrSendTimer();
+    // Sends the device's queue head now when it has not been sent yet, instead of at the next
+    // timer step; other devices are left alone.
+    void StartQueue(TDevice *ADev);
     // The reply path: a text received from a known device.
     void PerformParseOrder(TDevice *ADev, const QString &AsRcv);
     // The search path: a text from a peer that is not in the registry.
@@ -61,7 +65,13 @@ protected:
     void SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser);
 
 private:
-    void StepDevice(int AiIndex);
+    enum class TStepCause
+    {
+        Timer,
+        Reply
+    };
+    void StepDevice(TDevice *ADev, TStepCause ACause);
+    void PopHead(TDevice *ADev);
     bool HasDevice(const TDevice *ADev) const;
     void ClearQueue(TDevice *ADev);
 
@@ -73,5 +83,8 @@ private:
     TRcvSaveEvent OnRcvSave;
     TRcvStrEvent OnRcvStr;
     std::shared_ptr<TMultiOrderParse> FIParseOrder;
+    // Orders first sent by a reply, between two timer steps: the next timer step leaves them
+    // waiting instead of resending them after only a fraction of the interval.
+    std::unordered_set<const TOrder *> FSentBetweenSteps;
     std::shared_ptr<TMultiOrderParse> FIParseSearch;
 };

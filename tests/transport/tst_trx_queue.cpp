@@ -128,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(events.size(), size_t(1));
     }
 
-    // A reply sends that device's next order at once and moves every other device on by one.
+    // A reply sends that device's next order at once and leaves every other device to the
+    // timer; the order sent by the reply gets a full interval before its first resend.
     void twoDevicesAdvanceIndependently()
     {
         TDevice *a = trx->Devices().Add();
@@ -145,10 +146,18 @@ private Q_SLOTS:
         QCOMPARE(a1->Params().sParamsQueried(), QStringLiteral("V1.0.0"));
         QCOMPARE(a->Queue().front(), a2);
         QCOMPARE(a2->OrderStatus(), osWaitResult);
-        QCOMPARE(trx->Sent[2].Text, a2->sToSendText()); // a first, in registry order
+        QCOMPARE(trx->Sent[2].Text, a2->sToSendText());
         QCOMPARE(trx->SentTo(a), 2);
-        QCOMPARE(trx->SentTo(b), 2); // b's head was resent by the reply-driven step
+        QCOMPARE(trx->SentTo(b), 1); // b waits for the timer
+        QCOMPARE(b1->iSendedNum(), 0);
+
+        trx->tmrSendTimer(); // b resent; a2, sent moments ago by the reply, keeps waiting
+        QCOMPARE(trx->SentTo(b), 2);
         QCOMPARE(b1->iSendedNum(), 1);
+        QCOMPARE(trx->SentTo(a), 2);
+        QCOMPARE(a2->iSendedNum(), 0);
+        trx->tmrSendTimer(); // a full interval later a2 is resent like any other order
+        QCOMPARE(a2->iSendedNum(), 1);
 
         trx->PerformParseOrder(b, QStringLiteral("+ok=V2\r\n"));
         QCOMPARE(b1->OrderStatus(), osSuccess);

@@ -221,6 +221,38 @@ private Q_SLOTS:
         QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+MAC"), toMute), 0);
     }
 
+    // Several modules read at once: every answer lands on the order it answers. A reply of one
+    // module must not make the others resend early, or their second answers would be taken as
+    // the replies to their next commands.
+    void parallelReadsKeepAnswersApart()
+    {
+        const quint16 port = FreeUdpPort();
+        QString error;
+        auto sim = StartModSim(port, 3, {QStringLiteral("--delay"), QStringLiteral("30")}, &error);
+        QVERIFY2(sim, qPrintable(error));
+        TUdpRig rig(port, 2000, 3);
+        rig.Trx.Search();
+        QTRY_COMPARE(rig.Trx.Devices().Count(), 3);
+        for (int d = 0; d < 3; ++d)
+            for (int i = 0; i < 4; ++i) {
+                TUdpRig::QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MAC"), 1);
+                TUdpRig::QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MID"), 1);
+            }
+        rig.Trx.tmrSendTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Events.size() == 24, 10000);
+        for (const TOrderEvent &e : rig.Events) {
+            QCOMPARE(e.Status, osSuccess);
+            const QString word = e.Order->AsQuery()->sCmdWord();
+            QCOMPARE(e.Values, word == QLatin1String("MAC") ? e.Dev->DsMac() : e.Dev->DsName());
+        }
+        for (int d = 0; d < 3; ++d) {
+            const QString toDev = QStringLiteral("-> %1:%2]")
+                                      .arg(rig.Trx.Devices().GetItem(d)->BindPeerIP())
+                                      .arg(port);
+            QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+M"), toDev), 8); // no resends
+        }
+    }
+
     // Junk from peers that are not modules is logged or dropped; the server keeps working.
     void badInputFromUnknownPeers()
     {

@@ -1,0 +1,320 @@
+#include "tools/cli/CliOptions.h"
+
+#include "store/uGlobals.h"
+#include "store/uPublic.h"
+#include "tools/cli/CliText.h"
+#include "transport/uCommCtrl.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const char *const CUsage = R"(Usage: vanta-cli [options] COMMAND [arguments]
+
+Commands:
+  search                          list every module that answers the network search
+  read TARGET                     read all parameters of one module (MAC or IP)
+  set TARGET CMD=VALUES...        write parameters ("all": every module found)
+  send TARGET TEXT                send raw text and print what comes back
+
+TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
+(set and send only). With --serial there is one module and no search: leave TARGET out or
+write "-". TEXT may hold \r, \n, \t, \\ and \xHH; an AT command without a line end gets CR LF
+(not with --no-eol); any other text such as +++ goes out as typed.
+
+Network options:
+  --word WORD         search word (settings: [Search] Word)
+  --port PORT         search and command port (settings: [Search] Port, 48899)
+  --bind IP[,IP...]   search only from these local addresses (default: every local address)
+  --wait MS           how long search and send listen for answers (default 1500)
+Queue options:
+  --interval MS       send interval of the queue (settings: 2000 network, 1200 serial)
+  --resend N          resends of an unanswered command (settings: [AT] ATMaxReSendNum, 3)
+Serial options:
+  --serial PORT       one module on this serial port (e.g. /dev/ttyUSB0)
+  --baud N            baud rate (default 115200)
+  --parity NAME       None, Odd, Even, Mark or Space (default None)
+  --data-bits NAME    _5, _6, _7 or _8 (default _8)
+  --stop-bits NAME    _1, _1_5 or _2 (default _1)
+  --flow NAME         NFC (none) or FC (RTS/CTS) (default NFC)
+  --enter-config      enter configuration mode first (+++, a, +ok)
+  --exit-config       leave configuration mode at the end (AT+ENTM)
+Other options:
+  --db PATH           command database (default: data.db beside vanta-cli)
+  --json              machine-readable output (one JSON document)
+  --no-eol            send: never append CR LF
+  --verbose           mirror the communication log to stderr
+  -h, --help          this text
+  --version           the program's version
+
+Exit status: 0 everything succeeded; 1 a module failed, timed out, did not answer, or no
+module matched; 2 the command line is wrong.
+)";
+
+struct TIntRange
+{
+    qint64 Lo;
+    qint64 Hi;
+};
+
+bool ReadInt(const QCommandLineParser &AParser, const char *AsName, TIntRange ARange,
+             qint64 &AValue, QString &AsError)
+{
+    const QString name = QString::fromLatin1(AsName);
+    if (!AParser.isSet(name))
+        return true;
+    bool ok = false;
+    const qint64 v = AParser.value(name).toLongLong(&ok);
+    if (!ok || v < ARange.Lo || v > ARange.Hi) {
+        AsError = QStringLiteral("--%1 must be a whole number from %2 to %3 (got \"%4\")")
+                      .arg(name)
+                      .arg(ARange.Lo)
+                      .arg(ARange.Hi)
+                      .arg(AParser.value(name));
+        return false;
+    }
+    AValue = v;
+    return true;
+}
+
+// Accepts the tool bar's names and the plain numbers ("_8" and "8", "_1_5" and "1.5").
+bool ReadSerialEnums(const QCommandLineParser &AParser, TrOpenCom &ACom, QString &AsError)
+{
+    const auto named = [&](const char *AsOpt, auto AConvert, int &AOut) {
+        const QString opt = QString::fromLatin1(AsOpt);
+        if (!AParser.isSet(opt))
+            return true;
+        QString v = AParser.value(opt);
+        int n = AConvert(v);
+        if (n < 0 && !v.startsWith(QLatin1Char('_')))
+            n = AConvert(QLatin1Char('_') + QString(v).replace(QLatin1Char('.'), QLatin1Char('_')));
+        if (n < 0) {
+            AsError = QStringLiteral("--%1: unknown value \"%2\"").arg(opt, v);
+            return false;
+        }
+        AOut = n;
+        return true;
+    };
+    if (!named("parity", StrToParity, ACom.Parity) ||
+        !named("data-bits", StrToByteSize, ACom.ByteSize) ||
+        !named("stop-bits", StrToStopBits, ACom.StopBits))
+        return false;
+    if (AParser.isSet(QStringLiteral("flow"))) {
+        const QString v = AParser.value(QStringLiteral("flow"));
+        if (v != QLatin1String("NFC") && v != QLatin1String("FC") && v != QLatin1String("FCR")) {
+            AsError = QStringLiteral("--flow: unknown value \"%1\" (NFC or FC)").arg(v);
+            return false;
+        }
+        ACom.FcType = StrToFcType(v);
+    }
+    return true;
+}
+
+bool IsTargetText(const QString &AsTarget)
+{
+    return !NormalizeMac(AsTarget).isEmpty() || IsIPv4Str(AsTarget);
+}
+
+bool CheckAssignment(const QString &AsText, QString &AsError)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_]+=(.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const auto m = form.match(AsText);
+    if (!m.hasMatch()) {
+        AsError = QStringLiteral("\"%1\" is not CMD=VALUES").arg(AsText);
+        return false;
+    }
+    // A line end inside the values would put a second command on the wire.
+    for (const QChar c : m.captured(1)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            AsError = QStringLiteral("\"%1\": values must not hold control characters")
+                          .arg(EscapeForLine(AsText));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError)
+{
+    if (AArgs.isEmpty()) {
+        AsError = QStringLiteral("no command given (search, read, set or send)");
+        return false;
+    }
+    const QString cmd = AArgs.takeFirst();
+    const bool serial = AOptions.bSerial;
+    // Over a serial line the target is implicit; "-" stands for it.
+    const auto takeTarget = [&](bool AbAllowAll) {
+        if (serial) {
+            if (!AArgs.isEmpty() && AArgs.first() == QLatin1String("-"))
+                AArgs.removeFirst();
+            AOptions.sTarget = QStringLiteral("-");
+            return true;
+        }
+        if (AArgs.isEmpty()) {
+            AsError = QStringLiteral("%1 needs a TARGET (MAC or IP%2)")
+                          .arg(cmd, AbAllowAll ? QStringLiteral(" or all") : QString());
+            return false;
+        }
+        const QString t = AArgs.takeFirst();
+        if ((AbAllowAll && t == QLatin1String("all")) || IsTargetText(t)) {
+            AOptions.sTarget = t;
+            return true;
+        }
+        AsError = AbAllowAll
+                      ? QStringLiteral("\"%1\" is no MAC address, IPv4 address or \"all\"")
+                      : QStringLiteral("\"%1\" is neither a MAC address nor an IPv4 address");
+        AsError = AsError.arg(t);
+        return false;
+    };
+
+    if (cmd == QLatin1String("search")) {
+        AOptions.Command = TCliCommand::Search;
+        if (serial) {
+            AsError = QStringLiteral("search works on the network only, not with --serial");
+            return false;
+        }
+    } else if (cmd == QLatin1String("read")) {
+        AOptions.Command = TCliCommand::Read;
+        if (!takeTarget(false))
+            return false;
+    } else if (cmd == QLatin1String("set")) {
+        AOptions.Command = TCliCommand::Set;
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.isEmpty()) {
+            AsError = QStringLiteral("set needs at least one CMD=VALUES");
+            return false;
+        }
+        for (const QString &a : AArgs)
+            if (!CheckAssignment(a, AsError))
+                return false;
+        AOptions.Assignments = AArgs;
+        AArgs.clear();
+    } else if (cmd == QLatin1String("send")) {
+        AOptions.Command = TCliCommand::Send;
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.size() != 1 || AArgs.first().isEmpty()) {
+            AsError = QStringLiteral("send needs exactly one non-empty TEXT (quote it)");
+            return false;
+        }
+        QString text;
+        if (!DecodeCliEscapes(AArgs.takeFirst(), text, AsError))
+            return false;
+        AOptions.sText = AOptions.bNoEol ? text : WithAtLineEnd(text);
+    } else {
+        AsError = QStringLiteral("unknown command \"%1\" (search, read, set or send)").arg(cmd);
+        return false;
+    }
+    if (!AArgs.isEmpty()) {
+        AsError = QStringLiteral("unexpected argument \"%1\"").arg(AArgs.first());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CliUsageText()
+{
+    return QString::fromUtf8(CUsage);
+}
+
+TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &ADefaults,
+                                TCliOptions &AOptions)
+{
+    TCliParseResult result;
+    const auto usage = [&result](const QString &AsError) {
+        result.Kind = TCliParseResult::prUsage;
+        result.sError = AsError;
+        return result;
+    };
+
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto valueOpt = [&p](const char *AsName, const char *AsValue) {
+        p.addOption(QCommandLineOption(QString::fromLatin1(AsName), QString(),
+                                       QString::fromLatin1(AsValue)));
+    };
+    const auto flagOpt = [&p](const QStringList &ANames) {
+        p.addOption(QCommandLineOption(ANames));
+    };
+    for (const char *v : {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud",
+                          "parity", "data-bits", "stop-bits", "flow", "db"})
+        valueOpt(v, "VALUE");
+    flagOpt({QStringLiteral("json")});
+    flagOpt({QStringLiteral("verbose")});
+    flagOpt({QStringLiteral("no-eol")});
+    flagOpt({QStringLiteral("enter-config")});
+    flagOpt({QStringLiteral("exit-config")});
+    flagOpt({QStringLiteral("h"), QStringLiteral("help")});
+    flagOpt({QStringLiteral("version")});
+    if (!p.parse(AArgs))
+        return usage(p.errorText());
+    if (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("version"))) {
+        result.Kind = TCliParseResult::prExit;
+        return result;
+    }
+
+    TCliOptions &o = AOptions;
+    o.bJson = p.isSet(QStringLiteral("json"));
+    o.bVerbose = p.isSet(QStringLiteral("verbose"));
+    o.bNoEol = p.isSet(QStringLiteral("no-eol"));
+    o.bSerial = p.isSet(QStringLiteral("serial"));
+    o.bEnterConfig = p.isSet(QStringLiteral("enter-config"));
+    o.bExitConfig = p.isSet(QStringLiteral("exit-config"));
+    o.sDbFile = p.value(QStringLiteral("db"));
+    o.sSearchWord =
+        p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
+    if (o.sSearchWord.isEmpty())
+        return usage(QStringLiteral("--word must not be empty"));
+
+    QString error;
+    qint64 port = ADefaults.iSearchPort;
+    qint64 wait = o.iWaitMs;
+    qint64 interval = o.bSerial ? ADefaults.iUartIntervalMs : ADefaults.iUdpIntervalMs;
+    qint64 resend = ADefaults.iReSendNum;
+    qint64 baud = o.Serial.BaudRate;
+    if (!ReadInt(p, "port", {1, 65535}, port, error) ||
+        !ReadInt(p, "wait", {0, 600000}, wait, error) ||
+        !ReadInt(p, "interval", {10, 600000}, interval, error) ||
+        !ReadInt(p, "resend", {0, 100}, resend, error) ||
+        !ReadInt(p, "baud", {50, 4000000}, baud, error))
+        return usage(error);
+    // Settings files may hold anything; the queue needs sane numbers.
+    if (port < 1 || port > 65535)
+        port = CDefSearchPort;
+    o.iSearchPort = static_cast<quint16>(port);
+    o.iWaitMs = static_cast<int>(wait);
+    o.iIntervalMs = static_cast<int>(std::clamp<qint64>(interval, 10, 600000));
+    o.iReSendNum = static_cast<int>(std::clamp<qint64>(resend, 0, 100));
+
+    for (const QString &list : p.values(QStringLiteral("bind"))) {
+        for (const QString &ip : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!IsIPv4Str(ip.trimmed()))
+                return usage(QStringLiteral("--bind: \"%1\" is no IPv4 address").arg(ip));
+            o.BindAddresses << ip.trimmed();
+        }
+    }
+
+    if (o.bSerial) {
+        o.Serial.sComName = p.value(QStringLiteral("serial"));
+        if (o.Serial.sComName.isEmpty())
+            return usage(QStringLiteral("--serial needs a port name"));
+        o.Serial.BaudRate = static_cast<quint32>(baud);
+        if (!ReadSerialEnums(p, o.Serial, error))
+            return usage(error);
+    } else {
+        for (const char *opt :
+             {"baud", "parity", "data-bits", "stop-bits", "flow", "enter-config", "exit-config"})
+            if (p.isSet(QString::fromLatin1(opt)))
+                return usage(QStringLiteral("--%1 needs --serial").arg(QString::fromLatin1(opt)));
+    }
+
+    if (!ParsePositionals(p.positionalArguments(), o, error))
+        return usage(error);
+    return result;
+}

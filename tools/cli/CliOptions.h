@@ -1,0 +1,66 @@
+#pragma once
+// The command line of vanta-cli: what to do, to which modules, and how to reach them.
+// Parsing never talks to the network or the disk; defaults for the timing and the search come
+// from the settings the caller loaded before.
+
+#include "transport/uTrxParams.h"
+
+#include <QString>
+#include <QStringList>
+
+enum class TCliCommand
+{
+    Search,
+    Read,
+    Set,
+    Send
+};
+
+struct TCliOptions
+{
+    TCliCommand Command = TCliCommand::Search;
+    QString sTarget;         // MAC, IP, "all" or "-" (serial); empty for search
+    QStringList Assignments; // set: "CMD=VALUES", as given
+    QString sText;           // send: the text after escape decoding
+    bool bJson = false;
+    bool bVerbose = false;
+    bool bNoEol = false; // send: never append CR LF
+    int iWaitMs = 1500;  // search and send: how long to listen
+    QString sDbFile;     // empty: beside the executable
+    QString sSearchWord;
+    quint16 iSearchPort = 0;
+    int iIntervalMs = 0;
+    int iReSendNum = 0;
+    QStringList BindAddresses; // empty: every local IPv4 address
+
+    bool bSerial = false;
+    TrOpenCom Serial;
+    bool bEnterConfig = false;
+    bool bExitConfig = false;
+};
+
+// Defaults that come from "Cfg.ini" (or its built-in defaults).
+struct TCliDefaults
+{
+    QString sSearchWord;
+    quint16 iSearchPort = 0;
+    int iUdpIntervalMs = 0;
+    int iUartIntervalMs = 0;
+    int iReSendNum = 0;
+};
+
+struct TCliParseResult
+{
+    enum TKind
+    {
+        prRun,  // options are complete
+        prExit, // --help or --version was printed; exit 0
+        prUsage // bad command line; sError says why; exit 2
+    } Kind = prRun;
+    QString sError;
+};
+
+// AArgs includes the program name as its first item, as QCoreApplication::arguments() does.
+TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &ADefaults,
+                                TCliOptions &AOptions);
+QString CliUsageText();

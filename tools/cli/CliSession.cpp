@@ -1,0 +1,303 @@
+#include "tools/cli/CliSession.h"
+
+#include "log/uLogSink.h"
+#include "store/uGlobals.h"
+#include "store/uProFun.h"
+#include "store/uPublic.h"
+#include "tools/cli/CliText.h"
+#include "transport/uUartTrx.h"
+#include "transport/uUdpTrx.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Extra time a queue run gets beyond its worst case, for scheduling slack.
+constexpr int CQueueSlackMs = 2000;
+
+void WriteLogEntry(const TLogEntry &AEntry)
+{
+    const QString line = AEntry.Head.isEmpty()
+                             ? EscapeForLine(AEntry.Msg)
+                             : AEntry.Head.trimmed() + QLatin1Char(' ') + EscapeForLine(AEntry.Msg);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
+bool AllDecidedOrGone(const std::vector<TOrder *> &AOrders)
+{
+    return std::none_of(AOrders.begin(), AOrders.end(), [](const TOrder *o) {
+        return o->OrderStatus() == osUnExecuted || o->OrderStatus() == osWaitResult;
+    });
+}
+
+} // namespace
+
+TCliSession::TCliSession(const TCliOptions &AOptions, QObject *AParent)
+    : QObject(AParent), FOptions(AOptions)
+{
+    if (FOptions.bVerbose) {
+        GShowStream = true;
+        FLog = new TLogSink(this);
+        FLog->setTap(WriteLogEntry);
+    }
+    GSendIntervalMs = FOptions.iIntervalMs;
+}
+
+TCliSession::~TCliSession()
+{
+    Close();
+    FlushLog();
+}
+
+bool TCliSession::Open(QString &AsError)
+{
+    const bool ok = FOptions.bSerial ? OpenSerial(AsError) : OpenNetwork(AsError);
+    FlushLog();
+    return ok;
+}
+
+void TCliSession::Close()
+{
+    if (FTrx != nullptr && FTrx->GetIsActive())
+        FTrx->SetIsActive(false);
+}
+
+bool TCliSession::OpenNetwork(QString &AsError)
+{
+    FUdp = new TUdpTrx(this);
+    FTrx = FUdp;
+    if (FLog != nullptr)
+        FUdp->CreatLogCtrl(FLog);
+    QStringList addresses = FOptions.BindAddresses;
+    if (!addresses.isEmpty()) {
+        FUdp->UdpSvr()->setAddressSource([addresses](QStringList &AList) {
+            AList = addresses;
+            return static_cast<int>(AList.size());
+        });
+    } else {
+        GetLocalIpList(addresses);
+    }
+    TrUdpTrxParam param;
+    param._sSearchWord = FOptions.sSearchWord;
+    param._iSearchPort = FOptions.iSearchPort;
+    param._iBindPort = FOptions.iSearchPort;
+    FUdp->SetTrxParam(param);
+    FUdp->SetQueueParams(static_cast<quint32>(FOptions.iIntervalMs), FOptions.iReSendNum);
+    if (addresses.isEmpty()) {
+        AsError = QStringLiteral("no local IPv4 address to search from");
+        return false;
+    }
+    if (FUdp->UdpSvr()->F5Bindings(FOptions.iSearchPort) && FUdp->GetIsActive())
+        return true;
+    const qint64 pid = GetUdpPortOwnerPid(FOptions.iSearchPort, addresses);
+    AsError = QStringLiteral("cannot bind UDP port %1 on %2")
+                  .arg(FOptions.iSearchPort)
+                  .arg(addresses.join(QStringLiteral(", ")));
+    if (pid > 0) {
+        const QString path = GetProcessPath(pid);
+        AsError += QStringLiteral(": the port is held by process %1%2 (choose another --port)")
+                       .arg(pid)
+                       .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path));
+    } else {
+        AsError += QStringLiteral(" (is every --bind address local?)");
+    }
+    return false;
+}
+
+bool TCliSession::OpenSerial(QString &AsError)
+{
+    FUart = new TUartTrx(this);
+    FTrx = FUart;
+    if (FLog != nullptr)
+        FUart->CreatLogCtrl(FLog);
+    FUart->SetQueueParams(static_cast<quint32>(FOptions.iIntervalMs), FOptions.iReSendNum);
+    FUart->SetTrxParam(FOptions.Serial);
+    if (FUart->SetIsActive(true))
+        return true;
+    const QString &port = FOptions.Serial.sComName;
+    const bool exists =
+        QFileInfo::exists(port) || QFileInfo::exists(QStringLiteral("/dev/") + port);
+    AsError = exists ? QStringLiteral("cannot open serial port %1 (in use, no permission, or "
+                                      "not a serial device)")
+                           .arg(port)
+                     : QStringLiteral("serial port %1 does not exist").arg(port);
+    return false;
+}
+
+void TCliSession::FlushLog()
+{
+    if (FLog != nullptr)
+        FLog->Flush();
+}
+
+std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> &AStopWhen)
+{
+    std::vector<TDevice *> found;
+    if (FUdp == nullptr)
+        return found;
+    QEventLoop loop;
+    FUdp->RegisterOnNewDev([&loop, &AStopWhen](TDevice *ADev) {
+        if (AStopWhen && AStopWhen(ADev))
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    FUdp->Search();
+    deadline.start(FOptions.iWaitMs);
+    loop.exec();
+    FUdp->RegisterOnNewDev(nullptr);
+    FlushLog();
+
+    // A module heard on two local addresses answers twice; the first answer wins.
+    QSet<QString> macs;
+    TDevices &devs = FUdp->Devices();
+    for (int i = 0; i < devs.Count(); ++i) {
+        TDevice *dev = devs.GetItem(i);
+        const QString mac = dev->DsMac().toUpper();
+        if (macs.contains(mac))
+            continue;
+        macs.insert(mac);
+        found.push_back(dev);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
+        const quint32 a = QHostAddress(A->DsIp()).toIPv4Address();
+        const quint32 b = QHostAddress(B->DsIp()).toIPv4Address();
+        return a != b ? a < b : A->DsMac() < B->DsMac();
+    });
+    return found;
+}
+
+TDevice *TCliSession::SerialDevice()
+{
+    return FUart != nullptr ? FUart->GetCurrentDev() : nullptr;
+}
+
+TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
+{
+    if (FUart != nullptr || ADev == nullptr)
+        return TCliModule{FOptions.Serial.sComName, QString(), QString(), QString()};
+    return TCliModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer()};
+}
+
+void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
+{
+    if (FTrx == nullptr)
+        return;
+    std::vector<const TCliJob *> running;
+    qint64 longest = 0;
+    for (const TCliJob &job : AJobs) {
+        if (job.Dev == nullptr || job.Orders.empty())
+            continue;
+        for (TOrder *order : job.Orders) {
+            order->setOrderStatus(osUnExecuted);
+            job.Dev->Queue().push_back(order);
+        }
+        running.push_back(&job);
+        longest = std::max<qint64>(longest, static_cast<qint64>(job.Orders.size()));
+    }
+
+    QEventLoop loop;
+    // Decisions are looked at once the reply path (or the queue step) has finished with the
+    // queue: the events are raised while the decided order still heads it.
+    QTimer check;
+    check.setSingleShot(true);
+    check.setInterval(0);
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        for (auto it = running.begin(); it != running.end();) {
+            const TCliJob &job = **it;
+            if (!job.Dev->Queue().empty()) {
+                ++it;
+                continue;
+            }
+            const bool timedOut =
+                std::any_of(job.Orders.begin(), job.Orders.end(),
+                            [](const TOrder *o) { return o->OrderStatus() == osRequestTimedOut; });
+            if (timedOut || AllDecidedOrGone(job.Orders)) {
+                it = running.erase(it);
+                continue;
+            }
+            for (TOrder *order : job.Orders)
+                if (order->OrderStatus() == osUnExecuted)
+                    job.Dev->Queue().push_back(order);
+            FTrx->StartQueue(job.Dev);
+            ++it;
+        }
+        if (running.empty())
+            loop.quit();
+    });
+    const auto decided = [&check](TDevice *) { check.start(); };
+    FTrx->RegisterOnRcvQuery([decided](TDevice *ADevice, TQueryOrder *) { decided(ADevice); });
+    FTrx->RegisterOnRcvSave([decided](TDevice *ADevice, TSaveOrder *) { decided(ADevice); });
+
+    // Worst case: every order sent 1 + resend times, one step to time out and one to report;
+    // the queues run side by side, so the longest one counts.
+    const qint64 worst = longest * (FOptions.iReSendNum + 3) * FOptions.iIntervalMs + CQueueSlackMs;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(static_cast<int>(std::min<qint64>(worst, std::numeric_limits<int>::max())));
+
+    // The first sends should not wait for the timer's next tick.
+    for (const TCliJob *job : running)
+        FTrx->StartQueue(job->Dev);
+    check.start();
+    if (!running.empty())
+        loop.exec();
+
+    FTrx->RegisterOnRcvQuery(nullptr);
+    FTrx->RegisterOnRcvSave(nullptr);
+    // Past the deadline nothing of this run may go out any more.
+    for (const TCliJob &job : AJobs)
+        if (job.Dev != nullptr)
+            job.Dev->Queue().clear();
+    FlushLog();
+}
+
+std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *> &ADevs,
+                                                     const QString &AsText, int AiWaitMs)
+{
+    std::vector<TCliReceived> got;
+    if (FTrx == nullptr)
+        return got;
+    FTrx->RegisterOnRcvStr([&got](TDevice *ADev, const QString &AsStr) {
+        got.push_back({ADev, AsStr});
+    });
+    for (TDevice *dev : ADevs)
+        FTrx->SendStrToDev(dev, AsText);
+    DelayMs(AiWaitMs);
+    FTrx->RegisterOnRcvStr(nullptr);
+    FlushLog();
+    return got;
+}
+
+bool TCliSession::SendAndExpect(TDevice *ADev, const QString &AsText, const QString &AsExpect,
+                                int AiWaitMs)
+{
+    if (FTrx == nullptr || ADev == nullptr)
+        return false;
+    QString received;
+    QEventLoop loop;
+    FTrx->RegisterOnRcvStr([&](TDevice *, const QString &AsStr) {
+        received += AsStr;
+        if (received.contains(AsExpect, Qt::CaseInsensitive))
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(AiWaitMs);
+    FTrx->SendStrToDev(ADev, AsText);
+    // The serial send waits with the event loop running: the answer may be in already.
+    if (!received.contains(AsExpect, Qt::CaseInsensitive))
+        loop.exec();
+    FTrx->RegisterOnRcvStr(nullptr);
+    FlushLog();
+    return received.contains(AsExpect, Qt::CaseInsensitive);
+}

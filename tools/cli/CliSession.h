@@ -1,0 +1,84 @@
+#pragma once
+// The command line's session: owns the one transceiver (network or serial), finds modules,
+// runs a device's send queue until it is empty, and listens for raw replies. Everything runs on
+// the event loop of the calling thread; each wait is bounded.
+
+#include "tools/cli/CliOptions.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class ISend;
+class TDevice;
+class TLogSink;
+class TOrder;
+class TTrx;
+class TUartTrx;
+class TUdpTrx;
+
+// What the output shows of a module. A serial module has no address: its port name stands in
+// the IP's place and the MAC is empty.
+struct TCliModule
+{
+    QString sIp;
+    QString sMac;
+    QString sName;
+    QString sVersion;
+};
+
+// Orders to run on one device.
+struct TCliJob
+{
+    TDevice *Dev = nullptr;
+    std::vector<TOrder *> Orders;
+};
+
+struct TCliReceived
+{
+    TDevice *Dev = nullptr;
+    QString sText;
+};
+
+class TCliSession : public QObject
+{
+public:
+    explicit TCliSession(const TCliOptions &AOptions, QObject *AParent = nullptr);
+    ~TCliSession() override;
+
+    // Creates the transceiver and binds the port (network) or opens the line (serial).
+    bool Open(QString &AsError);
+    void Close();
+
+    // Network: broadcasts the search and collects answers for the wait, or until AStopWhen
+    // returns true for a newly found module. One device per MAC, sorted by address.
+    std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {});
+    // Serial: the line's one implicit module.
+    TDevice *SerialDevice();
+    TCliModule ModuleOf(const TDevice *ADev) const;
+
+    // Queues each job's orders on its device and runs all queues at once until every order is
+    // decided. A failed order empties its queue: the orders behind it are queued again, since
+    // one refused command says nothing about the next. A time-out means the module is gone: the
+    // rest stay unexecuted. Bounded by a deadline derived from the queue's timing.
+    void RunOrders(const std::vector<TCliJob> &AJobs);
+
+    // Sends the text raw to each device at once and keeps what comes back within AiWaitMs.
+    std::vector<TCliReceived> SendAndListen(const std::vector<TDevice *> &ADevs,
+                                            const QString &AsText, int AiWaitMs);
+    // Sends AsText raw and waits until the text received since contains AsExpect (letter case
+    // ignored). False when it did not come within AiWaitMs.
+    bool SendAndExpect(TDevice *ADev, const QString &AsText, const QString &AsExpect, int AiWaitMs);
+
+private:
+    bool OpenNetwork(QString &AsError);
+    bool OpenSerial(QString &AsError);
+    void FlushLog();
+
+    const TCliOptions &FOptions;
+    TTrx *FTrx = nullptr; // child of this object
+    TUdpTrx *FUdp = nullptr;
+    TUartTrx *FUart = nullptr;
+    TLogSink *FLog = nullptr; // child of this object; only with --verbose
+};
