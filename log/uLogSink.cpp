@@ -133,6 +133,11 @@ void TLogSink::writeEntries(const std::deque<TLogEntry> &AEntries)
             cursor.insertText(AsText, AFmt);
         };
         for (const TLogEntry &entry : AEntries) {
+            if (FDoc->blockCount() > FiClearAtLines) {
+                cursor.select(QTextCursor::Document);
+                cursor.removeSelectedText();
+                bFirst = true;
+            }
             if (!entry.Head.isEmpty())
                 appendLine(entry.Head, entry.HeadFmt);
             appendLine(entry.Msg, entry.MsgFmt);
@@ -160,6 +165,11 @@ void TLogSink::trimOldest(QTextCursor &ACursor)
 void TLogSink::setMaxLines(int AiMaxLines)
 {
     FiMaxLines = std::clamp(AiMaxLines, 1, CMaxLinesLimit);
+}
+
+void TLogSink::setClearAtLines(int AiLines)
+{
+    FiClearAtLines = std::clamp(AiLines, 1, CMaxLinesLimit);
 }
 
 std::chrono::milliseconds TLogSink::FlushInterval() const

@@ -39,7 +39,8 @@ public:
     using TLogTap = std::function<void(const TLogEntry &)>;
     static constexpr std::chrono::milliseconds CFlushInterval{30};
     static constexpr int CDefMaxLines = 50000; // 25,000 entries with head lines
-    // The old rule cleared the log at this many lines; it stays the upper limit of the bound.
+    // A log holding more lines than this is cleared before the next entry (the long-standing
+    // rule); the bound keeps a log far below it, so it applies only to a bound raised to it.
     static constexpr int CMaxLinesLimit = 0xFFFFFF;
 
     // Owns a document of its own (headless use, tests, command-line front ends).
@@ -59,6 +60,9 @@ public:
     QTextDocument *Document() const { return FDoc; }
     int MaxLines() const { return FiMaxLines.load(); }
     void setMaxLines(int AiMaxLines); // clamped to 1..CMaxLinesLimit; applies from the next flush
+    // Line count beyond which the whole log is cleared before the next entry is written.
+    int ClearAtLines() const { return FiClearAtLines; }
+    void setClearAtLines(int AiLines); // clamped to 1..CMaxLinesLimit
     std::chrono::milliseconds FlushInterval() const;
     void setFlushInterval(std::chrono::milliseconds AInterval);
     // Called for every entry, in order, on the sink's thread when it is flushed; lets a
@@ -86,6 +90,7 @@ private:
     QPointer<QTextDocument> FDoc;
     QTimer FTimer;
     std::atomic<int> FiMaxLines{CDefMaxLines}; // also read by Post on other threads
+    int FiClearAtLines = CMaxLinesLimit;
     TLogTap FTap;
 
     QMutex FQueueLock; // guards the members below

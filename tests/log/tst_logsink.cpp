@@ -32,6 +32,7 @@ private Q_SLOTS:
     void otherThreadEntriesArriveIntactAndInOrder();
     void timerFlushesAndSignals();
     void boundDropsOldestLines();
+    void clearedBeyondTheLineLimit();
     void tapMirrorsEntries();
     void writesIntoGivenDocument();
     void consoleOutlivingItsSinkWritesNothing();
@@ -136,6 +137,25 @@ void TstLogSink::boundDropsOldestLines()
     QCOMPARE(sink.MaxLines(), 1);
     sink.setMaxLines(1 << 30);
     QCOMPARE(sink.MaxLines(), TLogSink::CMaxLinesLimit);
+}
+
+// Past the line limit the whole log is cleared before the next entry, which is then alone.
+void TstLogSink::clearedBeyondTheLineLimit()
+{
+    TLogSink sink;
+    sink.setClearAtLines(10);
+    TRichEditCtrl log(&sink);
+    log.setHeadFilter(TsetHeadType{htNull});
+    for (int i = 0; i < 10; ++i)
+        log.AddHint(QString::number(i));
+    QCOMPARE(Lines(sink).size(), 10); // at the limit, not beyond it
+    log.AddHint(QStringLiteral("10"));
+    QCOMPARE(Lines(sink).size(), 11);
+    log.AddHint(QStringLiteral("next"));
+    QCOMPARE(Lines(sink), QStringList{QStringLiteral("next")});
+    QCOMPARE(sink.Document()->firstBlock().begin().fragment().charFormat().fontWeight(),
+             int(QFont::Bold));
+    QCOMPARE(TLogSink().ClearAtLines(), 16777215);
 }
 
 void TstLogSink::tapMirrorsEntries()
