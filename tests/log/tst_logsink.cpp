@@ -1,5 +1,6 @@
 // Several consoles on one sink: order, threads, the timed flush and the line bound.
 
+#include "LogLines.h"
 #include "log/uRichEditCtrl.h"
 
 #include <QSignalSpy>
@@ -8,21 +9,6 @@
 #include <QTextDocument>
 #include <QThread>
 #include <memory>
-
-namespace {
-
-QStringList Lines(TLogSink &ASink)
-{
-    ASink.Flush();
-    QStringList lines;
-    if (ASink.Document()->isEmpty())
-        return lines;
-    for (QTextBlock b = ASink.Document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
-
-} // namespace
 
 class TstLogSink : public QObject
 {

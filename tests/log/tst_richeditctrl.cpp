@@ -1,5 +1,6 @@
 // What one console writes: which entries, which head fields in which order, which look.
 
+#include "LogLines.h"
 #include "log/uRichEditCtrl.h"
 #include "store/uGlobals.h"
 
@@ -17,16 +18,6 @@ Q_DECLARE_METATYPE(TsetHeadType)
 
 namespace {
 
-QStringList Lines(TLogSink &ASink)
-{
-    ASink.Flush();
-    QStringList lines;
-    if (ASink.Document()->isEmpty())
-        return lines;
-    for (QTextBlock b = ASink.Document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
 
 // The time changes between runs; the layout does not.
 QString MaskClock(QString AsHead)
