@@ -8,8 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libsqlite3-dev sqlite3
   clang libclang-rt-14-dev
-  socat iproute2 curl tshark procps
-  xvfb xauth
+  socat iproute2 e2fsprogs
   python3
 )
 
