@@ -140,7 +140,8 @@ qint64 GetUdpPortOwnerPid(quint16 AiPort, const QStringList &AAddresses)
     const QSet<QByteArray> inodes = UdpSocketInodes(AiPort, AAddresses);
     if (inodes.isEmpty())
         return 0;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pidText : pids) {
         bool ok = false;
         const qint64 pid = pidText.toLongLong(&ok);

@@ -18,7 +18,6 @@ Q_DECLARE_METATYPE(TsetHeadType)
 
 namespace {
 
-
 // The time changes between runs; the layout does not.
 QString MaskClock(QString AsHead)
 {

@@ -56,7 +56,8 @@ void TestProFun::fileVersion()
     QTemporaryDir dir;
     QFile junk(dir.filePath("junk"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("\x7f" "ELF garbage that is far too short");
+    junk.write("\x7f"
+               "ELF garbage that is far too short");
     junk.close();
     QCOMPARE(GetFileVersionStr(junk.fileName()), QString());
     QCOMPARE(GetFileVersionStr(dir.filePath("missing")), QString());

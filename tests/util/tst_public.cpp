@@ -60,12 +60,18 @@ void TestPublic::startsEndsWith_data()
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<bool>("match");
     QTest::addColumn<QString>("afterCut");
-    QTest::newRow("prefix case") << "at+Ver" << "AT+" << true << true << true << "Ver";
-    QTest::newRow("prefix exact case") << "at+Ver" << "AT+" << true << false << false << "at+Ver";
-    QTest::newRow("empty suffix") << "abc" << "" << false << false << true << "abc";
-    QTest::newRow("suffix longer") << "bc" << "abc" << false << false << false << "bc";
-    QTest::newRow("suffix equal") << "abc" << "abc" << false << false << true << "";
-    QTest::newRow("suffix ignore case") << "x+ok" << "+OK" << false << true << true << "x";
+    QTest::newRow("prefix case") << "at+Ver"
+                                 << "AT+" << true << true << true << "Ver";
+    QTest::newRow("prefix exact case") << "at+Ver"
+                                       << "AT+" << true << false << false << "at+Ver";
+    QTest::newRow("empty suffix") << "abc"
+                                  << "" << false << false << true << "abc";
+    QTest::newRow("suffix longer") << "bc"
+                                   << "abc" << false << false << false << "bc";
+    QTest::newRow("suffix equal") << "abc"
+                                  << "abc" << false << false << true << "";
+    QTest::newRow("suffix ignore case") << "x+ok"
+                                        << "+OK" << false << true << true << "x";
 }
 
 void TestPublic::startsEndsWith()
