@@ -2,12 +2,12 @@
 // A transceiver without a wire: DoSendStr records what would go out, and can run a hook that
 // answers at once, as a module would while the serial send waits with the event loop running.
 
-#include "transport/uTRX.h"
+#include "StubTrx.h"
 
 #include <functional>
 #include <vector>
 
-class TFakeTrx : public TTrx
+class TFakeTrx : public TStubTrx
 {
 public:
     struct TSent
@@ -17,15 +17,6 @@ public:
     };
     std::vector<TSent> Sent;
     std::function<void(TDevice *ADev, const QString &AsStr)> OnSend;
-
-    TDevice *GetCurrentDev() override { return nullptr; }
-    void SetCurrentDev(TDevice *) override {}
-    QString GetDevsCaption() override { return {}; }
-    void SetTrxParam(const TTrxParam &) override {}
-    bool GetIsActive() override { return true; }
-    bool SetIsActive(bool AbActive) override { return AbActive; }
-    void Search() override {}
-    TRichEditCtrl *CreatLogCtrl(TLogSink *) override { return nullptr; }
 
     int SentTo(const TDevice *ADev) const
     {

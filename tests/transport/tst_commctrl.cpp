@@ -1,6 +1,7 @@
 // The port controller over real pseudo-terminals: setting names and values, the read interval
 // time-out, open/close/send log lines, burst cutting, and a port that vanishes while open.
 
+#include "LogProbe.h"
 #include "SocatPty.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
@@ -17,26 +18,6 @@
 Q_DECLARE_METATYPE(THexAscType)
 
 namespace {
-
-// Collects what the controller's console writes.
-struct LogProbe
-{
-    LogProbe()
-    {
-        sink.setTap([this](const TLogEntry &AEntry) { entries.push_back(AEntry); });
-    }
-    QStringList messages(TeLineType AType)
-    {
-        sink.Flush();
-        QStringList result;
-        for (const TLogEntry &e : entries)
-            if (e.LineType == AType)
-                result << e.Msg;
-        return result;
-    }
-    TLogSink sink;
-    std::vector<TLogEntry> entries;
-};
 
 std::unique_ptr<QSerialPort> OpenPeer(const QString &APath)
 {

@@ -3,6 +3,7 @@
 // after a send.
 
 #include "../tools/ModsimProcess.h"
+#include "LogProbe.h"
 #include "SocatPty.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
@@ -33,9 +34,8 @@ struct TrxProbe
 {
     TrxProbe()
     {
-        sink.setTap([this](const TLogEntry &AEntry) { log.push_back(AEntry); });
         trx.SetQueueParams(400, 3);
-        trx.CreatLogCtrl(&sink);
+        trx.CreatLogCtrl(&log.sink);
         trx.RegisterOnRcvQuery([this](TDevice *, TQueryOrder *AOrder) {
             outcomes.push_back(
                 {AOrder->sCmdWord(), AOrder->OrderStatus(), AOrder->Params().sParamsQueried()});
@@ -66,18 +66,9 @@ struct TrxProbe
         TSaveOrder *save = dev->Orders().AddSave(AsWord, AsValues);
         dev->Queue().push_back(save);
     }
-    QStringList messages(TeLineType AType)
-    {
-        sink.Flush();
-        QStringList result;
-        for (const TLogEntry &e : log)
-            if (e.LineType == AType)
-                result << e.Msg;
-        return result;
-    }
+    QStringList messages(TeLineType AType) { return log.messages(AType); }
 
-    TLogSink sink;
-    std::vector<TLogEntry> log;
+    LogProbe log;
     TUartTrx trx;
     std::vector<Outcome> outcomes;
     QStringList texts;
