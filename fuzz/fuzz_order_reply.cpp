@@ -4,7 +4,7 @@
 
 #include "FuzzText.h"
 #include "model/uParseImpl.h"
-#include "transport/uDevice.h"
+#include "model/uDevice.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "FuzzText.h"
 #include "model/uParseImpl.h"
-#include "store/uPublic.h"
-#include "transport/uDevice.h"
+#include "base/uPublic.h"
+#include "model/uDevice.h"
 
 namespace {
 

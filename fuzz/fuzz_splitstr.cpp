@@ -2,7 +2,7 @@
 // separating character (codes 1..32), and the pieces never hold more than the text did.
 
 #include "FuzzText.h"
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 namespace {
 

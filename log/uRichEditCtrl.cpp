@@ -1,6 +1,6 @@
 #include "log/uRichEditCtrl.h"
 
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

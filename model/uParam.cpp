@@ -1,6 +1,6 @@
 #include "model/uParam.h"
 
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 const QString &TOdrParam::sParamValue(int AIndex) const
 {

@@ -4,7 +4,7 @@
 // Held by std::shared_ptr; the parsers keep no state between calls.
 
 #include "model/uOrder.h"
-#include "transport/uBinding.h"
+#include "model/uBinding.h"
 
 #include <QString>
 #include <vector>

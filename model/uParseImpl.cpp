@@ -1,8 +1,8 @@
 #include "model/uParseImpl.h"
 
 #include "model/uCommaText.h"
-#include "store/uPublic.h"
-#include "transport/uDevice.h"
+#include "base/uPublic.h"
+#include "model/uDevice.h"
 
 namespace {
 const QStringList CLineEnds{QStringLiteral("\r"), QStringLiteral("\n")};

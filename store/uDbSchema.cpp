@@ -1,6 +1,6 @@
 #include "store/uDbSchema.h"
 
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 // Older files may hold these tables already; IF NOT EXISTS keeps them as they are.
 const char *const CCreateTablesSql = R"sql(

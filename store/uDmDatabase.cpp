@@ -2,7 +2,7 @@
 
 #include "model/uOrder.h"
 #include "store/uDbSchema.h"
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

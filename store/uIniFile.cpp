@@ -1,6 +1,6 @@
 #include "store/uIniFile.h"
 
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 #include <QFile>
 #include <QFileInfo>

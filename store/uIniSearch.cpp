@@ -1,6 +1,6 @@
 #include "store/uIniSearch.h"
 
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 #include "store/uIniFile.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "store/uSettings.h"
 
-#include "store/uGlobals.h" // before the instances: their defaults come from its constants
+#include "base/uGlobals.h" // before the instances: their defaults come from its constants
 #include "store/uIniFile.h"
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 TIniOpt GIniOpt;
 TIniSearch GIniSearch;

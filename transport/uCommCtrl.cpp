@@ -1,7 +1,7 @@
 #include "transport/uCommCtrl.h"
 
 #include "log/uRichEditCtrl.h"
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 #include "transport/uBurstAssembler.h"
 
 #include <QSerialPort>

@@ -1,8 +1,8 @@
 #include "transport/uTRX.h"
 
 #include "model/uParseImpl.h"
-#include "store/uGlobals.h"
-#include "store/uPublic.h"
+#include "base/uGlobals.h"
+#include "base/uPublic.h"
 
 #include <QTimer>
 #include <algorithm>

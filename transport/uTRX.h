@@ -4,7 +4,7 @@
 // received text into order decisions, the search path, and the four events.
 // A transport derives from it and puts one text on the wire in DoSendStr.
 
-#include "transport/uDevice.h"
+#include "model/uDevice.h"
 #include "transport/uSendIntf.h"
 
 #include <QObject>

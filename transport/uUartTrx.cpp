@@ -1,8 +1,8 @@
 #include "transport/uUartTrx.h"
 
 #include "log/uRichEditCtrl.h"
-#include "store/uGlobals.h"
-#include "store/uPublic.h"
+#include "base/uGlobals.h"
+#include "base/uPublic.h"
 
 TUartTrx::TUartTrx(QObject *AOwner) : TTrx(AOwner), FComm(new TCommCtrl(this))
 {

@@ -3,7 +3,7 @@
 // registry holds one implicit, selected device, and every burst received on the port is that
 // device's reply.
 
-#include "store/uResStr.h"
+#include "base/uResStr.h"
 #include "transport/uCommCtrl.h"
 #include "transport/uTRX.h"
 

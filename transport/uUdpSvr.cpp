@@ -1,8 +1,8 @@
 #include "transport/uUdpSvr.h"
 
-#include "store/uGlobals.h"
-#include "store/uProFun.h"
-#include "store/uPublic.h"
+#include "base/uGlobals.h"
+#include "base/uProFun.h"
+#include "base/uPublic.h"
 
 #include <QHostAddress>
 #include <QPointer>

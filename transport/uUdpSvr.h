@@ -4,8 +4,8 @@
 // binding; sends through one binding or all of them; every datagram logged.
 
 #include "log/uRichEditCtrl.h"
-#include "store/uResStr.h"
-#include "transport/uBinding.h"
+#include "base/uResStr.h"
+#include "model/uBinding.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "model/uOrder.h"
 #include "model/uParseImpl.h"
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 TUdpTrx::TUdpTrx(QObject *AOwner) : TTrx(AOwner), FUdpSvr(new TUdpSvr(this))
 {

@@ -2,7 +2,7 @@
 
 #include "LogLines.h"
 #include "log/uRichEditCtrl.h"
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 // The device registry: adding, look-ups by peer and MAC, selection and the grid row texts.
-#include "store/uResStr.h"
-#include "transport/uDevice.h"
+#include "base/uResStr.h"
+#include "model/uDevice.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // and the OK decisions of queries and saves.
 #include "model/uCommaText.h"
 #include "model/uParseImpl.h"
-#include "transport/uDevice.h"
+#include "model/uDevice.h"
 
 #include <QTest>
 

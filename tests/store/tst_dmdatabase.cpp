@@ -2,7 +2,7 @@
 #include "model/uOrder.h"
 #include "store/uDbSchema.h"
 #include "store/uDmDatabase.h"
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 #include "uDbTestUtil.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The settings files: value reading, in-place writing, atomic replace and the four sections.
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 #include "store/uIniFile.h"
 #include "store/uSettings.h"
 

@@ -5,7 +5,7 @@
 #include "SocatPty.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 #include "transport/uCommCtrl.h"
 
 #include <QSerialPort>

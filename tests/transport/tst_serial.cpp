@@ -7,8 +7,8 @@
 #include "SocatPty.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
-#include "store/uGlobals.h"
-#include "store/uResStr.h"
+#include "base/uGlobals.h"
+#include "base/uResStr.h"
 #include "transport/uUartTrx.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "ChildProcess.h"
 #include "UdpRig.h"
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 #include <QRandomGenerator>
 #include <QUdpSocket>

@@ -3,8 +3,8 @@
 // as one JSON object on stdout. Usage: udp_netns_probe PORT WORD EXPECTED_DEVICES READ_IP
 
 #include "UdpRig.h"
-#include "store/uGlobals.h"
-#include "store/uProFun.h"
+#include "base/uGlobals.h"
+#include "base/uProFun.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

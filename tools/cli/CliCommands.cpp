@@ -2,11 +2,11 @@
 
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
-#include "transport/uDevice.h"
+#include "model/uDevice.h"
 
 #include <QFileInfo>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "tools/cli/CliOptions.h"
 
-#include "store/uGlobals.h"
-#include "store/uPublic.h"
+#include "base/uGlobals.h"
+#include "base/uPublic.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
 

@@ -1,6 +1,6 @@
 #include "tools/cli/CliText.h"
 
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // vanta-cli: search, read, set and send from a shell, over the same transceivers, send queue,
 // parser and command database as the main program.
 
-#include "store/uGlobals.h"
-#include "store/uPublic.h"
+#include "base/uGlobals.h"
+#include "base/uPublic.h"
 #include "store/uSettings.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliOptions.h"

@@ -1,4 +1,4 @@
-#include "store/uGlobals.h"
+#include "base/uGlobals.h"
 
 bool GShowStream = true;
 bool GWaitModuleRespond = true;

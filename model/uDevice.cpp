@@ -1,6 +1,6 @@
-#include "transport/uDevice.h"
+#include "model/uDevice.h"
 
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 void TDevice::SetDBinding(const TUdpBinding &ABinding)
 {

@@ -1,4 +1,4 @@
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 #include <QElapsedTimer>
 #include <QTest>

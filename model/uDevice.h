@@ -3,8 +3,8 @@
 // its selection, its orders and its send queue), and TDevices, the registry itself.
 
 #include "model/uOrder.h"
-#include "store/uResStr.h"
-#include "transport/uBinding.h"
+#include "base/uResStr.h"
+#include "model/uBinding.h"
 
 #include <QString>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "store/uProFun.h"
+#include "base/uProFun.h"
 
 #include <QDir>
 #include <QFile>

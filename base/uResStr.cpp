@@ -1,4 +1,4 @@
-#include "store/uResStr.h"
+#include "base/uResStr.h"
 
 #include <QHash>
 

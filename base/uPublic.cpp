@@ -1,4 +1,4 @@
-#include "store/uPublic.h"
+#include "base/uPublic.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
