@@ -30,9 +30,9 @@ struct TTftpRequest
 struct TTftpGrant
 {
     bool Allowed = false;
-    QString Path;      // the file to send, or, when empty,
-    QByteArray Data;   // the bytes to send
-    qint64 Offset = 0; // first byte to send (e.g. 4: a firmware file less its tag)
+    QString Path;          // the file to send, or, when empty,
+    QByteArray Data;       // the bytes to send
+    qint64 Offset = 0;     // first byte to send (e.g. 4: a firmware file less its tag)
     quint16 ErrorCode = 1; // when refused: the error packet's code and text
     QString ErrorText = QStringLiteral("File not found");
 

@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <vector>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 TTftpEndpoint TTftpEndpoint::From(const QHostAddress &AHost, quint16 APort)
 {
@@ -164,9 +164,7 @@ bool TTftpSocket::Send(const char *AData, std::size_t ALen, const TTftpEndpoint 
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
 }
 
-TTftpWakeup::TTftpWakeup() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+TTftpWakeup::TTftpWakeup() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 TTftpWakeup::~TTftpWakeup()
 {
@@ -206,7 +204,8 @@ int TftpMaxBlkSizeFor(const QHostAddress &ALocal)
             if (entry.ip() != ALocal)
                 continue;
             const int mtu = iface.maximumTransmissionUnit();
-            const int headers = (ALocal.protocol() == QAbstractSocket::IPv6Protocol ? 40 : 20) + 8 + 4;
+            const int headers =
+                (ALocal.protocol() == QAbstractSocket::IPv6Protocol ? 40 : 20) + 8 + 4;
             return mtu > headers ? mtu - headers : 0;
         }
     }

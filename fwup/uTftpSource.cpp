@@ -51,7 +51,9 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
                                             : QStringLiteral("File not found");
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         ACode = teFileNotFound;
@@ -68,8 +70,7 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
     return true;
 }
 
-bool TTftpSource::OpenData(const QByteArray &AData, qint64 AOffset, quint16 &ACode,
-                           QString &AError)
+bool TTftpSource::OpenData(const QByteArray &AData, qint64 AOffset, quint16 &ACode, QString &AError)
 {
     Close();
     if (BadOffset(AOffset, AData.size(), ACode, AError))

@@ -32,10 +32,11 @@ struct TTftpSendPlan
     bool Empty() const { return Last < First; }
 };
 
-enum class TTftpAckResult {
-    Advanced, // new blocks acknowledged; the plan says what to send
-    Finished, // the last block is acknowledged
-    Duplicate, // the block acknowledged before: nothing is sent again (no sorcerer's apprentice)
+enum class TTftpAckResult
+{
+    Advanced,   // new blocks acknowledged; the plan says what to send
+    Finished,   // the last block is acknowledged
+    Duplicate,  // the block acknowledged before: nothing is sent again (no sorcerer's apprentice)
     Unexpected, // a block not sent yet, or long gone: ignored
 };
 
@@ -76,8 +77,8 @@ private:
     qint64 FSize;
     int FBlkSize;
     int FWindow;
-    qint64 FBlockCount;  // data blocks; the last is shorter than FBlkSize, possibly empty
-    qint64 FLastAcked;   // -1 while the option acknowledgement waits for ACK 0
+    qint64 FBlockCount; // data blocks; the last is shorter than FBlkSize, possibly empty
+    qint64 FLastAcked;  // -1 while the option acknowledgement waits for ACK 0
     qint64 FLastSent;
     TTftpTiming FTiming;
     TTftpTime FStartTime;

@@ -79,9 +79,9 @@ void TTftpWorker::Run()
     while (!FStop) {
         const int timeout = ServeTimers(TTftpClock::now());
         // Finished transfers leave here only, so indexes stay valid through one turn.
-        FActive.erase(std::remove_if(FActive.begin(), FActive.end(),
-                                     [](const auto &a) { return a->Done; }),
-                      FActive.end());
+        FActive.erase(
+            std::remove_if(FActive.begin(), FActive.end(), [](const auto &a) { return a->Done; }),
+            FActive.end());
         fds.clear();
         fds.push_back(FWakeup.Fd());
         const bool listening = FListener != nullptr && FListener->IsOpen();
@@ -217,7 +217,8 @@ void TTftpWorker::OnTransferDatagram(TActive &AActive, const char *AData, std::s
 void TTftpWorker::OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &APeer,
                             const QHostAddress &ALocal)
 {
-    const quint16 op = TftpOpcode(ADatagram.constData(), static_cast<std::size_t>(ADatagram.size()));
+    const quint16 op =
+        TftpOpcode(ADatagram.constData(), static_cast<std::size_t>(ADatagram.size()));
     if (op == toError || APeer.Port() == 0)
         return; // never answer an error with an error
     if (op == toWrq) {
@@ -302,15 +303,15 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
     const bool opened = AGrant.Path.isEmpty()
                             ? active->Source.OpenData(AGrant.Data, AGrant.Offset, code, error)
                             : active->Source.OpenFile(AGrant.Path, AGrant.Offset, code, error);
-    if (!opened || (ARequest.Mode == QLatin1String("netascii") &&
-                    !active->Source.ToNetascii(code, error))) {
+    if (!opened ||
+        (ARequest.Mode == QLatin1String("netascii") && !active->Source.ToNetascii(code, error))) {
         Refuse(AId, ARequest, APeer, code, error);
         return;
     }
-    const QHostAddress local = ARequest.Local.isNull()
-                                   ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6
-                                                                       : QHostAddress::AnyIPv4)
-                                   : ARequest.Local;
+    const QHostAddress local =
+        ARequest.Local.isNull()
+            ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4)
+            : ARequest.Local;
     if (!active->Socket.Open(local, 0, false, error)) {
         Refuse(AId, ARequest, APeer, teNotDefined, QStringLiteral("No socket: %1").arg(error));
         return;
@@ -331,7 +332,9 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
         blkSize = std::min(ARequest.BlkSize, limit);
         options.emplace_back("blksize", QByteArray::number(blkSize));
     }
-    if (ARequest.TSize >= 0)
+    // An empty file's size is left unsaid: some clients (curl) take a tsize of 0 in the OACK
+    // for a broken answer and abort; the empty block says it anyway.
+    if (ARequest.TSize >= 0 && active->Source.Size() > 0)
         options.emplace_back("tsize", QByteArray::number(active->Source.Size()));
     if (ARequest.Timeout > 0) {
         // The peer's timeout bounds our resend interval; the measured round trip still sets it

@@ -26,17 +26,18 @@ QStringList ClientArgs(const QString &AClient, quint16 APort, const QString &ANa
     }
     if (AClient.startsWith(QLatin1String("atftp"))) {
         AProgram = QStringLiteral("atftp");
-        QStringList a{QStringLiteral("-g"), QStringLiteral("-r"), AName, QStringLiteral("-l"), AOut};
+        QStringList a{QStringLiteral("-g"), QStringLiteral("-r"), AName, QStringLiteral("-l"),
+                      AOut};
         if (AClient == QLatin1String("atftp-b1468-w32"))
             a << QStringLiteral("--option") << QStringLiteral("blksize 1468")
               << QStringLiteral("--option") << QStringLiteral("windowsize 32");
         return a << host << port;
     }
     AProgram = QStringLiteral("tftp");
-    const QString mode = AClient == QLatin1String("hpa-ascii") ? QStringLiteral("ascii")
-                                                                 : QStringLiteral("binary");
-    return {QStringLiteral("-m"), mode, host, port, QStringLiteral("-c"), QStringLiteral("get"),
-            AName, AOut};
+    const QString mode =
+        AClient == QLatin1String("hpa-ascii") ? QStringLiteral("ascii") : QStringLiteral("binary");
+    return {QStringLiteral("-m"),  mode,  host, port, QStringLiteral("-c"),
+            QStringLiteral("get"), AName, AOut};
 }
 
 } // namespace
@@ -91,7 +92,8 @@ void TTftpClientsTest::realClientsGetIdenticalFiles()
     QVERIFY2(ReadAll(out) == data, log.constData());
     QTRY_COMPARE(rig.Finished.size(), 1);
     QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);
-    QCOMPARE(rig.Started.at(0).at(2).toLongLong(), size);
+    if (client != QLatin1String("hpa-ascii")) // netascii sends more than the file holds
+        QCOMPARE(rig.Started.at(0).at(2).toLongLong(), size);
     const qint64 blocks = progress.last().at(2).toLongLong();
     QCOMPARE(progress.last().at(1).toLongLong(), blocks);
 }

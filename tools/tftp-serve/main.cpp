@@ -17,8 +17,9 @@ int main(int argc, char **argv)
     bool portOk = false;
     const uint port = args.size() >= 3 ? args.at(2).toUInt(&portOk) : 0;
     if (args.size() < 3 || args.size() > 4 || !portOk || port > 65535) {
-        std::fprintf(stderr, "usage: tftp-serve ROOT PORT [ADDRESS]\n"
-                             "  serves the files under ROOT for reading; ADDRESS defaults to all\n");
+        std::fprintf(stderr,
+                     "usage: tftp-serve ROOT PORT [ADDRESS]\n"
+                     "  serves the files under ROOT for reading; ADDRESS defaults to all\n");
         return 2;
     }
     QHostAddress address(QHostAddress::AnyIPv4);
