@@ -1,6 +1,7 @@
 #include "fwup/uTftpSocket.h"
 
 #include <QNetworkInterface>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -162,6 +163,37 @@ bool TTftpSocket::Send(const char *AData, std::size_t ALen, const TTftpEndpoint 
                      APeer.Len);
     } while (n < 0 && errno == EINTR);
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
+}
+
+bool TTftpSocket::SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                           const TTftpEndpoint &APeer)
+{
+    constexpr int CBatch = 64;
+    iovec iov[CBatch];
+    mmsghdr msgs[CBatch];
+    int done = 0;
+    while (done < ACount) {
+        const int n = std::min(CBatch, ACount - done);
+        for (int i = 0; i < n; ++i) {
+            const int k = done + i;
+            iov[i].iov_base = const_cast<char *>(AData + static_cast<std::size_t>(k) * AStride);
+            iov[i].iov_len = k == ACount - 1 ? ALastLen : AStride;
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_name = const_cast<sockaddr_storage *>(&APeer.Addr);
+            msgs[i].msg_hdr.msg_namelen = APeer.Len;
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(FFd, msgs, static_cast<unsigned>(n), 0);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            // A full buffer loses the rest of this burst; the resend timer brings it again.
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
+        }
+        done += sent;
+    }
+    return true;
 }
 
 TTftpWakeup::TTftpWakeup() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}

@@ -40,6 +40,10 @@ public:
                  QHostAddress *ALocal = nullptr);
     // False when the system refused the datagram (a full buffer counts as sent and lost).
     bool Send(const char *AData, std::size_t ALen, const TTftpEndpoint &APeer);
+    // ACount datagrams of ALen bytes each (the last may be shorter: ALastLen), back to back in
+    // AData, in as few system calls as the system allows.
+    bool SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                  const TTftpEndpoint &APeer);
 
 private:
     int FFd = -1;

@@ -64,6 +64,9 @@ public:
     int Window() const { return FWindow; }
     TTftpMs Rto() const { return FRto; }
     TTftpTime StartTime() const { return FStartTime; }
+    // Packets put on the wire so far, and how many of them were copies of earlier ones.
+    qint64 BlocksSent() const { return FBlocksSent; }
+    qint64 BlocksResent() const { return FBlocksResent; }
 
     static quint16 WireBlock(qint64 ABlock) { return static_cast<quint16>(ABlock & 0xFFFF); }
     // Byte offset and payload length of data block ABlock (1-based).
@@ -90,4 +93,6 @@ private:
     double FSrttMs = 0;
     double FRttVarMs = 0;
     TTftpMs FRto;
+    qint64 FBlocksSent = 0;
+    qint64 FBlocksResent = 0;
 };

@@ -38,11 +38,16 @@ int main(int argc, char **argv)
                              << " read " << TftpPrintable(AReq.FileName.toUtf8()) << " (" << ASize
                              << " bytes)" << Qt::endl;
                      });
+    QHash<quint64, QString> stats;
+    QObject::connect(
+        &server, &TTftpServer::transferStats, &app, [&](quint64 AId, qint64 ASent, qint64 AResent) {
+            stats[AId] = QStringLiteral("%1 packets, %2 resent").arg(ASent).arg(AResent);
+        });
     QObject::connect(&server, &TTftpServer::transferFinished, &app,
                      [&](quint64 AId, bool AOk, const QString &AError) {
                          const qint64 ms = started.take(AId).elapsed();
                          out << "#" << AId << (AOk ? " done" : " failed: ") << AError << " in "
-                             << ms << " ms" << Qt::endl;
+                             << ms << " ms, " << stats.take(AId) << Qt::endl;
                      });
     QObject::connect(&server, &TTftpServer::requestRefused, &app,
                      [&](quint64 AId, const TTftpRequest &AReq, const QString &AReason) {
