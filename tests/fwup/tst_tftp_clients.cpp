@@ -86,7 +86,7 @@ void TTftpClientsTest::realClientsGetIdenticalFiles()
     const QString out = rig.Dir.filePath(QStringLiteral("out.bin"));
     const QStringList args = ClientArgs(client, rig.Port(), QStringLiteral("f.bin"), out, program);
     if (!HaveProgram(program))
-        TFTP_SKIP_OR_FAIL("TFTP client not installed (scripts/deps.sh)");
+        VANTA_SKIP_OR_FAIL("TFTP client not installed (scripts/deps.sh)");
     QByteArray log;
     QCOMPARE(RunClient(program, args, 120000, &log), 0);
     QVERIFY2(ReadAll(out) == data, log.constData());
@@ -102,7 +102,7 @@ void TTftpClientsTest::realClientsGetIdenticalFiles()
 void TTftpClientsTest::grantServesFromOffset()
 {
     if (!HaveProgram(QStringLiteral("curl")))
-        TFTP_SKIP_OR_FAIL("curl not installed");
+        VANTA_SKIP_OR_FAIL("curl not installed");
     TTftpRig rig;
     const QByteArray data = rig.MakeFile(QStringLiteral("fw.bin"), 1000);
     const QString path = rig.Dir.filePath(QStringLiteral("fw.bin"));
@@ -127,7 +127,7 @@ void TTftpClientsTest::grantServesFromOffset()
 void TTftpClientsTest::hundredClientsAtOnce()
 {
     if (!HaveProgram(QStringLiteral("curl")))
-        TFTP_SKIP_OR_FAIL("curl not installed");
+        VANTA_SKIP_OR_FAIL("curl not installed");
     TTftpRig rig;
     QVERIFY(rig.Listen());
     constexpr int CClients = 100;
