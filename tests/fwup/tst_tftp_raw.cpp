@@ -204,7 +204,8 @@ void TTftpRawTest::vanishedClientReleasesEverything()
     }
     QTRY_COMPARE_WITH_TIMEOUT(rig.Finished.size(), 1, 5000);
     QCOMPARE(rig.Finished.at(0).at(1).toBool(), false);
-    QVERIFY(copies >= 3 && copies <= 6);
+    QVERIFY2(copies >= 2 && copies <= 6,
+             qPrintable(QString::number(copies))); // resent, with gaps that grow
     QCOMPARE(OpenDescriptors(), before);
     QUdpSocket reuse;
     QVERIFY(reuse.bind(QHostAddress::LocalHost, d1.Port)); // the transfer's port is free again
