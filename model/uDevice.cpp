@@ -62,6 +62,7 @@ TDevice *TDevices::Add()
 
 void TDevices::Clear()
 {
+    ++FiClearCount;
     FItems.clear();
 }
 

@@ -2,9 +2,9 @@
 // The device registry: one TDevice per module (what it reported, the binding it answered on,
 // its selection, its orders and its send queue), and TDevices, the registry itself.
 
-#include "model/uOrder.h"
 #include "base/uResStr.h"
 #include "model/uBinding.h"
+#include "model/uOrder.h"
 
 #include <QString>
 #include <deque>
@@ -27,8 +27,8 @@ public:
     void setDbChecked(bool AValue) { FDbChecked = AValue; }
     TOrders &Orders() { return FOrders; }
     const TOrders &Orders() const { return FOrders; }
-    // First in, first out; refers to orders of Orders() without owning them.
-    std::deque<TOrder *> &Queue() { return FQueue; }
+    // First in, first out; refers to orders of Orders() without owning them. Read-only here:
+    // the transceiver owns the queue (TTrx::Enqueue, TTrx::ClearQueue).
     const std::deque<TOrder *> &Queue() const { return FQueue; }
 
     const QString &DsIp() const { return FDsIp; }
@@ -62,6 +62,12 @@ public:
     static QString GetDevRowCaption(const QString &AsMac);
 
 private:
+    // The send queue has one owner; parser tests and fuzz targets build queues by hand through
+    // a peer of their own.
+    friend class TTrx;
+    friend struct TDeviceQueuePeer;
+    std::deque<TOrder *> &MutableQueue() { return FQueue; }
+
     bool FDbChecked = false;
     TOrders FOrders;
     std::deque<TOrder *> FQueue;
@@ -95,6 +101,8 @@ public:
     // A bare device (the serial line's implicit module).
     TDevice *Add();
     void Clear();
+    // Counts the calls of Clear(): a device pointer kept from an earlier count is gone.
+    quint64 ClearCount() const { return FiClearCount; }
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TDevice *GetItem(int AIndex) const; // nullptr outside 0..Count()-1
@@ -116,4 +124,5 @@ private:
     TDevice *Append();
 
     std::vector<std::unique_ptr<TDevice>> FItems;
+    quint64 FiClearCount = 0;
 };

@@ -3,6 +3,7 @@
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "base/uTextEscape.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -17,23 +18,6 @@ QString SenderText(const QHostAddress &AAddress)
     bool isV4 = false;
     const quint32 v4 = AAddress.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : AAddress.toString();
-}
-
-// Log text of network data: control characters other than line ends and tabs become escapes,
-// so a stray NUL or escape sequence cannot garble the console.
-QString SanitiseForLog(const QString &AsText)
-{
-    QString out;
-    out.reserve(AsText.size());
-    for (const QChar c : AsText) {
-        const ushort u = c.unicode();
-        if ((u < 0x20 && u != '\r' && u != '\n' && u != '\t') || u == 0x7F)
-            out += QStringLiteral("\\x") +
-                   QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        else
-            out += c;
-    }
-    return out;
 }
 
 // A 1 MiB request is capped at net.core.rmem_max; with CAP_NET_ADMIN the cap can be passed.
@@ -299,9 +283,9 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
 {
     if (!FLogCtrl)
         return;
-    AddLog(SanitiseForLog(WireToStr(ABytes)), ALineType, AsWhois, haAsc);
-    // Read here, not cached: the user switches it at run time.
-    if (GDebugMode)
+    AddLog(EscapeControlChars(WireToStr(ABytes), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
+           haAsc);
+    if (FbDebugMode)
         AddLog(BytesToHexStr(ABytes, QStringLiteral(" ")), ALineType, AsWhois, haHex);
 }
 

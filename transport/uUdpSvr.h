@@ -3,8 +3,8 @@
 // search port and all on the UI thread; a check for a port held by another process before
 // binding; sends through one binding or all of them; every datagram logged.
 
-#include "log/uRichEditCtrl.h"
 #include "base/uResStr.h"
+#include "log/uRichEditCtrl.h"
 #include "model/uBinding.h"
 
 #include <QByteArray>
@@ -42,6 +42,10 @@ public:
     TRichEditCtrl *LogCtrl() const { return FLogCtrl.get(); }
     // Replaces the console: empty origin, CDefHeadFilter, message size 12.
     TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit);
+
+    // Every datagram is also logged as hexadecimal bytes; switched at run time.
+    bool DebugMode() const { return FbDebugMode; }
+    void setDebugMode(bool AbOn) { FbDebugMode = AbOn; }
 
     void setOnUDPRead(TUdpReadEvent AEvent) { FOnUDPRead = std::move(AEvent); }
     // Which local addresses get a binding; GetLocalIpList unless replaced (a front end or a test
@@ -96,4 +100,5 @@ private:
     TAddressSource FAddressSource;
     std::vector<TBoundSocket> FBindings;
     quint16 FiLastPort = 0;
+    bool FbDebugMode = false;
 };

@@ -1,8 +1,8 @@
 // What one console writes: which entries, which head fields in which order, which look.
 
 #include "LogLines.h"
-#include "log/uRichEditCtrl.h"
 #include "base/uGlobals.h"
+#include "log/uRichEditCtrl.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -39,8 +39,6 @@ class TstRichEditCtrl : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { GShowStream = true; }
-    void cleanupTestCase() { GShowStream = true; }
 
     void defaults();
     void showStreamSilencesTrafficOnly_data();
@@ -87,10 +85,10 @@ void TstRichEditCtrl::showStreamSilencesTrafficOnly()
     TLogSink sink;
     TRichEditCtrl log(&sink);
     log.setHeadFilter(TsetHeadType{htNull});
-    GShowStream = false;
+    log.setShowStream(false);
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
     QCOMPARE(Lines(sink), written ? QStringList{QStringLiteral("data")} : QStringList());
-    GShowStream = true;
+    log.setShowStream(true);
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
     QCOMPARE(Lines(sink).size(), written ? 2 : 1);
 }

@@ -43,7 +43,7 @@ public:
     QString LogText();
 
     TDevice *DeviceAt(const QString &AsPeerIp);
-    static TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord, int AiParams);
+    TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord, int AiParams);
 
 private:
     std::vector<TLogLine> FLines;

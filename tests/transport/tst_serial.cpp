@@ -5,10 +5,10 @@
 #include "../tools/ModsimProcess.h"
 #include "LogProbe.h"
 #include "SocatPty.h"
-#include "log/uLogSink.h"
-#include "log/uRichEditCtrl.h"
 #include "base/uGlobals.h"
 #include "base/uResStr.h"
+#include "log/uLogSink.h"
+#include "log/uRichEditCtrl.h"
 #include "transport/uUartTrx.h"
 
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ struct Outcome
 // A transceiver as the main window sets it up, with its events recorded.
 struct TrxProbe
 {
-    TrxProbe()
+    explicit TrxProbe(const TTrxSettings &ASettings = {}) : trx(nullptr, ASettings)
     {
         trx.SetQueueParams(400, 3);
         trx.CreatLogCtrl(&log.sink);
@@ -58,13 +58,13 @@ struct TrxProbe
         TDevice *dev = trx.GetCurrentDev();
         TQueryOrder *query = dev->Orders().AddQuery(AsWord);
         query->Params().Add();
-        dev->Queue().push_back(query);
+        trx.Enqueue(dev, query);
     }
     void queueSave(const QString &AsWord, const QString &AsValues)
     {
         TDevice *dev = trx.GetCurrentDev();
         TSaveOrder *save = dev->Orders().AddSave(AsWord, AsValues);
-        dev->Queue().push_back(save);
+        trx.Enqueue(dev, save);
     }
     QStringList messages(TeLineType AType) { return log.messages(AType); }
 
@@ -109,15 +109,12 @@ void TstSerial::initTestCase()
 
 void TstSerial::init()
 {
-    GShowStream = true;
-    GDebugMode = false;
     FPty = std::make_unique<SocatPty>();
     QVERIFY2(FPty->start(), qPrintable(FPty->errors()));
 }
 
 void TstSerial::cleanup()
 {
-    GDebugMode = false;
     if (FModule)
         FModule->stop();
     FModule.reset();
@@ -312,8 +309,9 @@ void TstSerial::waitFollowsOnlyASuccessfulSend()
 void TstSerial::debugModeLogsTrafficTwice()
 {
     QVERIFY(startModule({"--serial-cmd-mode"}));
-    GDebugMode = true;
-    TrxProbe p;
+    TTrxSettings settings;
+    settings.bDebugMode = true;
+    TrxProbe p(settings);
     QCOMPARE(p.trx.Comm()->LogCtrl()->DataHexAscType(), haUnknow);
     QVERIFY(p.open(FPty->endA()));
     p.trx.SendStrToDev(p.trx.GetCurrentDev(), QStringLiteral("AT\r\n"));

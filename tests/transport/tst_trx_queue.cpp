@@ -17,11 +17,11 @@ struct TEvent
     TOrderStatus Status;
 };
 
-TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord)
+TQueryOrder *QueueQuery(TTrx *ATrx, TDevice *ADev, const QString &AsWord)
 {
     TQueryOrder *order = ADev->Orders().AddQuery(AsWord);
     order->Params().Add();
-    ADev->Queue().push_back(order);
+    ATrx->Enqueue(ADev, order);
     return order;
 }
 
@@ -80,10 +80,10 @@ private Q_SLOTS:
         trx->SetQueueParams(CHour, resends);
         TDevice *dev = trx->Devices().Add();
         TOrder *order = save ? static_cast<TOrder *>(dev->Orders().AddSave("UART", "9600"))
-                             : QueueQuery(dev, QStringLiteral("UART"));
+                             : QueueQuery(trx, dev, QStringLiteral("UART"));
         if (save)
-            dev->Queue().push_back(order);
-        QueueQuery(dev, QStringLiteral("SOCK")); // dropped with the time-out, never sent
+            trx->Enqueue(dev, order);
+        QueueQuery(trx, dev, QStringLiteral("SOCK")); // dropped with the time-out, never sent
 
         QList<int> sentAt;
         int timedOutAt = -1;
@@ -113,9 +113,9 @@ private Q_SLOTS:
     void failureReplyDropsTheRest()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *first = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *first = QueueQuery(trx, dev, QStringLiteral("VER"));
         for (const char *word : {"MAC", "MID", "UART"})
-            QueueQuery(dev, QString::fromLatin1(word));
+            QueueQuery(trx, dev, QString::fromLatin1(word));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev, QStringLiteral("+ERR=-2\r\n\r\n"));
         QCOMPARE(events.size(), size_t(1));
@@ -134,9 +134,9 @@ private Q_SLOTS:
     {
         TDevice *a = trx->Devices().Add();
         TDevice *b = trx->Devices().Add();
-        TQueryOrder *a1 = QueueQuery(a, QStringLiteral("VER"));
-        TQueryOrder *a2 = QueueQuery(a, QStringLiteral("MAC"));
-        TQueryOrder *b1 = QueueQuery(b, QStringLiteral("VER"));
+        TQueryOrder *a1 = QueueQuery(trx, a, QStringLiteral("VER"));
+        TQueryOrder *a2 = QueueQuery(trx, a, QStringLiteral("MAC"));
+        TQueryOrder *b1 = QueueQuery(trx, b, QStringLiteral("VER"));
         trx->tmrSendTimer();
         QCOMPARE(trx->SentTo(a), 1);
         QCOMPARE(trx->SentTo(b), 1);
@@ -169,7 +169,7 @@ private Q_SLOTS:
     void echoOnlyRaisesRawTextOnly()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *order = QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev, QStringLiteral("AT+VER\r\n"));
         QCOMPARE(rawTexts, std::vector<QString>{QStringLiteral("AT+VER\r\n")});
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void newResendNumberAppliesAtNextStep()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *order = QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->SetQueueParams(1500, 0);
         QCOMPARE(trx->SendTimer()->interval(), 1500);
@@ -201,8 +201,8 @@ private Q_SLOTS:
         std::vector<TDevice *> devs;
         for (int i = 0; i < 3; ++i) {
             devs.push_back(trx->Devices().Add());
-            QueueQuery(devs.back(), QStringLiteral("VER"));
-            QueueQuery(devs.back(), QStringLiteral("MAC"));
+            QueueQuery(trx, devs.back(), QStringLiteral("VER"));
+            QueueQuery(trx, devs.back(), QStringLiteral("MAC"));
         }
         trx->OnSend = [this](TDevice *d, const QString &) {
             trx->PerformParseOrder(d, QStringLiteral("+OK=x\r\n"));
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void handlerSideEffects()
     {
         TDevice *dev = trx->Devices().Add();
-        QueueQuery(dev, QStringLiteral("VER"));
+        QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->SetQueueParams(CHour, 0);
         trx->tmrSendTimer(); // sent
         trx->tmrSendTimer(); // timed out
@@ -234,7 +234,7 @@ private Q_SLOTS:
         trx->tmrSendTimer();
         QCOMPARE(trx->Devices().Count(), 0);
         TDevice *dev2 = trx->Devices().Add();
-        QueueQuery(dev2, QStringLiteral("VER"));
+        QueueQuery(trx, dev2, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev2, QStringLiteral("+OK=1"));
         QCOMPARE(trx->Devices().Count(), 0);
