@@ -6,6 +6,7 @@
 #include "model/uBinding.h"
 #include "model/uOrder.h"
 
+#include <QHash>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -109,7 +110,8 @@ public:
     int SelectedCount() const;
     // The AIndex-th selected device in registry order; nullptr when fewer are selected.
     TDevice *GetSelectedItem(int AIndex) const;
-    // First device with the binding's peer address (exact text) and peer port.
+    // First device with the binding's peer address (exact text) and peer port, as AddEx
+    // recorded them. Looked up once per datagram: a hash, not a walk through the registry.
     TDevice *GetDevByPeer(const TUdpBinding &ABinding) const;
     // First device whose DsMac equals AsMac (case-sensitive).
     TDevice *GetDevByMac(const QString &AsMac) const;
@@ -123,6 +125,9 @@ public:
 private:
     TDevice *Append();
 
+    static QString PeerKey(const QString &AsIp, quint16 AiPort);
+
     std::vector<std::unique_ptr<TDevice>> FItems;
+    QHash<QString, TDevice *> FByPeer; // first device of each peer
     quint64 FiClearCount = 0;
 };

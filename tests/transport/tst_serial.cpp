@@ -92,6 +92,7 @@ private Q_SLOTS:
     void waitFollowsOnlyASuccessfulSend_data();
     void waitFollowsOnlyASuccessfulSend();
     void debugModeLogsTrafficTwice();
+    void vanishedPortTellsItClosed();
 
 private:
     bool startModule(const QStringList &AExtra);
@@ -318,6 +319,21 @@ void TstSerial::debugModeLogsTrafficTwice()
     QTRY_COMPARE_WITH_TIMEOUT(p.messages(ltRxOk).size(), 2, CWaitMs);
     QCOMPARE(p.messages(ltTx), QStringList({"41 54 0D 0A ", "AT\r\n"}));
     QCOMPARE(p.messages(ltRxOk), QStringList({"2B 4F 4B 0D 0A 0D 0A ", "+OK\r\n\r\n"}));
+}
+
+// The port went away under an open transceiver: it closes by itself and says so, so that the
+// window's open/close button can follow.
+void TstSerial::vanishedPortTellsItClosed()
+{
+    TrxProbe p;
+    QList<bool> changes;
+    p.trx.RegisterOnActiveChanged([&changes](bool AbActive) { changes << AbActive; });
+    QVERIFY(p.open(FPty->endA()));
+    QVERIFY(p.trx.SetIsActive(true)); // reopening an open port is no change
+    QCOMPARE(changes, QList<bool>{true});
+    FPty->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.trx.GetIsActive(), CWaitMs);
+    QCOMPARE(changes, QList<bool>({true, false}));
 }
 
 QTEST_GUILESS_MAIN(TstSerial)

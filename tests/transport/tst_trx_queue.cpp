@@ -3,6 +3,8 @@
 #include "FakeTrx.h"
 
 #include <QTimer>
+
+Q_DECLARE_METATYPE(TRefusalPolicy)
 #include <QtTest>
 #include <stdexcept>
 
@@ -164,6 +166,96 @@ private Q_SLOTS:
         QVERIFY(b->Queue().empty());
         QCOMPARE(a2->iSendedNum(), 1);
         QCOMPARE(events.size(), size_t(2));
+    }
+
+    // What the rest of a device's queue does after the module refused an order.
+    void refusalPolicy_data()
+    {
+        QTest::addColumn<TRefusalPolicy>("policy");
+        QTest::addColumn<QList<int>>("statuses"); // of VER (refused), MAC, MID
+        QTest::addColumn<int>("sends");
+        QTest::newRow("stop the device")
+            << TRefusalPolicy::StopDevice << QList<int>{osFailure, osUnExecuted, osUnExecuted} << 1;
+        QTest::newRow("go on") << TRefusalPolicy::GoOn
+                               << QList<int>{osFailure, osSuccess, osSuccess} << 3;
+    }
+    void refusalPolicy()
+    {
+        QFETCH(TRefusalPolicy, policy);
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, sends);
+        trx->SetRefusalPolicy(policy);
+        TDevice *dev = trx->Devices().Add();
+        std::vector<TOrder *> orders;
+        for (const char *word : {"VER", "MAC", "MID"})
+            orders.push_back(QueueQuery(trx, dev, QString::fromLatin1(word)));
+        std::vector<TDevice *> drained;
+        trx->RegisterOnQueueDrained([&drained](TDevice *d) { drained.push_back(d); });
+        // The module answers inside the send, as over a serial line.
+        trx->OnSend = [this](TDevice *d, const QString &s) {
+            trx->PerformParseOrder(d, s.contains(QLatin1String("VER")) ? QStringLiteral("+ERR=-2")
+                                                                       : QStringLiteral("+OK=1"));
+        };
+        trx->tmrSendTimer();
+        QList<int> got;
+        for (TOrder *order : orders)
+            got << order->OrderStatus();
+        QCOMPARE(got, statuses);
+        QCOMPARE(int(trx->Sent.size()), sends);
+        QCOMPARE(drained, std::vector<TDevice *>{dev});
+        QVERIFY(dev->Queue().empty());
+    }
+
+    // The drained event tells when a device has nothing left to send, whatever ended its queue;
+    // dropping the queue by hand is no news to the caller who did it.
+    void queueDrained_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("events");
+        QTest::newRow("last order answered") << "answered" << 1;
+        QTest::newRow("refused") << "refused" << 1;
+        QTest::newRow("timed out") << "timed out" << 1;
+        QTest::newRow("cleared by the caller") << "cleared" << 0;
+    }
+    void queueDrained()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, events);
+        trx->SetQueueParams(CHour, 0);
+        TDevice *dev = trx->Devices().Add();
+        TDevice *other = trx->Devices().Add();
+        QueueQuery(trx, other, QStringLiteral("VER"));
+        TQueryOrder *only = QueueQuery(trx, dev, QStringLiteral("VER"));
+        trx->Enqueue(nullptr, only);
+        trx->Enqueue(dev, std::vector<TOrder *>{nullptr});
+        QCOMPARE(dev->Queue().size(), size_t(1));
+        int drained = 0;
+        trx->RegisterOnQueueDrained([&](TDevice *d) {
+            QVERIFY(d->Queue().empty());
+            drained += d == dev ? 1 : 0;
+        });
+        trx->StartQueue(dev);
+        if (ending == QLatin1String("answered"))
+            trx->PerformParseOrder(dev, QStringLiteral("+OK=1"));
+        else if (ending == QLatin1String("refused"))
+            trx->PerformParseOrder(dev, QStringLiteral("+ERR=-1"));
+        else if (ending == QLatin1String("cleared"))
+            trx->ClearQueue(dev);
+        else
+            for (int i = 0; i < 5 && !dev->Queue().empty(); ++i)
+                trx->tmrSendTimer();
+        QVERIFY(dev->Queue().empty());
+        QCOMPARE(drained, events);
+        QCOMPARE(only->OrderStatus() == osUnExecuted, false);
+    }
+
+    // The transport decodes what it receives; the reply path takes that text as it is.
+    void receivedTextIsNotDecodedAgain()
+    {
+        TDevice *dev = trx->Devices().Add();
+        const QString text = QStringLiteral("+OK=") + QChar(0xD800) + QStringLiteral("\u00e9\r\n");
+        trx->PerformParseOrder(dev, text);
+        QCOMPARE(rawTexts, std::vector<QString>{text});
     }
 
     void echoOnlyRaisesRawTextOnly()

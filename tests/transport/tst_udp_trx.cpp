@@ -338,6 +338,22 @@ private Q_SLOTS:
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("Port is occupied")), 1);
     }
 
+    // The current device dies with the registry: the transceiver forgets it, even when a new
+    // device takes its place.
+    void currentDeviceGoneWithRegistry()
+    {
+        TUdpTrx trx;
+        TUdpBinding binding{CLo, 1, QStringLiteral("127.0.0.2"), 2, 0};
+        TDevice *dev = trx.Devices().AddEx(QStringLiteral("127.0.0.2"),
+                                           QStringLiteral("02A5C0000001"), {}, {}, binding);
+        trx.SetCurrentDev(dev);
+        QCOMPARE(trx.GetCurrentDev(), dev);
+        trx.Devices().Clear();
+        QCOMPARE(trx.GetCurrentDev(), nullptr);
+        trx.Devices().Add();
+        QCOMPARE(trx.GetCurrentDev(), nullptr);
+    }
+
     void wireText_data()
     {
         QTest::addColumn<QString>("text");
