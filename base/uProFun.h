@@ -18,7 +18,8 @@ void ListFiles(QStringList &AList, const QString &AsPathMask);
 QString GetFileVersionStr(const QString &AsFileName);
 
 // The id of a process holding local UDP port AiPort in a way that makes our bind on one of
-// AAddresses fail: bound to the wildcard address or to one of those addresses. 0 when none.
+// AAddresses fail: bound to the wildcard address or to one of those addresses, over IPv4 or
+// IPv6 (a dual-stack socket on [::], an IPv4-mapped address). 0 when none.
 qint64 GetUdpPortOwnerPid(quint16 AiPort, const QStringList &AAddresses);
 
 // The executable path of a process; empty when it can't be read.
