@@ -7,10 +7,17 @@
 
 QString BytesToAnsiStr(const char *ABuf, int ACount)
 {
+    // A byte the locale's encoding cannot show on its own (any byte from 0x80 in UTF-8) becomes
+    // the Latin-1 character of its value, so the text keeps one distinct character per byte.
     QString result;
     result.reserve(ACount);
-    for (int i = 0; i < ACount; ++i)
-        result += AnsiToStr(QByteArray(ABuf + i, 1));
+    for (int i = 0; i < ACount; ++i) {
+        const QString one = AnsiToStr(QByteArray(ABuf + i, 1));
+        if (one.size() == 1 && one.at(0) != QChar::ReplacementCharacter)
+            result += one;
+        else
+            result += QLatin1Char(ABuf[i]);
+    }
     return result;
 }
 

@@ -33,7 +33,9 @@ QString StrRemoveAll(const QString &AsStr, const QStringList &ASubs)
 
 bool StrStartsWith(QString &AsStr, const QString &AsPrefix, bool AbCut, bool AbIgnoreCase)
 {
+    // QString says a null text does not start with an empty one; an empty affix matches always.
     const bool match =
+        AsPrefix.isEmpty() ||
         AsStr.startsWith(AsPrefix, AbIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     if (match && AbCut)
         AsStr.remove(0, AsPrefix.size());
@@ -43,6 +45,7 @@ bool StrStartsWith(QString &AsStr, const QString &AsPrefix, bool AbCut, bool AbI
 bool StrEndsWith(QString &AsStr, const QString &AsSuffix, bool AbCut, bool AbIgnoreCase)
 {
     const bool match =
+        AsSuffix.isEmpty() ||
         AsStr.endsWith(AsSuffix, AbIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     if (match && AbCut)
         AsStr.chop(AsSuffix.size());
