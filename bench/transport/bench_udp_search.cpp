@@ -37,7 +37,8 @@ bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
     AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
                 {QStringLiteral("--count"), QString::number(AiCount), QStringLiteral("--port"),
                  QString::number(AiPort), QStringLiteral("--db"), QStringLiteral("/nonexistent")});
-    const QDeadlineTimer deadline(10000);
+    // Ten thousand sockets take a while to bind on a busy machine.
+    const QDeadlineTimer deadline(60000);
     QByteArray out;
     while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
         AProc.waitForReadyRead(50);
