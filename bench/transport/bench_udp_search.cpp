@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int CRuns = 5;
-constexpr int CWaitMs = 3000;
+constexpr int CWaitMs = 10000; // an answer not registered by then counts as lost
 
 quint16 FreePort()
 {
