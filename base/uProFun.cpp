@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSet>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -37,15 +38,22 @@ int GetLocalIpList(QStringList &AList)
 void ListFiles(QStringList &AList, const QString &AsPathMask)
 {
     AList.clear();
-    const QFileInfo maskInfo(AsPathMask);
-    const QDir dir = maskInfo.dir();
+    // The folder part is kept as written and put in front of each name, so a relative mask
+    // gives relative names; a backslash separates like "/" (masks written the other way).
+    const qsizetype cut = std::max(AsPathMask.lastIndexOf(QLatin1Char('/')),
+                                   AsPathMask.lastIndexOf(QLatin1Char('\\')));
+    const QString prefix = AsPathMask.left(cut + 1);
+    QString folder = prefix;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!dir.exists())
         return;
-    const QString mask = maskInfo.fileName().isEmpty() ? QStringLiteral("*") : maskInfo.fileName();
-    const QFileInfoList entries =
-        dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &entry : entries)
-        AList.append(entry.absoluteFilePath());
+    const QString mask =
+        cut + 1 < AsPathMask.size() ? AsPathMask.mid(cut + 1) : QStringLiteral("*");
+    const QStringList names =
+        dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names)
+        AList.append(prefix + name);
 }
 
 namespace {

@@ -9,8 +9,10 @@
 // them. Clears and fills AList; returns the count, 0 (list untouched) when they can't be read.
 int GetLocalIpList(QStringList &AList);
 
-// Full paths of the files (not folders) matching AsPathMask, a folder followed by a wildcard
-// mask such as "/tmp/x/*.txt". The list is emptied when the folder does not exist.
+// The files (not folders) matching AsPathMask, a folder followed by a wildcard mask such as
+// "/tmp/x/*.txt" or "./*.txt" (a backslash separates too). Each is listed as the folder part
+// written in the mask plus its name: full paths for an absolute mask, relative ones for a relative
+// mask. The list is emptied when the folder does not exist.
 void ListFiles(QStringList &AList, const QString &AsPathMask);
 
 // "major.minor.release" of the version the build embedded in an executable or library;
