@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
@@ -240,10 +241,21 @@ bool IsIPv4Str(const QString &AsText)
     return true;
 }
 
+namespace {
+thread_local int GiDelayMsDepth = 0;
+}
+
+int DelayMsDepth()
+{
+    return GiDelayMsDepth;
+}
+
 void DelayMs(int AiMs)
 {
     if (AiMs <= 0)
         return;
+    ++GiDelayMsDepth;
+    const auto leave = qScopeGuard([] { --GiDelayMsDepth; });
     // A nested event loop quit by its own timer: timers, sockets and posted events keep being
     // handled, and a handler may itself call DelayMs; this call then returns after the inner one.
     const QDeadlineTimer deadline(AiMs);
