@@ -67,7 +67,6 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     cxTextEditPos->setFixedWidth(140);
     cxTextEditPos->setClearButtonEnabled(true);
     cxTextEditPos->setAccessibleName(tr("Find device"));
-    cxTextEditPos->installEventFilter(this);
     cxButtonFindNext = MakeButton(this, QStringLiteral("cxButtonFindNext"), QString());
     cxButtonFindNext->setIcon(VantaIcon(QStringLiteral("go-down"), QStringLiteral("find-next")));
     cxButtonFindNext->setToolTip(tr("Find next"));
@@ -107,7 +106,6 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     header->resizeSection(lcVer, 60);
     header->setSectionResizeMode(lcName, QHeaderView::Stretch);
     header->setSectionHidden(lcOprt, true);
-    cxListViewDevs->viewport()->installEventFilter(this);
 
     RzToolbar3 = Named(new QToolBar(this), QStringLiteral("RzToolbar3"));
     cxButton8 = MakeButton(this, QStringLiteral("cxButton8"), QStringLiteral("全选"));
@@ -147,6 +145,8 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     });
     connect(cxListViewDevs, &QTreeWidget::customContextMenuRequested, this,
             &TDevListPane::OnContextMenu);
+    cxTextEditPos->installEventFilter(this);
+    cxListViewDevs->viewport()->installEventFilter(this);
 }
 
 void TDevListPane::OnDevFound(TDevice *ADev)

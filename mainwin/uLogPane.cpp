@@ -43,6 +43,8 @@ void TLogPane::SetBottom(QWidget *AWidget)
     cxSplitter4->addWidget(AWidget);
     cxSplitter4->setStretchFactor(0, 1);
     cxSplitter4->setStretchFactor(1, 0);
+    // The log gets the height; the send box about its editor's 76 px and its buttons.
+    cxSplitter4->setSizes({1000, 120});
 }
 
 void TLogPane::Clear()

@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStatusBar>
@@ -171,6 +172,9 @@ void TfrmMain::FormCreate()
 void TfrmMain::TuneLooks()
 {
     ClearDevsAndGrid();
+    // Without a window manager (a virtual display) maximizing does nothing: take the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -116,8 +116,9 @@ void TMainActions::UpdateUartActions(bool AbPortOpen)
 
 void TMainActions::ShowUartMenu()
 {
-    // popup, not exec: the window (and a test driving it) goes on while the menu is open.
-    if (dxBarLargeButtonUart->isVisible())
-        FSerialMenu->popup(
-            dxBarLargeButtonUart->mapToGlobal(dxBarLargeButtonUart->rect().bottomLeft()));
+    // popup, not exec: the window (and a test driving it) goes on while the menu is open. In a
+    // narrow window the button may sit in the tool bar's overflow: then below the tool bar.
+    QWidget *anchor =
+        dxBarLargeButtonUart->isVisible() ? static_cast<QWidget *>(dxBarLargeButtonUart) : MainTool;
+    FSerialMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
 }

@@ -151,7 +151,8 @@ void TestMainwinNet::clickSelectsOrReads()
     // Another row selected first: auto single must leave only the clicked one.
     FRig->ClickRow(2, TDevListPane::lcSel);
     pane->AutoSingle()->setChecked(autoSingle);
-    QSignalSpy reads(FRig->Form(), &TfrmMain::queryRequested);
+    QList<TDevice *> reads;
+    connect(FRig->Form(), &TfrmMain::queryRequested, this, [&](TDevice *ADev) { reads << ADev; });
 
     FRig->ClickRow(1, column);
     TDevice *dev = FRig->DevOfRow(1);
@@ -161,7 +162,7 @@ void TestMainwinNet::clickSelectsOrReads()
     QCOMPARE(FRig->DevOfRow(2)->DbChecked(), !autoSingle);
     QCOMPARE(reads.count(), read ? 1 : 0);
     if (read)
-        QCOMPARE(reads.at(0).at(0).value<TDevice *>(), dev);
+        QCOMPARE(reads.at(0), dev);
     if (selected)
         QVERIFY(pane->SelectedDevsHint()->text().contains(dev->DsMac()));
 }
@@ -234,21 +235,23 @@ void TestMainwinNet::deviceMenu()
 
     // Empty space below the rows: no menu.
     const QPoint below(20, list->viewport()->height() - 3);
-    QContextMenuEvent empty(QContextMenuEvent::Mouse, below);
+    QContextMenuEvent empty(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
     QApplication::sendEvent(list->viewport(), &empty);
     QVERIFY(!menu->Menu()->isVisible());
 
-    QContextMenuEvent onRow(QContextMenuEvent::Mouse, FRig->RowPoint(1, TDevListPane::lcIp));
+    const QPoint onRowPos = FRig->RowPoint(1, TDevListPane::lcIp);
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, onRowPos,
+                            list->viewport()->mapToGlobal(onRowPos));
     QApplication::sendEvent(list->viewport(), &onRow);
     QTRY_VERIFY(menu->Menu()->isVisible());
     TDevice *dev = FRig->DevOfRow(1);
     QCOMPARE(menu->TitleMac(), dev->DsMac());
     menu->Menu()->hide();
 
-    QSignalSpy reads(FRig->Form(), &TfrmMain::queryRequested);
+    QList<TDevice *> reads;
+    connect(FRig->Form(), &TfrmMain::queryRequested, this, [&](TDevice *ADev) { reads << ADev; });
     menu->QueryEntry()->trigger();
-    QCOMPARE(reads.count(), 1);
-    QCOMPARE(reads.at(0).at(0).value<TDevice *>(), dev);
+    QCOMPARE(reads, QList<TDevice *>{dev});
     menu->WebEntry()->trigger();
     QCOMPARE(TDialogs::takeOpenedUrls(), QStringList{QStringLiteral("http://") + dev->DsIp()});
 
@@ -278,8 +281,8 @@ void TestMainwinNet::freeTextReachesModule_data()
     QTest::addColumn<QString>("wire"); // as modsim logs it
     QTest::newRow("AT gets CR LF") << "at+ver"
                                    << "at+ver\\r\\n";
-    QTest::newRow("CR LF kept") << "AT+VER\r\n"
-                                << "AT+VER\\r\\n";
+    QTest::newRow("Enter typed last: CR LF after the LF") << "AT+VER\n"
+                                                          << "AT+VER\\n\\r\\n";
     QTest::newRow("no line end for +++") << "+++"
                                          << "+++";
     QTest::newRow("several lines in one send") << "AT+A\nAT+B"
