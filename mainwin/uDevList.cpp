@@ -23,10 +23,6 @@
 
 namespace {
 
-VANTA_RESSTR(resSetFail, "Set fail")
-VANTA_RESSTR(resSetSuccess, "Set success")
-VANTA_RESSTR(resRequestTimedOut, "Request Timed Out")
-
 constexpr int CDeviceRole = Qt::UserRole;
 constexpr int CCheckRole = Qt::UserRole + 1;
 constexpr int CPictureRole = Qt::UserRole + 2;
@@ -333,36 +329,20 @@ void TDevListPane::OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder)
     if (ADev == nullptr || AOrder == nullptr)
         return;
     QTreeWidgetItem *item = ItemOfDev(ADev);
-    TRichEditCtrl *log = FMainLog();
-    const auto line = [&](const TResStr &ARes) {
-        return QStringLiteral("%1-%2-[%3]").arg(GetResStr(ARes), ADev->DsMac(), AOrder->sCmdWord());
-    };
-    const int plain = ADev->DbChecked() ? rpSelected : rpNotSelected;
-    int picture = -1;
+    if (item == nullptr)
+        return;
     switch (AOrder->OrderStatus()) {
     case osUnExecuted:
-        picture = plain;
+    case osSuccess:
+        SetPicture(item, ADev->DbChecked() ? rpSelected : rpNotSelected);
         break;
     case osFailure:
-        if (log != nullptr)
-            log->AddWarn(line(resSetFail));
-        picture = rpSaveFailed;
-        break;
-    case osSuccess:
-        if (log != nullptr)
-            log->AddOk(line(resSetSuccess));
-        picture = plain;
-        break;
     case osRequestTimedOut:
-        if (log != nullptr)
-            log->AddWarn(line(resRequestTimedOut));
-        picture = rpSaveFailed;
+        SetPicture(item, rpSaveFailed);
         break;
     case osWaitResult:
         break;
     }
-    if (item != nullptr && picture >= 0)
-        SetPicture(item, picture);
 }
 
 bool TDevListPane::FindFrom(int AiStart)

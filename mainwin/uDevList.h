@@ -63,7 +63,7 @@ public:
     // The new-device event: the row is appended with the next batch (a search answered by
     // many modules costs one layout pass per batch, not one per row).
     void OnDevFound(TDevice *ADev);
-    // The save event: the row's picture follows the outcome.
+    // A save was queued or decided: the row's picture follows (the grid logs the outcome).
     void OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder);
     // Rows still waiting for their batch are listed now.
     void FlushPending();

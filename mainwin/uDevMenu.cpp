@@ -61,24 +61,3 @@ QAction *TDevMenu::AddPluginEntry(const QString &AsName, const QString &AsCaptio
     dxBarPopupMenuLv->insertAction(FPluginEnd, entry);
     return entry;
 }
-
-QAction *TDevMenu::EnsureQuickActionEntry(const QString &AsName, const QString &AsCaption,
-                                          const QString &AsContent)
-{
-    const QString name = QStringLiteral("pmlvItem_") + AsName;
-    auto *entry = dxBarPopupMenuLv->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-    if (entry == nullptr) {
-        entry = Named(new QAction(dxBarPopupMenuLv), name);
-        entry->setToolTip(AsContent);
-        entry->setData(AsContent);
-        dxBarPopupMenuLv->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, entry] {
-            ISend *send = FCurrentSend();
-            TDevice *dev = MenuDevice();
-            if (send != nullptr && dev != nullptr)
-                send->SendStrToDev(dev, entry->data().toString());
-        });
-    }
-    entry->setText(AsCaption);
-    return entry;
-}

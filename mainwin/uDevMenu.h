@@ -33,10 +33,7 @@ public:
     // A plug-in's entry, placed after the fixed entries and before the quick actions. The
     // caller connects it and reads MenuDevice() when it runs.
     QAction *AddPluginEntry(const QString &AsName, const QString &AsCaption);
-    // The quick action's entry "pmlvItem_<name>", created once and re-captioned afterwards; it
-    // sends AsContent to the menu's device.
-    QAction *EnsureQuickActionEntry(const QString &AsName, const QString &AsCaption,
-                                    const QString &AsContent);
+    // Quick-action entries ("pmlvItem_<name>") are added by the quick-action bar.
 
 Q_SIGNALS:
     void queryRequested(TDevice *ADev);

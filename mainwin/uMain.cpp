@@ -11,6 +11,8 @@
 #include "mainwin/uLogPane.h"
 #include "mainwin/uMainActions.h"
 #include "mainwin/uNamed.h"
+#include "mainwin/uParamGrid.h"
+#include "mainwin/uPfmToolBar.h"
 #include "mainwin/uSearchSettings.h"
 #include "mainwin/uSendBox.h"
 #include "mainwin/uSerialSettings.h"
@@ -202,8 +204,32 @@ TToolOptions TfrmMain::ReadToolOptions()
     return options;
 }
 
+void TfrmMain::CreateGrid()
+{
+    if (!GDmDatabase || FGrid != nullptr)
+        return;
+    FGrid = new TParamGrid(*GDmDatabase, MainLog(), {}, cxGroupBoxParams);
+    FGrid->setAccessibleDescription(FGrid->objectName());
+    FPfmBar = new TPfmToolBar(*GDmDatabase, {}, cxGroupBoxParams);
+    FPfmBar->setAccessibleDescription(FPfmBar->objectName());
+    FPfmBar->hide();
+    FGrid->SetPfmToolBar(FPfmBar, DevMenu()->Menu());
+    FParamsLayout->addWidget(FGrid, 1);
+    FParamsLayout->addWidget(FPfmBar);
+    connect(FGrid, &TParamGrid::saveStatusChanged, FDevList, &TDevListPane::OnDevRcvSave);
+    connect(FGrid, &TParamGrid::paramGroupCaptionChanged, cxGroupBoxParams, &QGroupBox::setTitle);
+    connect(FDevList, &TDevListPane::selectionChanged, FGrid, &TParamGrid::RefreshSelectedDevsRow);
+    connect(FPfmBar, &TPfmToolBar::devMenuContentChosen, this, [this](const QString &AsContent) {
+        ISend *send = CurrentSend();
+        TDevice *dev = DevMenu()->MenuDevice();
+        if (send != nullptr && dev != nullptr)
+            send->SendStrToDev(dev, AsContent);
+    });
+}
+
 void TfrmMain::FormShow()
 {
+    CreateGrid();
     Q_EMIT firstShown();
     if (GDmDatabase) {
         GCompanyShortName = GDmDatabase->QueryOptStr(QStringLiteral("company_short_name"));
@@ -233,6 +259,10 @@ void TfrmMain::UseTransport(bool AbNetwork)
 
     // The grid and the list point into the old registry: they go first.
     ClearDevsAndGrid();
+    if (FGrid != nullptr)
+        FGrid->SetSend(nullptr);
+    if (FPfmBar != nullptr)
+        FPfmBar->SetSend(nullptr);
     FTransport->Create(AbNetwork);
     ISend *send = FTransport->Current();
     GSendIntervalMs = AbNetwork ? GIniOpt.ATUdpSendIntervalMs() : GIniOpt.ATUartSendIntervalMs();
@@ -240,12 +270,23 @@ void TfrmMain::UseTransport(bool AbNetwork)
     send->CreatLogCtrl(LogSink());
     if (AbNetwork)
         send->RegisterOnNewDev([this](TDevice *ADev) { FDevList->OnDevFound(ADev); });
-    send->RegisterOnRcvQuery(
-        [this](TDevice *ADev, TQueryOrder *AOrder) { Q_EMIT devRcvQuery(ADev, AOrder); });
+    send->RegisterOnRcvQuery([this](TDevice *ADev, TQueryOrder *AOrder) {
+        if (FGrid != nullptr)
+            FGrid->OnDevRcvQuery(ADev, AOrder);
+        Q_EMIT devRcvQuery(ADev, AOrder);
+    });
     send->RegisterOnRcvSave([this](TDevice *ADev, TSaveOrder *AOrder) {
-        FDevList->OnDevRcvSave(ADev, AOrder);
+        // The grid logs the outcome and hands the picture on to the device list.
+        if (FGrid != nullptr)
+            FGrid->OnDevRcvSave(ADev, AOrder);
+        else
+            FDevList->OnDevRcvSave(ADev, AOrder);
         Q_EMIT devRcvSave(ADev, AOrder);
     });
+    if (FGrid != nullptr)
+        FGrid->SetSend(send);
+    if (FPfmBar != nullptr)
+        FPfmBar->SetSend(send);
     send->RegisterOnRcvStr(
         [this](TDevice *ADev, const QString &AsStr) { Q_EMIT devRcvStr(ADev, AsStr); });
     ApplyTransportUi(AbNetwork);
@@ -268,6 +309,8 @@ void TfrmMain::ApplyTransportUi(bool AbNetwork)
 
 void TfrmMain::ClearDevsAndGrid()
 {
+    if (FGrid != nullptr)
+        FGrid->BuildParamGrid(nullptr);
     FDevList->ClearRows();
     Q_EMIT devsCleared();
 }
@@ -283,8 +326,11 @@ void TfrmMain::ClearDevList()
 
 void TfrmMain::QueryDevParams(TDevice *ADev)
 {
-    if (ADev != nullptr)
-        Q_EMIT queryRequested(ADev);
+    if (ADev == nullptr)
+        return;
+    Q_EMIT queryRequested(ADev);
+    if (FGrid != nullptr)
+        FGrid->QueryDevParams(ADev);
 }
 
 void TfrmMain::ActionSearchExecute()
@@ -355,12 +401,21 @@ void TfrmMain::UpdateActions()
 void TfrmMain::FormDestroy()
 {
     FUpdateTimer->stop();
-    FLogPane->FreeMainLog();
     ClearDevsAndGrid();
+    if (FGrid != nullptr)
+        FGrid->SetSend(nullptr);
+    if (FPfmBar != nullptr)
+        FPfmBar->SetSend(nullptr);
     // Closes the port before the window goes.
     FTransport->Release();
     delete FTransport;
     FTransport = nullptr;
+    // The grid writes into the main log: it goes before the log's console.
+    delete FGrid;
+    FGrid = nullptr;
+    delete FPfmBar;
+    FPfmBar = nullptr;
+    FLogPane->FreeMainLog();
     try {
         FSoftCfg->Save();
     } catch (const EIniFileError &e) {

@@ -21,6 +21,8 @@ class TDevMenu;
 class TLogPane;
 class TLogSink;
 class TMainActions;
+class TParamGrid;
+class TPfmToolBar;
 class TQueryOrder;
 class TRichEditCtrl;
 class TSaveOrder;
@@ -49,6 +51,9 @@ public:
     TDevMenu *DevMenu() const;
     QGroupBox *ParamsGroup() const { return cxGroupBoxParams; }
     QVBoxLayout *ParamsLayout() const { return FParamsLayout; }
+    // Made at the first showing (they need the database); null before.
+    TParamGrid *ParamGrid() const { return FGrid; }
+    TPfmToolBar *PfmToolBar() const { return FPfmBar; }
     TLogPane *LogPane() const { return FLogPane; }
     TRichEditCtrl *MainLog() const;
     TLogSink *LogSink() const;
@@ -85,6 +90,7 @@ protected:
 
 private:
     void BuildLayout();
+    void CreateGrid();
     void WireActions();
     void FormCreate();
     void FormShow();
@@ -111,6 +117,8 @@ private:
     QSplitter *FSplitter;
     QGroupBox *cxGroupBoxParams;
     QVBoxLayout *FParamsLayout;
+    TParamGrid *FGrid = nullptr;    // child of cxGroupBoxParams
+    TPfmToolBar *FPfmBar = nullptr; // child of cxGroupBoxParams
     QTimer *FUpdateTimer;
     bool FbShown = false;
 };

@@ -255,16 +255,13 @@ void TestMainwinNet::deviceMenu()
     menu->WebEntry()->trigger();
     QCOMPARE(TDialogs::takeOpenedUrls(), QStringList{QStringLiteral("http://") + dev->DsIp()});
 
-    // A quick-action entry sends its content to the menu's device only.
-    QAction *quick = menu->EnsureQuickActionEntry(QStringLiteral("Z"), QStringLiteral("重启"),
-                                                  QStringLiteral("AT+Z\r\n"));
-    QCOMPARE(quick->objectName(), QStringLiteral("pmlvItem_Z"));
-    QCOMPARE(menu->EnsureQuickActionEntry(QStringLiteral("Z"), QStringLiteral("Restart"),
-                                          QStringLiteral("ignored")),
-             quick);
-    QCOMPARE(quick->text(), QStringLiteral("Restart"));
+    // A read builds the quick actions; their menu entries send to the menu's device only.
+    FRig->Form()->QueryDevParams(dev);
+    auto *quick = menu->Menu()->findChild<QAction *>(QStringLiteral("pmlvItem_Z"));
+    QVERIFY(quick != nullptr);
+    QCOMPARE(quick->toolTip(), QStringLiteral("AT+Z\r")); // empty content: AT+<name> CR
     quick->trigger();
-    QTRY_COMPARE(Received(QStringLiteral("AT+Z\\r\\n")), 1);
+    QTRY_COMPARE(Received(QStringLiteral("AT+Z\\r")), 1);
     QVERIFY(FsSimLog.contains(QStringLiteral("-> %1:%2 \"AT+Z").arg(dev->DsIp()).arg(FiPort)));
 
     // After the list is cleared the entries find no device and do nothing.
@@ -272,7 +269,7 @@ void TestMainwinNet::deviceMenu()
     menu->WebEntry()->trigger();
     menu->QueryEntry()->trigger();
     QVERIFY(TDialogs::takeOpenedUrls().isEmpty());
-    QCOMPARE(reads.count(), 1);
+    QCOMPARE(reads.size(), 2);
 }
 
 void TestMainwinNet::freeTextReachesModule_data()

@@ -1,0 +1,262 @@
+#include "mainwin/uGridCells.h"
+
+#include "base/uPublic.h"
+#include "model/uCommaText.h"
+#include "model/uParam.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr int CPictureSize = 16;
+
+// Enter moves on to the next cell, as Tab does.
+void FocusNextCell(QWidget *AFrom)
+{
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(AFrom, &tab);
+}
+
+} // namespace
+
+TCellKind CellKindOf(const QString &AsParamType)
+{
+    static const QHash<QString, TCellKind> kinds = {
+        {QStringLiteral("TcxComboBoxProperties"), TCellKind::ComboBox},
+        {QStringLiteral("TcxRadioGroupProperties"), TCellKind::RadioGroup},
+        {QStringLiteral("TcxTextEditProperties"), TCellKind::TextEdit},
+        {QStringLiteral("TcxLabelProperties"), TCellKind::Label},
+        {QStringLiteral("TcxSecretEditProperties"), TCellKind::SecretEdit},
+    };
+    return kinds.value(AsParamType, TCellKind::Unknown);
+}
+
+TGridCell::TGridCell(TOdrParam *AParam, const QString &AsCaption, bool AbShowCaption,
+                     QWidget *AParent)
+    : QWidget(AParent), FParam(AParam), FsCaption(AsCaption),
+      FKind(AParam ? CellKindOf(AParam->sParamType()) : TCellKind::Unknown)
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(3);
+    FPicture = new QLabel(this);
+    FPicture->setFixedSize(CPictureSize, CPictureSize);
+    FPicture->hide();
+    lay->addWidget(FPicture);
+    if (AbShowCaption) {
+        auto *caption = new QLabel(AsCaption + QLatin1Char(':'), this);
+        caption->setObjectName(QStringLiteral("lblCaption"));
+        lay->addWidget(caption);
+    }
+    switch (FKind) {
+    case TCellKind::ComboBox:
+        FEditor = MakeComboBox();
+        break;
+    case TCellKind::RadioGroup:
+        FEditor = MakeRadioGroup();
+        break;
+    default:
+        FEditor = MakeLineEdit();
+        break;
+    }
+    lay->addWidget(FEditor, 1);
+    if (FKind == TCellKind::SecretEdit) {
+        auto *reveal = new QToolButton(this);
+        reveal->setObjectName(QStringLiteral("btnReveal"));
+        reveal->setCheckable(true);
+        reveal->setIcon(QIcon::fromTheme(QStringLiteral("view-reveal")));
+        if (reveal->icon().isNull())
+            reveal->setText(QStringLiteral("\u25CE")); // an eye-like ring where no theme has one
+        reveal->setToolTip(
+            QCoreApplication::translate("TGridCell", "Show the key while pressed in"));
+        connect(reveal, &QToolButton::toggled, this, [this](bool AbShown) {
+            FEdit->setEchoMode(AbShown ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        lay->addWidget(reveal);
+    }
+    if (AParam) {
+        setToolTip(AParam->sParamHint());
+        FEditor->setAccessibleName(AsCaption);
+        FEditor->setAccessibleDescription(AParam->sParamHint());
+    }
+    // The initial value; a kind the grid does not know starts empty.
+    if (AParam && FKind != TCellKind::Unknown)
+        SetValue(AParam->sParamDef());
+    // Releases over any part of the cell count as a release over the cell.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+QWidget *TGridCell::MakeComboBox()
+{
+    FCombo = new QComboBox(this);
+    FCombo->addItems(SplitCommaText(FParam->sParamOptional()));
+    FCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(FCombo, &QComboBox::activated, this, &TGridCell::UserChanged);
+    return FCombo;
+}
+
+QWidget *TGridCell::MakeRadioGroup()
+{
+    auto *box = new QWidget(this);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(0);
+    FRadios = new QButtonGroup(box);
+    const QStringList choices = SplitStr(FParam->sParamOptional(), QLatin1Char(','));
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *button = new QRadioButton(choices.at(i), box);
+        FRadios->addButton(button, i);
+        grid->addWidget(button, i / 2, i % 2);
+    }
+    connect(FRadios, &QButtonGroup::buttonClicked, this, &TGridCell::UserChanged);
+    return box;
+}
+
+QWidget *TGridCell::MakeLineEdit()
+{
+    FEdit = new QLineEdit(this);
+    if (FKind == TCellKind::SecretEdit)
+        FEdit->setEchoMode(QLineEdit::Password);
+    if (FKind == TCellKind::Label) {
+        FbEditable = false;
+        FEdit->setReadOnly(true);
+        FEdit->setFrame(false);
+        FEdit->setFocusPolicy(Qt::ClickFocus); // copyable, but Tab skips it
+    }
+    connect(FEdit, &QLineEdit::editingFinished, this, [this] {
+        // Leaving an untouched field, or the second signal of Enter then focus loss, is no edit.
+        if (!FEdit->isModified())
+            return;
+        FEdit->setModified(false);
+        UserChanged();
+    });
+    connect(FEdit, &QLineEdit::returnPressed, this, [this] { FocusNextCell(FEdit); });
+    return FEdit;
+}
+
+QString TGridCell::Value() const
+{
+    if (FCombo)
+        return FCombo->currentIndex() < 0 ? QString() : FCombo->currentText();
+    if (FRadios)
+        return FRadios->checkedButton() ? FRadios->checkedButton()->text() : QString();
+    return FEdit->text();
+}
+
+void TGridCell::SetValue(const QString &AsValue)
+{
+    FsShown = AsValue;
+    if (FCombo) {
+        int index = FCombo->findText(AsValue, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0 && !AsValue.isEmpty()) {
+            FCombo->addItem(AsValue);
+            index = FCombo->count() - 1;
+        }
+        FCombo->setCurrentIndex(index);
+    } else if (FRadios) {
+        QAbstractButton *match = nullptr;
+        for (QAbstractButton *button : FRadios->buttons())
+            if (button->text() == AsValue)
+                match = button;
+        // An exclusive group cannot uncheck its last checked button.
+        FRadios->setExclusive(false);
+        for (QAbstractButton *button : FRadios->buttons())
+            button->setChecked(button == match);
+        FRadios->setExclusive(true);
+    } else {
+        FEdit->setText(AsValue);
+        FEdit->setCursorPosition(0);
+    }
+}
+
+void TGridCell::SetPicture(int AiIndex)
+{
+    FiPicture = AiIndex;
+    const QIcon icon = GridPicture(AiIndex);
+    if (icon.isNull()) {
+        FiPicture = CPicNone;
+        FPicture->hide();
+        return;
+    }
+    FPicture->setPixmap(icon.pixmap(CPictureSize, CPictureSize));
+    FPicture->show();
+}
+
+void TGridCell::SetEditable(bool AbEditable)
+{
+    if (FKind == TCellKind::Label)
+        return;
+    FbEditable = AbEditable;
+    if (FEdit)
+        FEdit->setReadOnly(!AbEditable);
+    else
+        FEditor->setEnabled(AbEditable);
+}
+
+void TGridCell::UserChanged()
+{
+    const QString sValue = Value();
+    if (sValue == FsShown)
+        return;
+    FsShown = sValue;
+    Q_EMIT valueEdited(this);
+}
+
+bool TGridCell::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // A release that a child ignores travels on to its parents: report it once.
+    if (AEvent->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        if (mouse != FLastRelease || mouse->timestamp() != FiLastReleaseTime) {
+            FLastRelease = mouse;
+            FiLastReleaseTime = mouse->timestamp();
+            Q_EMIT released(this);
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+TCmdRowWidget::TCmdRowWidget(QWidget *AParent) : QWidget(AParent)
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(2, 1, 2, 1);
+    lay->setSpacing(4);
+    lay->addStretch(1);
+    setAutoFillBackground(true);
+}
+
+void TCmdRowWidget::AddCell(TGridCell *ACell)
+{
+    auto *lay = static_cast<QHBoxLayout *>(layout());
+    const int iAt = lay->count() - 1; // before the closing stretch
+    if (!FCells.isEmpty()) {
+        auto *sep = new QLabel(QStringLiteral(","), this);
+        lay->insertWidget(iAt, sep, 0, Qt::AlignBottom);
+    }
+    lay->insertWidget(lay->count() - 1, ACell);
+    FCells.append(ACell);
+}
+
+void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)
+{
+    if (AStyle == FStyle)
+        return;
+    FStyle = AStyle;
+    // An empty palette lets the row inherit the grid's look again.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
+    setPalette(AStyle == TValueStyle::Default ? QPalette() : ValueStylePalette(AStyle, base));
+}
