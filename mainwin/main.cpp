@@ -9,6 +9,7 @@
 #include "store/uSettings.h"
 
 #include <QCommandLineParser>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -28,11 +29,22 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption quitShown(QStringLiteral("quit-when-shown"),
                                        QStringLiteral("Quit as soon as the window is shown."));
-    parser.addOptions({bind, screenshot, quitShown});
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Search port for this run (kept at the end)."),
+                                  QStringLiteral("port"));
+    parser.addOptions({bind, port, screenshot, quitShown});
     parser.process(app);
 
     // Settings first: nothing of the window exists yet.
     LoadAllSettings();
+    if (parser.isSet(port)) {
+        const int value = parser.value(port).toInt();
+        if (value < 1 || value > 65535) {
+            std::fprintf(stderr, "Vanta: --port needs a number from 1 to 65535\n");
+            return 2;
+        }
+        GIniSearch.setSearchPort(value);
+    }
     auto form = std::make_unique<TfrmMain>(parser.values(bind));
     GDmDatabase = std::make_unique<TDmDatabase>();
     try {
