@@ -156,10 +156,12 @@ void TfrmMain::WireActions()
     connect(FDevList, &TDevListPane::clearRequested, this, &TfrmMain::ClearDevList);
     connect(FDevList, &TDevListPane::textEdited, FDebugSwitch, &TDebugSwitch::OnTextEdited);
     connect(FSendBox, &TSendBox::textEdited, FDebugSwitch, &TDebugSwitch::OnTextEdited);
-    connect(FDebugSwitch, &TDebugSwitch::debugModeChanged, this, [this] {
+    connect(FDebugSwitch, &TDebugSwitch::debugModeChanged, this, [this](bool AbOn) {
         // The transceiver's console picks its hex rendering when it is made.
-        if (ISend *send = CurrentSend())
-            send->CreatLogCtrl(LogSink());
+        if (TTrx *trx = FTransport ? FTransport->CurrentTrx() : nullptr) {
+            trx->SetDebugMode(AbOn);
+            trx->CreatLogCtrl(LogSink());
+        }
     });
 }
 
@@ -289,6 +291,8 @@ void TfrmMain::UseTransport(bool AbNetwork)
         FPfmBar->SetSend(send);
     send->RegisterOnRcvStr(
         [this](TDevice *ADev, const QString &AsStr) { Q_EMIT devRcvStr(ADev, AsStr); });
+    // A serial port that vanishes closes by itself: the open/close button follows at once.
+    FTransport->CurrentTrx()->RegisterOnActiveChanged([this](bool) { UpdateActions(); });
     ApplyTransportUi(AbNetwork);
     if (AbNetwork)
         DevMenu()->FwUpEntry()->setVisible(false);

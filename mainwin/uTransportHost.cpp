@@ -1,6 +1,7 @@
 #include "mainwin/uTransportHost.h"
 
-#include "base/uPublic.h"
+#include "base/uDelay.h"
+#include "base/uGlobals.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpTrx.h"
 
@@ -44,8 +45,11 @@ void TTransportHost::Create(bool AbNetwork)
 {
     Retire();
     FbNetwork = AbNetwork;
+    TTrxSettings settings;
+    settings.bDebugMode = GDebugMode;
+    settings.bShowStream = GShowStream;
     if (AbNetwork) {
-        auto *udp = new TUdpTrx(this);
+        auto *udp = new TUdpTrx(this, settings);
         if (!FBindAddresses.isEmpty()) {
             const QStringList list = FBindAddresses;
             udp->UdpSvr()->setAddressSource([list](QStringList &AList) {
@@ -55,7 +59,7 @@ void TTransportHost::Create(bool AbNetwork)
         }
         FTrx = udp;
     } else {
-        FTrx = new TUartTrx(this);
+        FTrx = new TUartTrx(this, settings);
     }
 }
 
@@ -73,6 +77,8 @@ void TTransportHost::Retire()
     old->RegisterOnRcvQuery(nullptr);
     old->RegisterOnRcvSave(nullptr);
     old->RegisterOnRcvStr(nullptr);
+    old->RegisterOnQueueDrained(nullptr);
+    old->RegisterOnActiveChanged(nullptr);
     if (old->GetIsActive())
         old->SetIsActive(false);
     old->SendTimer()->stop();

@@ -3,6 +3,7 @@
 #include "FeedpostRun.h"
 #include "TestClient.h"
 #include "TestFiles.h"
+#include "tests/support/FreePort.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,7 +97,7 @@ void TestFeedpostStartup::servesFile()
     QFETCH(QByteArray, headerHex);
     const QString path = FDir.filePath("image.bin");
     QVERIFY(writeFile(path, content));
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), path});
     QVERIFY(run.waitForOutput("Waiting for client ...\n"));
     QVERIFY(run.output().startsWith(checksumLine));
@@ -137,6 +138,9 @@ void TestFeedpostStartup::failsToStart_data()
     QTest::newRow("one argument") << QStringList{"%port"} << Holder::None << usage;
     QTest::newRow("three arguments")
         << QStringList{"%port", "%file", "more"} << Holder::None << usage;
+    // The port is not cut to its low 16 bits: 65537 would listen on port 1.
+    QTest::newRow("port above 65535") << QStringList{"65537", "%file"} << Holder::None << usage;
+    QTest::newRow("negative port") << QStringList{"-1", "%file"} << Holder::None << usage;
     QTest::newRow("missing file") << QStringList{"%port", "%dir/missing.bin"} << Holder::None
                                   << QString("Fail to open file %dir/missing.bin\n");
     QTest::newRow("directory") << QStringList{"%port", "%dir"} << Holder::None
@@ -159,7 +163,7 @@ void TestFeedpostStartup::failsToStart()
     QFETCH(QStringList, arguments);
     QFETCH(Holder, holder);
     QFETCH(QString, lastLine);
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     const QString file = FDir.filePath("small.bin");
     QVERIFY(writeFile(file, "abc"));
     QFile huge(FDir.filePath("huge.bin")); // sparse: no disk space used

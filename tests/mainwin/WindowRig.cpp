@@ -2,7 +2,9 @@
 
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
+#include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
+#include "transport/uTRX.h"
 #include "store/uDmDatabase.h"
 #include "store/uSettings.h"
 
@@ -92,6 +94,8 @@ void TWindowRig::ClickRow(int AiRow, int AiColumn) const
 void TWindowRig::QueueReads(TDevice *ADev) const
 {
     GDmDatabase->DefQueryOrders(ADev->Orders());
+    std::vector<TOrder *> orders;
     for (int i = 0; i < ADev->Orders().Count(); ++i)
-        ADev->Queue().push_back(ADev->Orders().GetItem(i));
+        orders.push_back(ADev->Orders().GetItem(i));
+    FForm->Transport()->CurrentTrx()->Enqueue(ADev, orders);
 }

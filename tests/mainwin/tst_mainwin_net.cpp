@@ -1,7 +1,8 @@
 // The real main window against simulated modules on loopback: search, selection, the device
 // menu, free text, clearing and closing while reads are queued, the search port field.
 
-#include "ModsimProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
 #include "WindowRig.h"
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
@@ -62,7 +63,7 @@ private:
 
 void TestMainwinNet::init()
 {
-    FiPort = ModsimProcess::freePort();
+    FiPort = FreeUdpPort();
     FSim = std::make_unique<ModsimProcess>();
     FRig = std::make_unique<TWindowRig>();
     FsSimLog.clear();
@@ -399,7 +400,7 @@ void TestMainwinNet::saveOutcomeShowsOnRow()
     for (const TCase &c : {TCase{"NOSUCHCMD", "1", TDevListPane::rpSaveFailed},
                            TCase{"UART", "9600,8,1,NONE,NFC", TDevListPane::rpSelected}}) {
         TSaveOrder *save = dev->Orders().AddSave(QLatin1String(c.word), QLatin1String(c.params));
-        dev->Queue().push_back(save);
+        FRig->Form()->Transport()->CurrentTrx()->Enqueue(dev, save);
         QTRY_COMPARE_WITH_TIMEOUT(pane->RowPicture(row), c.picture, 10000);
     }
 }

@@ -2,8 +2,9 @@
 // pseudo-terminal pair: open and close, configuration mode, free text, the port vanishing, and
 // a change of transport while the serial transceiver waits after a send.
 
-#include "ModsimProcess.h"
-#include "SocatPty.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SocatPty.h"
 #include "WindowRig.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uMainActions.h"
@@ -69,7 +70,7 @@ bool TestMainwinSerial::Start(bool AbOpen)
         qWarning("modsim: %s", qPrintable(FSim->errors()));
         return false;
     }
-    if (!FRig->Prepare(ModsimProcess::freePort()) || !FRig->Open())
+    if (!FRig->Prepare(FreeUdpPort()) || !FRig->Open())
         return false;
     Actions()->ActionUseUart->trigger();
     FRig->Form()->SerialSettings()->CommName()->setEditText(FPty->endA());

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     out[QStringLiteral("devices")] = devices;
 
     if (TDevice *target = rig.DeviceAt(args[4])) {
-        TUdpRig::QueueQuery(target, QStringLiteral("VER"), 1);
+        rig.QueueQuery(target, QStringLiteral("VER"), 1);
         rig.Trx.tmrSendTimer();
         WaitFor([&] { return !rig.Events.empty(); }, 5000);
         if (!rig.Events.empty())
@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
                             {QStringLiteral("value"), rig.Events[0].Values}};
     }
     QJsonArray log;
-    for (const TLogLine &line : rig.Log())
-        log.append(QJsonObject{{QStringLiteral("type"), int(line.Type)},
+    for (const TLogEntry &line : rig.Log())
+        log.append(QJsonObject{{QStringLiteral("type"), int(line.LineType)},
                                {QStringLiteral("head"), line.Head},
                                {QStringLiteral("msg"), line.Msg}});
     out[QStringLiteral("log")] = log;
