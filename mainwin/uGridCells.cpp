@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -93,10 +92,13 @@ TGridCell::TGridCell(TOdrParam *AParam, const QString &AsCaption, bool AbShowCap
     // The initial value; a kind the grid does not know starts empty.
     if (AParam && FKind != TCellKind::Unknown)
         SetValue(AParam->sParamDef());
-    // Releases over any part of the cell count as a release over the cell.
+    // A release over any part of the cell counts as a release over the cell: the editors take
+    // theirs, what the rest ignores travels up to the cell itself.
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
-        child->installEventFilter(this);
+        if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QAbstractButton *>(child))
+            child->installEventFilter(this);
 }
 
 QWidget *TGridCell::MakeComboBox()
@@ -218,15 +220,8 @@ void TGridCell::UserChanged()
 
 bool TGridCell::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    // A release that a child ignores travels on to its parents: report it once.
-    if (AEvent->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
-        if (mouse != FLastRelease || mouse->timestamp() != FiLastReleaseTime) {
-            FLastRelease = mouse;
-            FiLastReleaseTime = mouse->timestamp();
-            Q_EMIT released(this);
-        }
-    }
+    if (AEvent->type() == QEvent::MouseButtonRelease)
+        Q_EMIT released(this);
     return QWidget::eventFilter(AWatched, AEvent);
 }
 

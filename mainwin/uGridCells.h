@@ -78,8 +78,6 @@ private:
     QComboBox *FCombo = nullptr;
     QButtonGroup *FRadios = nullptr;
     QLineEdit *FEdit = nullptr;
-    const QEvent *FLastRelease = nullptr;
-    quint64 FiLastReleaseTime = 0;
 };
 
 // The value area of one command row: its cells side by side, separated by ",".

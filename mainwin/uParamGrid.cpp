@@ -446,10 +446,12 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
     // A key never goes to the log in the clear.
     const bool bSecret = ACell->Kind() == TCellKind::SecretEdit;
+    const auto shown = [bSecret](const QString &AsValue) {
+        return bSecret && !AsValue.isEmpty() ? CMaskedValue : AsValue;
+    };
     LogHint(QStringLiteral("%1[%2]:%3 -> %4")
-                .arg(ACell->Caption(), param->sParamOwnCmd(),
-                     bSecret ? CMaskedValue : param->sParamQueried(),
-                     bSecret ? CMaskedValue : param->sParamChanged()));
+                .arg(ACell->Caption(), param->sParamOwnCmd(), shown(param->sParamQueried()),
+                     shown(param->sParamChanged())));
     if (!FSend || FSend->GetDevices().SelectedCount() == 0) {
         LogWarn(GetResStr(resNoSelectedHint));
         return;
