@@ -199,6 +199,9 @@ TCmdRowWidget *TParamGrid::Realise(QTreeWidgetItem *ARow)
 
 void TParamGrid::RealiseVisibleRows()
 {
+    // Rows are picked first and made after: every new editor schedules a layout of the whole
+    // grid, which the next position query would run.
+    QList<QTreeWidgetItem *> rows;
     QTreeWidgetItem *row = itemAt(QPoint(1, 1));
     if (!row)
         row = topLevelItem(0);
@@ -207,9 +210,11 @@ void TParamGrid::RealiseVisibleRows()
     for (; row && iBeyond < CRealiseMargin; row = itemBelow(row)) {
         if (visualItemRect(row).top() > iBottom)
             ++iBeyond;
-        if (RowKind(row) == rkCommand)
-            Realise(row);
+        if (RowKind(row) == rkCommand && !itemWidget(row, 1))
+            rows.append(row);
     }
+    for (QTreeWidgetItem *pending : rows)
+        Realise(pending);
 }
 
 QString TParamGrid::CellCaption(const QString &AsWord, const TOdrParam *AParam) const
@@ -318,8 +323,7 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
         hints.append(sCaption + QStringLiteral(": ") + param->sParamHint());
         if (CellKindOf(param->sParamType()) == TCellKind::RadioGroup)
             iLines = std::max(
-                iLines,
-                int((SplitStr(param->sParamOptional(), QLatin1Char(',')).size() + 1) / 2));
+                iLines, int((SplitStr(param->sParamOptional(), QLatin1Char(',')).size() + 1) / 2));
     }
     row->setText(0, captions.join(QStringLiteral(" , ")));
     row->setToolTip(0, hints.join(QLatin1Char('\n')));
