@@ -2,7 +2,8 @@
 // from a small fixture, reading modules simulated on loopback through a real network
 // transceiver, saving on edit, quick actions and export marking.
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "FakeTrx.h"
 #include "GridFixture.h"
 #include "UdpRig.h"
@@ -294,7 +295,7 @@ private Q_SLOTS:
         TUdpRig rig(port, 150, 1);
         TDmDatabase db(FsFixture, QString());
         db.DataModuleCreate();
-        TRichEditCtrl log(&rig.Sink, QStringLiteral("Main"));
+        TRichEditCtrl log(&rig.Probe.sink, QStringLiteral("Main"));
         TParamGrid grid(db, &log, En);
         grid.SetSend(&rig.Trx);
         rig.Trx.RegisterOnRcvQuery(
@@ -361,7 +362,7 @@ private Q_SLOTS:
         TUdpRig rig(port, 3600000, 1);
         TDmDatabase db(FsFixture, QString());
         db.DataModuleCreate();
-        TRichEditCtrl log(&rig.Sink, QStringLiteral("Main"));
+        TRichEditCtrl log(&rig.Probe.sink, QStringLiteral("Main"));
         TParamGrid grid(db, &log, En);
         grid.resize(900, 600);
         grid.show();
