@@ -186,6 +186,19 @@ void BenchRead(const QString &AsDb, const QString &AsShot)
         view.Grid->scrollToTop();
         std::printf("screenshot: %s (%s)\n", qPrintable(AsShot),
                     view.Group.grab().save(AsShot) ? "written" : "NOT written");
+        // The lower half, and the window at a narrow width.
+        QString sMore = AsShot;
+        sMore.replace(QStringLiteral(".png"), QStringLiteral("-bottom.png"));
+        view.Grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        view.Group.grab().save(sMore);
+        sMore.replace(QStringLiteral("-bottom.png"), QStringLiteral("-narrow.png"));
+        view.Group.resize(480, 700);
+        view.Grid->scrollToTop();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        view.Group.grab().save(sMore);
     }
     sim.terminate();
     sim.waitForFinished(3000);

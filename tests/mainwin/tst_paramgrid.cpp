@@ -2,8 +2,6 @@
 // from a small fixture, reading modules simulated on loopback through a real network
 // transceiver, saving on edit, quick actions and export marking.
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FreePort.h"
 #include "FakeTrx.h"
 #include "GridFixture.h"
 #include "UdpRig.h"
@@ -13,6 +11,8 @@
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
 #include "model/uDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -281,6 +281,24 @@ private Q_SLOTS:
         g.Grid.BuildParamGrid(nullptr);
         QCOMPARE(g.Grid.topLevelItemCount(), 0);
         QVERIFY(!g.Grid.ShownDev());
+    }
+
+    // The rows hold the shown module's values: a decided read of another module is logged but
+    // never written into them.
+    void otherModuleReadLeavesRows()
+    {
+        TOfflineGrid g(FsFixture);
+        g.Grid.QueryDevParams(g.Dev);
+        TDevice *other = g.Trx.Devices().Add();
+        other->setDsMac(QStringLiteral("02A5C0000002"));
+        g.Db.DefQueryOrders(other->Orders());
+        TQueryOrder *query = other->Orders().FindQueryCmd(QStringLiteral("TRI"));
+        query->Params().setSParamsQueried(QStringLiteral("x,y,z"));
+        query->setOrderStatus(osSuccess);
+        g.Grid.OnDevRcvQuery(other, query);
+        QCOMPARE(CellValues(g.Grid, QStringLiteral("TRI")), (QStringList{"a", "b", "c"}));
+        QCOMPARE(Style(g.Grid, QStringLiteral("TRI")), TValueStyle::Wait);
+        QCOMPARE(g.Log().filter(QStringLiteral("Query success-02A5C0000002-[TRI]")).size(), 1);
     }
 
     // Reads over a real network transceiver: rows light yellow while queued, filled and plain
