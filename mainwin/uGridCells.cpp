@@ -1,6 +1,7 @@
 #include "mainwin/uGridCells.h"
 
 #include "base/uPublic.h"
+#include "mainwin/uFlowLayout.h"
 #include "model/uCommaText.h"
 #include "model/uParam.h"
 
@@ -13,9 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -47,18 +48,26 @@ TGridCell::TGridCell(TOdrParam *AParam, const QString &AsCaption, bool AbShowCap
     : QWidget(AParent), FParam(AParam), FsCaption(AsCaption),
       FKind(AParam ? CellKindOf(AParam->sParamType()) : TCellKind::Unknown)
 {
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
+    // Caption above, picture and editor below: cells of one row stay readable side by side.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(1);
+    if (AbShowCaption) {
+        auto *caption = new QLabel(AsCaption, this);
+        caption->setObjectName(QStringLiteral("lblCaption"));
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        caption->setFont(small);
+        caption->setForegroundRole(QPalette::PlaceholderText);
+        outer->addWidget(caption);
+    }
+    auto *lay = new QHBoxLayout;
     lay->setSpacing(3);
+    outer->addLayout(lay);
     FPicture = new QLabel(this);
     FPicture->setFixedSize(CPictureSize, CPictureSize);
     FPicture->hide();
     lay->addWidget(FPicture);
-    if (AbShowCaption) {
-        auto *caption = new QLabel(AsCaption + QLatin1Char(':'), this);
-        caption->setObjectName(QStringLiteral("lblCaption"));
-        lay->addWidget(caption);
-    }
     switch (FKind) {
     case TCellKind::ComboBox:
         FEditor = MakeComboBox();
@@ -93,10 +102,13 @@ TGridCell::TGridCell(TOdrParam *AParam, const QString &AsCaption, bool AbShowCap
     // The initial value; a kind the grid does not know starts empty.
     if (AParam && FKind != TCellKind::Unknown)
         SetValue(AParam->sParamDef());
-    // Releases over any part of the cell count as a release over the cell.
+    // A release over any part of the cell counts as a release over the cell: the editors take
+    // theirs, what the rest ignores travels up to the cell itself.
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
-        child->installEventFilter(this);
+        if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QAbstractButton *>(child))
+            child->installEventFilter(this);
 }
 
 QWidget *TGridCell::MakeComboBox()
@@ -218,37 +230,43 @@ void TGridCell::UserChanged()
 
 bool TGridCell::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    // A release that a child ignores travels on to its parents: report it once.
-    if (AEvent->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
-        if (mouse != FLastRelease || mouse->timestamp() != FiLastReleaseTime) {
-            FLastRelease = mouse;
-            FiLastReleaseTime = mouse->timestamp();
-            Q_EMIT released(this);
-        }
-    }
+    if (AEvent->type() == QEvent::MouseButtonRelease)
+        Q_EMIT released(this);
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
 TCmdRowWidget::TCmdRowWidget(QWidget *AParent) : QWidget(AParent)
 {
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(2, 1, 2, 1);
-    lay->setSpacing(4);
-    lay->addStretch(1);
+    auto *lay = new TFlowLayout(this, 4);
+    lay->setContentsMargins(2, 2, 2, 2);
     setAutoFillBackground(true);
 }
 
 void TCmdRowWidget::AddCell(TGridCell *ACell)
 {
-    auto *lay = static_cast<QHBoxLayout *>(layout());
-    const int iAt = lay->count() - 1; // before the closing stretch
     if (!FCells.isEmpty()) {
+        // As tall as the cell before it, the "," sits at the bottom, beside the values.
         auto *sep = new QLabel(QStringLiteral(","), this);
-        lay->insertWidget(iAt, sep, 0, Qt::AlignBottom);
+        sep->setAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+        sep->setFixedHeight(FCells.last()->sizeHint().height() - 4);
+        layout()->addWidget(sep);
     }
-    lay->insertWidget(lay->count() - 1, ACell);
+    layout()->addWidget(ACell);
     FCells.append(ACell);
+}
+
+void TCmdRowWidget::SetAvailWidth(int AiWidth)
+{
+    if (AiWidth == FiAvailWidth)
+        return;
+    FiAvailWidth = AiWidth;
+    updateGeometry();
+}
+
+QSize TCmdRowWidget::sizeHint() const
+{
+    const int iWidth = FiAvailWidth > 0 ? FiAvailWidth : 400;
+    return QSize(iWidth, layout()->heightForWidth(iWidth));
 }
 
 void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)

@@ -78,11 +78,10 @@ private:
     QComboBox *FCombo = nullptr;
     QButtonGroup *FRadios = nullptr;
     QLineEdit *FEdit = nullptr;
-    const QEvent *FLastRelease = nullptr;
-    quint64 FiLastReleaseTime = 0;
 };
 
-// The value area of one command row: its cells side by side, separated by ",".
+// The value area of one command row: its cells side by side, separated by ","; cells that do
+// not fit continue on the next line.
 class TCmdRowWidget : public QWidget
 {
     Q_OBJECT
@@ -90,6 +89,10 @@ public:
     explicit TCmdRowWidget(QWidget *AParent = nullptr);
 
     void AddCell(TGridCell *ACell);
+    // The width the grid gives the value area; the height follows from it.
+    void SetAvailWidth(int AiWidth);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     const QList<TGridCell *> &Cells() const { return FCells; }
     TValueStyle ValueStyle() const { return FStyle; }
     void SetValueStyle(TValueStyle AStyle);
@@ -97,4 +100,5 @@ public:
 private:
     QList<TGridCell *> FCells;
     TValueStyle FStyle = TValueStyle::Default;
+    int FiAvailWidth = 0;
 };

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
@@ -21,7 +22,13 @@ namespace {
 
 constexpr int CRoleName = Qt::UserRole;
 constexpr int CRoleKind = Qt::UserRole + 1;
-constexpr int CRoleExpand = Qt::UserRole + 2; // a category row starts expanded
+constexpr int CRoleExpand = Qt::UserRole + 2;  // a category row starts expanded
+constexpr int CRoleOrder = Qt::UserRole + 3;   // a command row's query order
+constexpr int CRoleStyle = Qt::UserRole + 4;   // a command row's value style
+constexpr int CRolePicture = Qt::UserRole + 5; // picture of a command row's first cell
+constexpr int CRoleRead = Qt::UserRole + 6;    // a read of the row was decided: cells show it
+// Rows whose editors exist beyond the visible ones, so Tab finds the next cell.
+constexpr int CRealiseMargin = 10;
 constexpr int CInitialHeaderWidth = 284;
 const QString CMaskedValue = QStringLiteral("******");
 
@@ -66,6 +73,22 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
         if (!FbBuilding && (RowKind(AItem) == rkCategory || RowKind(AItem) == rkDev))
             QueryCatgParams(AItem);
     });
+    // Editors are made for the rows in view only: a database of hundreds of commands would
+    // otherwise cost thousands of widgets before the first paint.
+    FRealiseTimer.setSingleShot(true);
+    FRealiseTimer.setInterval(0);
+    connect(&FRealiseTimer, &QTimer::timeout, this, &TParamGrid::RealiseVisibleRows);
+    const auto later = [this] { FRealiseTimer.start(); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+    connect(this, &QTreeWidget::itemExpanded, this, later);
+    connect(this, &QTreeWidget::itemCollapsed, this, later);
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        const int iWidth = header()->sectionSize(1);
+        for (TCmdRowWidget *values : FRowOfValues.keys())
+            values->SetAvailWidth(iWidth);
+        scheduleDelayedItemsLayout();
+        FRealiseTimer.start();
+    });
 }
 
 TParamGrid::~TParamGrid() = default;
@@ -108,20 +131,96 @@ QList<TGridCell *> TParamGrid::CellsOfRow(QTreeWidgetItem *ARow) const
 {
     if (RowKind(ARow) != rkCommand)
         return {};
-    const auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1));
-    return values ? values->Cells() : QList<TGridCell *>();
+    return const_cast<TParamGrid *>(this)->Realise(ARow)->Cells();
 }
 
 TValueStyle TParamGrid::RowValueStyle(QTreeWidgetItem *ARow) const
 {
-    const auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1));
-    return values ? values->ValueStyle() : TValueStyle::Default;
+    return RowKind(ARow) == rkCommand ? static_cast<TValueStyle>(ARow->data(0, CRoleStyle).toInt())
+                                      : TValueStyle::Default;
 }
 
 void TParamGrid::SetRowValueStyle(QTreeWidgetItem *ARow, TValueStyle AStyle)
 {
+    ARow->setData(0, CRoleStyle, int(AStyle));
     if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1)))
         values->SetValueStyle(AStyle);
+}
+
+TQueryOrder *TParamGrid::OrderOfRow(const QTreeWidgetItem *ARow)
+{
+    return RowKind(ARow) == rkCommand
+               ? reinterpret_cast<TQueryOrder *>(ARow->data(0, CRoleOrder).value<quintptr>())
+               : nullptr;
+}
+
+int TParamGrid::FirstCellPicture(QTreeWidgetItem *ARow) const
+{
+    return ARow->data(0, CRolePicture).toInt();
+}
+
+void TParamGrid::SetFirstCellPicture(QTreeWidgetItem *ARow, int AiPicture)
+{
+    TQueryOrder *order = OrderOfRow(ARow);
+    if (!order || order->Params().Count() == 0)
+        return;
+    ARow->setData(0, CRolePicture, AiPicture);
+    if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1)))
+        values->Cells().first()->SetPicture(AiPicture);
+}
+
+TCmdRowWidget *TParamGrid::Realise(QTreeWidgetItem *ARow)
+{
+    if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1)))
+        return values;
+    TQueryOrder *order = OrderOfRow(ARow);
+    const QString &sWord = order->sCmdWord();
+    TOdrParams &params = order->Params();
+    const bool bRead = ARow->data(0, CRoleRead).toBool();
+    auto *values = new TCmdRowWidget;
+    for (int i = 0; i < params.Count(); ++i) {
+        TOdrParam *param = params.GetItem(i);
+        auto *cell = new TGridCell(param, CellCaption(sWord, param), params.Count() > 1, values);
+        cell->setObjectName(QStringLiteral("cell_%1_%2").arg(sWord).arg(i));
+        if (bRead)
+            cell->SetValue(param->sParamQueried());
+        connect(cell, &TGridCell::valueEdited, this, &TParamGrid::CellEdited);
+        connect(cell, &TGridCell::released, this, &TParamGrid::CellReleased);
+        values->AddCell(cell);
+    }
+    if (!values->Cells().isEmpty())
+        values->Cells().first()->SetPicture(FirstCellPicture(ARow));
+    values->SetAvailWidth(header()->sectionSize(1));
+    values->SetValueStyle(RowValueStyle(ARow));
+    FRowOfValues.insert(values, ARow);
+    setItemWidget(ARow, 1, values);
+    return values;
+}
+
+void TParamGrid::RealiseVisibleRows()
+{
+    // Rows are picked first and made after: every new editor schedules a layout of the whole
+    // grid, which the next position query would run.
+    QList<QTreeWidgetItem *> rows;
+    QTreeWidgetItem *row = itemAt(QPoint(1, 1));
+    if (!row)
+        row = topLevelItem(0);
+    const int iBottom = viewport()->height();
+    int iBeyond = 0;
+    for (; row && iBeyond < CRealiseMargin; row = itemBelow(row)) {
+        if (visualItemRect(row).top() > iBottom)
+            ++iBeyond;
+        if (RowKind(row) == rkCommand && !itemWidget(row, 1))
+            rows.append(row);
+    }
+    for (QTreeWidgetItem *pending : rows)
+        Realise(pending);
+}
+
+QString TParamGrid::CellCaption(const QString &AsWord, const TOdrParam *AParam) const
+{
+    return FCaptionRule(AParam->sParamCaptionEn(), AParam->sParamCaption(),
+                        QStringLiteral("cxGrid_Cmd_%1-%2").arg(AsWord, AParam->sParamName()));
 }
 
 QList<QTreeWidgetItem *> TParamGrid::CmdRows() const
@@ -136,11 +235,9 @@ QList<QTreeWidgetItem *> TParamGrid::CmdRows() const
 QList<QTreeWidgetItem *> TParamGrid::MarkedRows() const
 {
     QList<QTreeWidgetItem *> rows;
-    for (QTreeWidgetItem *row : CmdRows()) {
-        const QList<TGridCell *> cells = CellsOfRow(row);
-        if (!cells.isEmpty() && cells.first()->Picture() == CPicMarked)
+    for (QTreeWidgetItem *row : CmdRows())
+        if (FirstCellPicture(row) == CPicMarked)
             rows.append(row);
-    }
     return rows;
 }
 
@@ -157,10 +254,10 @@ QString TParamGrid::GetsParamsByGridRow(QTreeWidgetItem *ARow) const
 
 QString TParamGrid::GetsCmdWordByGridRow(QTreeWidgetItem *ARow) const
 {
-    const QList<TGridCell *> cells = CellsOfRow(ARow);
-    if (cells.isEmpty() || !cells.first()->Param())
+    const TQueryOrder *order = OrderOfRow(ARow);
+    if (!order || order->Params().Count() == 0)
         return QString();
-    return cells.first()->Param()->sParamOwnCmd();
+    return order->Params().GetItem(0)->sParamOwnCmd();
 }
 
 bool TParamGrid::GetCmdRowVisiable(QTreeWidgetItem *ARow) const
@@ -212,29 +309,28 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
     const QString &sWord = AOrder->sCmdWord();
     QTreeWidgetItem *parent = GridRowByName(TDmDatabase::GetCatgRowName(AOrder->sCatg()));
     QTreeWidgetItem *row = NewRow(parent, TQueryOrder::GetCmdRowName(sWord), rkCommand);
-    TOdrParams &params = AOrder->Params();
-    const bool bSeveral = params.Count() > 1;
-    auto *values = new TCmdRowWidget;
+    row->setData(0, CRoleOrder, QVariant::fromValue(reinterpret_cast<quintptr>(AOrder)));
+    row->setData(0, CRoleStyle, int(TValueStyle::Wait));
+    row->setData(0, CRolePicture, CPicNone);
+    const TOdrParams &params = AOrder->Params();
     QStringList captions;
     QStringList hints{QStringLiteral("AT+") + sWord};
+    int iLines = 1; // a radio group takes a line per two choices
     for (int i = 0; i < params.Count(); ++i) {
-        TOdrParam *param = params.GetItem(i);
-        const QString sCaption =
-            FCaptionRule(param->sParamCaptionEn(), param->sParamCaption(),
-                         QStringLiteral("cxGrid_Cmd_%1-%2").arg(sWord, param->sParamName()));
-        auto *cell = new TGridCell(param, sCaption, bSeveral, values);
-        cell->setObjectName(QStringLiteral("cell_%1_%2").arg(sWord).arg(i));
-        connect(cell, &TGridCell::valueEdited, this, &TParamGrid::CellEdited);
-        connect(cell, &TGridCell::released, this, &TParamGrid::CellReleased);
-        values->AddCell(cell);
+        const TOdrParam *param = params.GetItem(i);
+        const QString sCaption = CellCaption(sWord, param);
         captions.append(sCaption);
         hints.append(sCaption + QStringLiteral(": ") + param->sParamHint());
+        if (CellKindOf(param->sParamType()) == TCellKind::RadioGroup)
+            iLines = std::max(
+                iLines, int((SplitStr(param->sParamOptional(), QLatin1Char(',')).size() + 1) / 2));
     }
     row->setText(0, captions.join(QStringLiteral(" , ")));
     row->setToolTip(0, hints.join(QLatin1Char('\n')));
-    setItemWidget(row, 1, values);
-    FRowOfValues.insert(values, row);
-    values->SetValueStyle(TValueStyle::Wait);
+    // Until its editors exist the row takes about the height they will take.
+    const int iLine = fontMetrics().height();
+    row->setSizeHint(1, QSize(0, (params.Count() > 1 ? iLine + 2 : 0) +
+                                     std::max(iLines * (iLine + 6), iLine + 12)));
     return row;
 }
 
@@ -305,6 +401,7 @@ void TParamGrid::BuildParamGrid(TDevice *ADev)
             (*it)->setExpanded((*it)->data(0, CRoleExpand).toBool());
     }
     FbBuilding = false;
+    RealiseVisibleRows();
     setUpdatesEnabled(bUpdates);
 }
 
@@ -404,11 +501,13 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
     setCurrentItem(row, 0);
     scrollToItem(row);
     SetRowValueStyle(row, style);
-    const QList<TGridCell *> cells = CellsOfRow(row);
-    const TOdrParams &params = AOrder->Params();
-    for (int i = 0; i < cells.size(); ++i) {
-        const TOdrParam *param = params.GetItem(i);
-        cells.at(i)->SetValue(param ? param->sParamQueried() : QString());
+    row->setData(0, CRoleRead, true);
+    if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1))) {
+        const TOdrParams &params = AOrder->Params();
+        for (int i = 0; i < values->Cells().size(); ++i) {
+            const TOdrParam *param = params.GetItem(i);
+            values->Cells().at(i)->SetValue(param ? param->sParamQueried() : QString());
+        }
     }
     viewport()->update();
 }
@@ -446,10 +545,12 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
     // A key never goes to the log in the clear.
     const bool bSecret = ACell->Kind() == TCellKind::SecretEdit;
+    const auto shown = [bSecret](const QString &AsValue) {
+        return bSecret && !AsValue.isEmpty() ? CMaskedValue : AsValue;
+    };
     LogHint(QStringLiteral("%1[%2]:%3 -> %4")
-                .arg(ACell->Caption(), param->sParamOwnCmd(),
-                     bSecret ? CMaskedValue : param->sParamQueried(),
-                     bSecret ? CMaskedValue : param->sParamChanged()));
+                .arg(ACell->Caption(), param->sParamOwnCmd(), shown(param->sParamQueried()),
+                     shown(param->sParamChanged())));
     if (!FSend || FSend->GetDevices().SelectedCount() == 0) {
         LogWarn(GetResStr(resNoSelectedHint));
         return;
@@ -470,7 +571,8 @@ void TParamGrid::CellEdited(TGridCell *ACell)
 
 QTreeWidgetItem *TParamGrid::RowOfCell(const TGridCell *ACell) const
 {
-    return FRowOfValues.value(ACell ? ACell->parentWidget() : nullptr);
+    return FRowOfValues.value(ACell ? qobject_cast<TCmdRowWidget *>(ACell->parentWidget())
+                                    : nullptr);
 }
 
 void TParamGrid::CellReleased(TGridCell *ACell)
@@ -510,13 +612,10 @@ void TParamGrid::MarkRelease(QTreeWidgetItem *ARow, TGridCell *ACell)
         }
         return;
     }
-    const QList<TGridCell *> cells = CellsOfRow(ARow);
-    if (cells.isEmpty())
-        return;
-    TGridCell *first = cells.first();
-    if (first->Picture() == CPicNotMarked || first->Picture() == CPicMarked) {
-        const bool bMarked = first->Picture() == CPicNotMarked;
-        first->SetPicture(bMarked ? CPicMarked : CPicNotMarked);
+    const int iPicture = FirstCellPicture(ARow);
+    if (iPicture == CPicNotMarked || iPicture == CPicMarked) {
+        const bool bMarked = iPicture == CPicNotMarked;
+        SetFirstCellPicture(ARow, bMarked ? CPicMarked : CPicNotMarked);
         Q_EMIT exportMarkToggled(ARow, bMarked);
     }
 }
@@ -528,12 +627,10 @@ void TParamGrid::GridRowSelectStatus(int AiStatus)
     const bool bUpdates = updatesEnabled();
     setUpdatesEnabled(false);
     for (QTreeWidgetItem *row : CmdRows()) {
-        const QList<TGridCell *> cells = CellsOfRow(row);
-        if (cells.isEmpty())
-            continue;
-        cells.first()->SetPicture(AiStatus);
-        for (TGridCell *cell : cells)
-            cell->SetEditable(true);
+        SetFirstCellPicture(row, AiStatus);
+        if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
+            for (TGridCell *cell : values->Cells())
+                cell->SetEditable(true);
     }
     setUpdatesEnabled(bUpdates);
 }

@@ -9,13 +9,16 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 class ISend;
 class QMenu;
 class TDevice;
 class TDmDatabase;
+class TCmdRowWidget;
 class TGridCell;
+class TOdrParam;
 class TOrder;
 class TPfmToolBar;
 class TQueryOrder;
@@ -82,6 +85,9 @@ public:
 
     static QString RowName(const QTreeWidgetItem *ARow);
     static TRowKind RowKind(const QTreeWidgetItem *ARow);
+    // The query order a command row shows; null for other rows.
+    static TQueryOrder *OrderOfRow(const QTreeWidgetItem *ARow);
+    // The editor cells of a command row (made now if the row was never in view).
     QList<TGridCell *> CellsOfRow(QTreeWidgetItem *ARow) const;
     TValueStyle RowValueStyle(QTreeWidgetItem *ARow) const;
     // Command rows in display order (top to bottom, children after their parent).
@@ -114,6 +120,12 @@ protected:
 private:
     QTreeWidgetItem *NewRow(QTreeWidgetItem *AParent, const QString &AsName, TRowKind AKind);
     QTreeWidgetItem *AddCmdRow(TQueryOrder *AOrder);
+    QString CellCaption(const QString &AsWord, const TOdrParam *AParam) const;
+    // The editors of a command row, made on first need from its order and its stored state.
+    TCmdRowWidget *Realise(QTreeWidgetItem *ARow);
+    void RealiseVisibleRows();
+    int FirstCellPicture(QTreeWidgetItem *ARow) const;
+    void SetFirstCellPicture(QTreeWidgetItem *ARow, int AiPicture);
     void SetRowValueStyle(QTreeWidgetItem *ARow, TValueStyle AStyle);
     // Queues the read of a command row's order: style, status, queue.
     void QueueRowRead(QTreeWidgetItem *ARow, TQueryOrder *AOrder);
@@ -135,7 +147,8 @@ private:
     QPointer<QMenu> FDevMenu;
     TDevice *FDev = nullptr;
     QHash<QString, QTreeWidgetItem *> FRows;                // by row name
-    QHash<const QWidget *, QTreeWidgetItem *> FRowOfValues; // command row by its value area
+    QHash<TCmdRowWidget *, QTreeWidgetItem *> FRowOfValues; // command row by its value area
+    QTimer FRealiseTimer;
     bool FbBuilding = false;
     bool FbExportMode = false;
     QTreeWidgetItem *FLastCatgRow = nullptr;

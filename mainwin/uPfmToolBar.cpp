@@ -24,6 +24,7 @@ TPfmToolBar::TPfmToolBar(TDmDatabase &ADb, TCaptionRule ARule, QWidget *AParent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    hide(); // until a module is selected
 }
 
 void TPfmToolBar::SetCaptionRule(TCaptionRule ARule)
