@@ -643,6 +643,7 @@ void TParamGrid::resizeEvent(QResizeEvent *AEvent)
 
 void TParamGrid::Enqueue(TDevice *ADev, TOrder *AOrder)
 {
+    // The transceiver owns the queues.
     if (auto *trx = dynamic_cast<TTrx *>(FSend))
         trx->Enqueue(ADev, AOrder);
 }
