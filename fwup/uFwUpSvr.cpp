@@ -72,8 +72,8 @@ TFwUpSvr::~TFwUpSvr()
 
 void TFwUpSvr::RegisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserver)
 {
-    if (AIObserver && std::find(FObservers.begin(), FObservers.end(), AIObserver) ==
-                          FObservers.end())
+    if (AIObserver &&
+        std::find(FObservers.begin(), FObservers.end(), AIObserver) == FObservers.end())
         FObservers.push_back(AIObserver);
 }
 
@@ -315,8 +315,11 @@ void TFwUpSvr::LogReceived(TEndpoint AEndpoint, const TPktInfoDatagram &ADgram)
 {
     const TUdpBinding b = BindingOf(AEndpoint, ADgram);
     DoLog(BytesToHexStr(ADgram.Data, QStringLiteral(" ")), ltRxOk,
-          QStringLiteral("[BOOTP] %1:%2 <- %3:%4").arg(b.IP).arg(b.Port).arg(b.PeerIP).arg(
-              b.PeerPort),
+          QStringLiteral("[BOOTP] %1:%2 <- %3:%4")
+              .arg(b.IP)
+              .arg(b.Port)
+              .arg(b.PeerIP)
+              .arg(b.PeerPort),
           haHex);
 }
 

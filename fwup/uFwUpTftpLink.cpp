@@ -72,8 +72,7 @@ void TFwUpTftpLink::HandleRequest(const QByteArray &ADatagram, const QHostAddres
         reply(refuser, ErrorPacket(4, "malformed request"));
         return;
     }
-    TTftpPeerInfo peer{APeer.toString(), APeerPort,
-                       QString::fromLatin1(ADatagram.mid(2, nul - 2))};
+    TTftpPeerInfo peer{APeer.toString(), APeerPort, QString::fromLatin1(ADatagram.mid(2, nul - 2))};
     const TFwUpGrant grant = FDecide ? FDecide(peer) : TFwUpGrant{};
     QFile file(grant.FileName);
     if (!grant.GrantAccess || !file.open(QIODevice::ReadOnly) || !file.seek(grant.Offset)) {
@@ -114,8 +113,8 @@ void TFwUpTftpLink::HandleRequest(const QByteArray &ADatagram, const QHostAddres
     QObject::connect(t.Timer.get(), &QTimer::timeout, this, [this, id, sendBlock, finish] {
         TImpl::TTransfer &x = FImpl->Transfers.at(id);
         if (++x.Retries > CMaxRetries)
-            finish(false, QStringLiteral("%1:%2 no answer").arg(x.Peer.PeerIP).arg(
-                              x.Peer.PeerPort));
+            finish(false,
+                   QStringLiteral("%1:%2 no answer").arg(x.Peer.PeerIP).arg(x.Peer.PeerPort));
         else
             sendBlock();
     });

@@ -42,8 +42,8 @@ QString TFwUpWorkflow::StepCaption(int AiIndex) const
 {
     const TStep step = Step(AiIndex);
     return step.Note.isEmpty() ? StepName(AiIndex)
-                               : QStringLiteral("%1%2").arg(
-                                     StepName(AiIndex), QStringLiteral("(%1)").arg(step.Note));
+                               : QStringLiteral("%1%2").arg(StepName(AiIndex),
+                                                            QStringLiteral("(%1)").arg(step.Note));
 }
 
 void TFwUpWorkflow::ShowStep(int AiIndex, const QString &AsNote, bool AbIsError)
@@ -99,8 +99,8 @@ bool TFwUpWorkflow::Start(const QString &AsFileName, const QString &AsMac, const
     return true;
 }
 
-bool TFwUpWorkflow::StartUp(const QString &AsFileName, const QString &AsMac,
-                            const QString &AsDevIp, const QString &AsSvrIp, int AiBindingIndex)
+bool TFwUpWorkflow::StartUp(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
+                            const QString &AsSvrIp, int AiBindingIndex)
 {
     if (!IsMacStr(AsMac) || !IsIPv4Str(AsDevIp) || !IsIPv4Str(AsSvrIp) ||
         !QFileInfo(AsFileName).isFile())
@@ -150,9 +150,8 @@ void TFwUpWorkflow::HandleBootpPkt(const TBootpPacket &ABootpPkt, const TUdpBind
     }
     SwWaitBootp.invalidate();
     ShowStep(0, GetResStr(resSuccess), false);
-    const QByteArray reply =
-        BuildBootpReply(ABootpPkt, QHostAddress(FsDevIp).toIPv4Address(),
-                        QHostAddress(FsSvrIp).toIPv4Address());
+    const QByteArray reply = BuildBootpReply(ABootpPkt, QHostAddress(FsDevIp).toIPv4Address(),
+                                             QHostAddress(FsSvrIp).toIPv4Address());
     FFwUpSvr->RespondBootp(reply, ABinding.Index);
     SwWaitTftp.start();
 }

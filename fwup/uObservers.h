@@ -40,9 +40,8 @@ public:
     // Blocks acknowledged so far of the transfer to PeerInfo.
     virtual void HandleTftpProgress(const TTftpPeerInfo &PeerInfo, qint64 AiBlocksAcked,
                                     qint64 AiBlocksTotal) = 0;
-    virtual void ParamInit(const QString &AsFileName, const QString &AsMac,
-                           const QString &AsDevIp, const QString &AsSvrIp,
-                           int AiBindingIndex) = 0;
+    virtual void ParamInit(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
+                           const QString &AsSvrIp, int AiBindingIndex) = 0;
     virtual bool StartUp(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
                          const QString &AsSvrIp, int AiBindingIndex) = 0;
     virtual QString GetDevIp() const = 0;
@@ -68,8 +67,7 @@ public:
                                     qint64 AiBlocksTotal) = 0;
     // The upgrade-mode datagram to AsDevIp port 9 through binding AiBindingIndex (every binding
     // when the index does not exist). Nothing for a MAC that is not 12 hexadecimal digits.
-    virtual void TurnToUpMode(const QString &AsMac, const QString &AsDevIp,
-                              int AiBindingIndex) = 0;
+    virtual void TurnToUpMode(const QString &AsMac, const QString &AsDevIp, int AiBindingIndex) = 0;
     // Broadcasts ABuf to port 68 from port 67 through that binding (or every binding).
     virtual void RespondBootp(const QByteArray &ABuf, int AiBindingIndex) = 0;
     virtual bool GetbServerActive() const = 0;

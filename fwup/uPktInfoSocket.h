@@ -18,9 +18,9 @@ struct TPktInfoDatagram
     QByteArray Data;
     quint32 PeerIp = 0; // host byte order
     quint16 PeerPort = 0;
-    int IfIndex = 0;      // arrival interface
-    quint32 DestIp = 0;   // destination address of the datagram (255.255.255.255 for a broadcast)
-    quint32 SpecDst = 0;  // the local address the system would answer from
+    int IfIndex = 0;     // arrival interface
+    quint32 DestIp = 0;  // destination address of the datagram (255.255.255.255 for a broadcast)
+    quint32 SpecDst = 0; // the local address the system would answer from
 };
 
 class TPktInfoSocket : public QObject
