@@ -253,8 +253,8 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     }
     if (p.isSet(QStringLiteral("mac"))) {
         o->mac = p.value(QStringLiteral("mac")).remove(QLatin1Char(':')).toUpper();
-        if (o->mac.size() != 12 || QByteArray::fromHex(o->mac.toLatin1()).size() != 6 ||
-            o->mac.toLatin1().toHex().toUpper() != o->mac.toLatin1()) {
+        if (QByteArray::fromHex(o->mac.toLatin1()).toHex().toUpper() != o->mac.toLatin1() ||
+            o->mac.size() != 12) {
             *error = QStringLiteral("--mac must be 12 hexadecimal digits");
             return false;
         }

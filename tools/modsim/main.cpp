@@ -2,8 +2,8 @@
 
 #include "NetFront.h"
 #include "SerialFront.h"
-#include "SimEthUpgrade.h"
 #include "SimDatabase.h"
+#include "SimEthUpgrade.h"
 #include "SimLog.h"
 #include "SimOptions.h"
 #include "SimSignals.h"
@@ -68,7 +68,8 @@ bool startEthUpgrade(const SimOptions &options, const QString &mac, NetFront *fr
         simLog(error);
         return false;
     }
-    front->setCommandHook([upgrade](const QByteArray &request) { return upgrade->answer(request); });
+    front->setCommandHook(
+        [upgrade](const QByteArray &request) { return upgrade->answer(request); });
     return true;
 }
 
@@ -81,9 +82,9 @@ bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimComm
         const QHostAddress bind = options.any ? QHostAddress(QHostAddress::AnyIPv4) : options.addr;
         auto module = makeModule(options, 1, options.addr.toString(), commands);
         if (!options.mac.isEmpty())
-            module = std::make_unique<SimModule>(
-                SimIdentity::withMac(module->identity(), options.mac), commands,
-                module->behaviour());
+            module =
+                std::make_unique<SimModule>(SimIdentity::withMac(module->identity(), options.mac),
+                                            commands, module->behaviour());
         const QString mac = module->identity().mac;
         if (!front->addModule(std::move(module), bind, &error) ||
             (!options.any && !front->listenBroadcast(&error))) {
