@@ -10,7 +10,7 @@
 #include <cstring>
 
 TFwUpWorkflow::TFwUpWorkflow(std::shared_ptr<ISubject_FwUp> AFwUpSvr)
-    : FFwUpSvr(std::move(AFwUpSvr))
+    : FFwUpSvr(std::move(AFwUpSvr)), FiWaitSeconds(GIniFwUp.FwUpWaitSec())
 {
     TimerGlb.setInterval(1000);
     connect(&TimerGlb, &QTimer::timeout, this, &TFwUpWorkflow::OnTick);

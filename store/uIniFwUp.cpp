@@ -15,6 +15,7 @@ void TIniFwUp::LoadSettings(TIniFile *AIniFile)
     FFwUpLoIp = AIniFile->ReadString(CSection, QStringLiteral("LoIp"), QString());
     FFwUpPath = AIniFile->ReadString(CSection, QStringLiteral("Path"), QString());
     FFwUpChkMac = AIniFile->ReadBool(CSection, QStringLiteral("ChkMac"), true);
+    FiFwUpWaitSec = qBound(1, AIniFile->ReadInteger(CSection, QStringLiteral("WaitSec"), 30), 600);
 }
 
 void TIniFwUp::SaveSettings(TIniFile *AIniFile)
@@ -26,4 +27,5 @@ void TIniFwUp::SaveSettings(TIniFile *AIniFile)
     AIniFile->WriteString(CSection, QStringLiteral("LoIp"), FFwUpLoIp);
     AIniFile->WriteString(CSection, QStringLiteral("Path"), FFwUpPath);
     AIniFile->WriteBool(CSection, QStringLiteral("ChkMac"), FFwUpChkMac);
+    AIniFile->WriteInteger(CSection, QStringLiteral("WaitSec"), FiFwUpWaitSec);
 }
