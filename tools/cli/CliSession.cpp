@@ -1,9 +1,9 @@
 #include "tools/cli/CliSession.h"
 
-#include "log/uLogSink.h"
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "log/uLogSink.h"
 #include "tools/cli/CliText.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpTrx.h"

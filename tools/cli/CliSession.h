@@ -57,6 +57,8 @@ public:
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;
+    // The log with --verbose (mirrored to stderr), else null.
+    TLogSink *LogSink() const { return FLog; }
 
     // Queues each job's orders on its device and runs all queues at once until every order is
     // decided. A failed order empties its queue: the orders behind it are queued again, since
