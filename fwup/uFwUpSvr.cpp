@@ -58,6 +58,8 @@ TFwUpSvr::TFwUpSvr(QObject *AParent) : QObject(AParent), FAddressSource(&GetLoca
               ltHint, QStringLiteral("TFTP"), haUnknow);
         NotifyTftpTransferComplete(AbOk, APeer);
     });
+    FTftp->setOnStatus(
+        [this](const QString &AsText) { DoLog(AsText, ltHint, QStringLiteral("TFTP"), haUnknow); });
 }
 
 TFwUpSvr::~TFwUpSvr()

@@ -1,150 +1,65 @@
 #include "fwup/uFwUpTftpLink.h"
 
-#include <QFile>
-#include <QNetworkDatagram>
-#include <QTimer>
-#include <QUdpSocket>
-#include <QtEndian>
-#include <map>
-#include <memory>
+#include "fwup/uTftpServer.h"
 
-// Interim engine until the shared TFTP server is linked in: lock-step RFC 1350 read transfers
-// of 512-byte blocks on the UI thread, one socket per transfer.
 namespace {
-
-constexpr int CBlock = 512;
-constexpr int CRetryMs = 1000;
-constexpr int CMaxRetries = 8;
-
-QByteArray ErrorPacket(quint16 ACode, const QByteArray &AText)
-{
-    QByteArray p(4, 0);
-    qToBigEndian<quint16>(5, p.data());
-    qToBigEndian<quint16>(ACode, p.data() + 2);
-    return p + AText + '\0';
+constexpr int CMaxLoggedName = 255;
 }
 
-} // namespace
-
-struct TFwUpTftpLink::TImpl
+TFwUpTftpLink::TFwUpTftpLink(QObject *AParent)
+    : QObject(AParent), FEngine(std::make_unique<TTftpServer>())
 {
-    struct TTransfer
-    {
-        TTftpPeerInfo Peer;
-        QHostAddress PeerAddr;
-        std::unique_ptr<QUdpSocket> Sock;
-        std::unique_ptr<QTimer> Timer;
-        QByteArray Data;
-        qint64 Blocks = 0;
-        qint64 Next = 1; // block being sent, 1-based, unwrapped
-        int Retries = 0;
-    };
-    std::map<int, TTransfer> Transfers;
-    int NextId = 1;
-};
+    // Without a decider or a root the engine asks through readRequest and waits for Grant, so
+    // its thread never blocks on ours.
+    connect(FEngine.get(), &TTftpServer::readRequest, this, &TFwUpTftpLink::OnReadRequest);
+    connect(FEngine.get(), &TTftpServer::transferStarted, this,
+            [this](quint64 AId, const TTftpRequest &ARequest, qint64) {
+                FTransfers.insert(AId, PeerOf(ARequest));
+            });
+    connect(FEngine.get(), &TTftpServer::transferProgress, this,
+            [this](quint64 AId, qint64 AiAcked, qint64 AiTotal) {
+                const auto it = FTransfers.constFind(AId);
+                if (it != FTransfers.constEnd() && FOnProgress)
+                    FOnProgress(*it, AiAcked, AiTotal);
+            });
+    connect(FEngine.get(), &TTftpServer::transferFinished, this,
+            [this](quint64 AId, bool AbOk, const QString &AsError) {
+                const TTftpPeerInfo peer = FTransfers.take(AId);
+                if (!peer.PeerIP.isEmpty() && FOnFinished)
+                    FOnFinished(peer, AbOk, AsError);
+            });
+    connect(FEngine.get(), &TTftpServer::logMessage, this, [this](const QString &AsText) {
+        if (FOnStatus)
+            FOnStatus(AsText);
+    });
+}
 
-TFwUpTftpLink::TFwUpTftpLink(QObject *AParent) : QObject(AParent), FImpl(new TImpl) {}
+TFwUpTftpLink::~TFwUpTftpLink() = default;
 
-TFwUpTftpLink::~TFwUpTftpLink()
+TTftpPeerInfo TFwUpTftpLink::PeerOf(const TTftpRequest &ARequest)
 {
-    delete FImpl;
+    TTftpPeerInfo peer;
+    peer.PeerIP = QHostAddress(ARequest.Peer.toIPv4Address()).toString();
+    peer.PeerPort = ARequest.PeerPort;
+    QString name = ARequest.FileName.left(CMaxLoggedName);
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    peer.FileName = name;
+    return peer;
 }
 
 void TFwUpTftpLink::HandleRequest(const QByteArray &ADatagram, const QHostAddress &APeer,
                                   quint16 APeerPort, const QHostAddress &ALocal)
 {
-    auto reply = [&](QUdpSocket &ASock, const QByteArray &APacket) {
-        ASock.writeDatagram(APacket, APeer, APeerPort);
-    };
-    QUdpSocket refuser;
-    refuser.bind(ALocal, 0);
-    if (ADatagram.size() < 4) {
-        reply(refuser, ErrorPacket(4, "malformed request"));
-        return;
-    }
-    const quint16 op = qFromBigEndian<quint16>(ADatagram.constData());
-    if (op == 2) {
-        reply(refuser, ErrorPacket(2, "read only"));
-        return;
-    }
-    const int nul = ADatagram.indexOf('\0', 2);
-    if (op != 1 || nul < 0) {
-        reply(refuser, ErrorPacket(4, "malformed request"));
-        return;
-    }
-    TTftpPeerInfo peer{APeer.toString(), APeerPort, QString::fromLatin1(ADatagram.mid(2, nul - 2))};
-    const TFwUpGrant grant = FDecide ? FDecide(peer) : TFwUpGrant{};
-    QFile file(grant.FileName);
-    if (!grant.GrantAccess || !file.open(QIODevice::ReadOnly) || !file.seek(grant.Offset)) {
-        reply(refuser, ErrorPacket(2, "access violation"));
-        return;
-    }
-    const int id = FImpl->NextId++;
-    TImpl::TTransfer &t = FImpl->Transfers[id];
-    t.Peer = peer;
-    t.PeerAddr = APeer;
-    t.Data = file.readAll();
-    t.Blocks = t.Data.size() / CBlock + 1;
-    t.Sock = std::make_unique<QUdpSocket>();
-    t.Sock->bind(ALocal, 0);
-    t.Timer = std::make_unique<QTimer>();
-    t.Timer->setInterval(CRetryMs);
+    FEngine->HandleRequestDatagram(ADatagram, APeer, APeerPort, ALocal);
+}
 
-    auto finish = [this, id](bool AbOk, const QString &AsError) {
-        auto it = FImpl->Transfers.find(id);
-        if (it == FImpl->Transfers.end())
-            return;
-        const TTftpPeerInfo p = it->second.Peer;
-        it->second.Timer->stop();
-        it->second.Sock->close();
-        QTimer::singleShot(0, this, [this, id] { FImpl->Transfers.erase(id); });
-        if (FOnFinished)
-            FOnFinished(p, AbOk, AsError);
-    };
-    auto sendBlock = [this, id] {
-        TImpl::TTransfer &x = FImpl->Transfers.at(id);
-        QByteArray p(4, 0);
-        qToBigEndian<quint16>(3, p.data());
-        qToBigEndian<quint16>(quint16(x.Next & 0xFFFF), p.data() + 2);
-        p += x.Data.mid(int((x.Next - 1) * CBlock), CBlock);
-        x.Sock->writeDatagram(p, x.PeerAddr, x.Peer.PeerPort);
-        x.Timer->start();
-    };
-    QObject::connect(t.Timer.get(), &QTimer::timeout, this, [this, id, sendBlock, finish] {
-        TImpl::TTransfer &x = FImpl->Transfers.at(id);
-        if (++x.Retries > CMaxRetries)
-            finish(false,
-                   QStringLiteral("%1:%2 no answer").arg(x.Peer.PeerIP).arg(x.Peer.PeerPort));
-        else
-            sendBlock();
-    });
-    QObject::connect(t.Sock.get(), &QUdpSocket::readyRead, this, [this, id, sendBlock, finish] {
-        auto it = FImpl->Transfers.find(id);
-        if (it == FImpl->Transfers.end())
-            return;
-        TImpl::TTransfer &x = it->second;
-        while (x.Sock->hasPendingDatagrams()) {
-            const QNetworkDatagram d = x.Sock->receiveDatagram();
-            const QByteArray b = d.data();
-            if (d.senderPort() != x.Peer.PeerPort || b.size() < 4)
-                continue;
-            const quint16 code = qFromBigEndian<quint16>(b.constData());
-            if (code == 5) {
-                finish(false, QStringLiteral("peer error"));
-                return;
-            }
-            if (code != 4 || qFromBigEndian<quint16>(b.constData() + 2) != quint16(x.Next & 0xFFFF))
-                continue;
-            if (FOnProgress)
-                FOnProgress(x.Peer, x.Next, x.Blocks);
-            if (x.Next == x.Blocks) {
-                finish(true, QString());
-                return;
-            }
-            ++x.Next;
-            x.Retries = 0;
-            sendBlock();
-        }
-    });
-    sendBlock();
+void TFwUpTftpLink::OnReadRequest(quint64 AId, const TTftpRequest &ARequest)
+{
+    const TFwUpGrant grant = FDecide ? FDecide(PeerOf(ARequest)) : TFwUpGrant{};
+    if (grant.GrantAccess)
+        FEngine->Grant(AId, TTftpGrant::File(grant.FileName, grant.Offset));
+    else
+        FEngine->Grant(AId, TTftpGrant::Refuse(2, QStringLiteral("Access violation")));
 }
