@@ -1,38 +1,17 @@
 #include "FwUpNet.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
-namespace {
-
-int Run(const QString &AsProgram, const QStringList &AArgs, QByteArray *AOutput)
+TFwUpNet::TFwUpNet(int AiModules)
 {
-    QProcess proc;
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(AsProgram, AArgs);
-    if (!proc.waitForFinished(10000)) {
-        proc.kill();
-        proc.waitForFinished(2000);
-        return -1;
-    }
-    if (AOutput)
-        *AOutput = proc.readAll();
-    return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
-}
-
-} // namespace
-
-TFwUpNet::TFwUpNet(int AiModules) : FiModules(AiModules)
-{
-    const QString id = QString::number(QCoreApplication::applicationPid());
-    FNames << QStringLiteral("vf%1pc").arg(id);
     for (int i = 1; i <= AiModules; ++i)
-        FNames << QStringLiteral("vf%1m%2").arg(id).arg(i);
+        FPairs.push_back(std::make_unique<NetnsPair>(QStringLiteral("fw%1").arg(i),
+                                                     QStringLiteral("10.78.%1").arg(i),
+                                                     i == 1 ? nullptr : FPairs.front().get()));
 }
 
 TFwUpNet::~TFwUpNet()
@@ -41,103 +20,45 @@ TFwUpNet::~TFwUpNet()
         setns(FiHomeNs, CLONE_NEWNET);
         ::close(FiHomeNs);
     }
-    for (const QString &ns : FMade)
-        Run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns}, nullptr);
-}
-
-bool TFwUpNet::Ip(const QStringList &AArgs, QString *AError)
-{
-    QByteArray output;
-    if (Run(QStringLiteral("ip"), AArgs, &output) == 0)
-        return true;
-    *AError =
-        QStringLiteral("ip %1: %2").arg(AArgs.join(QLatin1Char(' ')), QString::fromUtf8(output));
-    return false;
+    while (!FPairs.empty()) // pairs sharing the PC's namespace go before its owner
+        FPairs.pop_back();
 }
 
 bool TFwUpNet::Make(QString *AError)
 {
-    for (const QString &ns : FNames) {
-        if (!Ip({QStringLiteral("netns"), QStringLiteral("add"), ns}, AError))
-            return false;
-        FMade << ns;
+    const QString why = NetnsPair::Unavailable();
+    if (!why.isEmpty()) {
+        *AError = why;
+        return false;
     }
-    const QString pc = FNames.first();
-    for (int i = 1; i <= FiModules; ++i) {
-        const QString here =
-            QStringLiteral("vf%1h%2").arg(QCoreApplication::applicationPid()).arg(i);
-        const QString there = here + QLatin1Char('m');
-        const QString net = QStringLiteral("10.78.%1").arg(i);
-        if (!Ip({QStringLiteral("link"), QStringLiteral("add"), here, QStringLiteral("netns"), pc,
-                 QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
-                 QStringLiteral("name"), there, QStringLiteral("netns"), FNames.at(i)},
-                AError) ||
-            !Ip({QStringLiteral("-n"), pc, QStringLiteral("addr"), QStringLiteral("add"),
-                 net + QStringLiteral(".1/24"), QStringLiteral("dev"), here},
-                AError) ||
-            !Ip({QStringLiteral("-n"), FNames.at(i), QStringLiteral("addr"), QStringLiteral("add"),
-                 net + QStringLiteral(".2/24"), QStringLiteral("dev"), there},
-                AError) ||
-            !Ip({QStringLiteral("-n"), pc, QStringLiteral("link"), QStringLiteral("set"), here,
-                 QStringLiteral("up")},
-                AError) ||
-            !Ip({QStringLiteral("-n"), FNames.at(i), QStringLiteral("link"), QStringLiteral("set"),
-                 there, QStringLiteral("up")},
-                AError))
+    for (const auto &pair : FPairs)
+        if (!pair->Make(AError))
             return false;
-    }
     FiHomeNs = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int target = ::open(QStringLiteral("/var/run/netns/%1").arg(pc).toLocal8Bit().constData(),
-                              O_RDONLY | O_CLOEXEC);
+    const int target = ::open(
+        QStringLiteral("/var/run/netns/%1").arg(FPairs.front()->Near).toLocal8Bit().constData(),
+        O_RDONLY | O_CLOEXEC);
     const bool moved = FiHomeNs >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
     if (target >= 0)
         ::close(target);
     if (!moved)
-        *AError = QStringLiteral("cannot enter namespace %1").arg(pc);
+        *AError = QStringLiteral("cannot enter namespace %1").arg(FPairs.front()->Near);
     return moved;
-}
-
-TSimModule::~TSimModule()
-{
-    if (FProc.state() != QProcess::NotRunning) {
-        FProc.terminate();
-        if (!FProc.waitForFinished(5000))
-            FProc.kill();
-        FProc.waitForFinished(5000);
-    }
 }
 
 bool TSimModule::Start(const TFwUpNet &ANet, int AiModule, const QStringList &AExtra,
                        QString *AError)
 {
-    const QString modsim =
-        QDir(qEnvironmentVariable("VANTA_BIN_DIR")).filePath(QStringLiteral("modsim"));
-    FProc.start(QStringLiteral("ip"),
-                QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                            ANet.ModuleNs(AiModule), modsim, QStringLiteral("--db"),
-                            QStringLiteral("/nonexistent/none.db"), QStringLiteral("--addr"),
-                            TFwUpNet::ModuleIp(AiModule), QStringLiteral("--mac"),
-                            TFwUpNet::ModuleMac(AiModule), QStringLiteral("--eth-upgrade")} +
-                    AExtra);
-    const QDeadlineTimer deadline(10000);
-    while (!Output().contains(QStringLiteral("modules on")) && !deadline.hasExpired() &&
-           FProc.state() != QProcess::NotRunning)
-        FProc.waitForReadyRead(200);
-    if (Output().contains(QStringLiteral("modules on")))
-        return true;
-    *AError = QStringLiteral("modsim did not start: %1 %2").arg(Output(), Errors());
-    return false;
-}
-
-QString TSimModule::Output()
-{
-    FOut += QString::fromLocal8Bit(FProc.readAllStandardOutput());
-    return FOut;
-}
-
-QString TSimModule::Errors()
-{
-    return QString::fromLocal8Bit(FProc.readAllStandardError());
+    const QStringList exec = NetnsPair::Exec(ANet.ModuleNs(AiModule));
+    return FProc.Start(exec.first(),
+                       exec.mid(1) +
+                           QStringList{BinPath(QStringLiteral("modsim")), QStringLiteral("--db"),
+                                       QStringLiteral("/nonexistent/none.db"),
+                                       QStringLiteral("--addr"), TFwUpNet::ModuleIp(AiModule),
+                                       QStringLiteral("--mac"), TFwUpNet::ModuleMac(AiModule),
+                                       QStringLiteral("--eth-upgrade")} +
+                           AExtra,
+                       QStringLiteral("modules on"), 10000, AError);
 }
 
 QString MakeFirmware(const QString &AsDir, const QByteArray &ATag, int AiImageSize)
@@ -145,7 +66,8 @@ QString MakeFirmware(const QString &AsDir, const QByteArray &ATag, int AiImageSi
     const QString path = QDir(AsDir).filePath(
         QStringLiteral("fw_%1_%2.bin").arg(QString::fromLatin1(ATag.toHex())).arg(AiImageSize));
     QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
     QByteArray image(AiImageSize, '\0');
     for (int i = 0; i < AiImageSize; ++i)
         image[i] = char((i * 7 + i / 511) & 0xFF);

@@ -4,7 +4,9 @@
 // ports 9, 67 and 69 and hears real broadcasts without touching the host's network. Module n
 // is 10.78.n.2 behind the PC's 10.78.n.1. Everything is removed again on destruction.
 
-#include <QProcess>
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetnsPair.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -28,14 +30,10 @@ public:
     {
         return QStringLiteral("02A5C0FF00%1").arg(AiModule, 2, 10, QLatin1Char('0'));
     }
-    QString ModuleNs(int AiModule) const { return FNames.value(AiModule); }
+    QString ModuleNs(int AiModule) const { return FPairs.at(size_t(AiModule - 1))->Far; }
 
 private:
-    bool Ip(const QStringList &AArgs, QString *AError);
-
-    int FiModules;
-    QStringList FNames; // [0] the PC, [n] module n
-    QStringList FMade;
+    std::vector<std::unique_ptr<NetnsPair>> FPairs; // the first owns the PC's namespace
     int FiHomeNs = -1;
 };
 
@@ -43,17 +41,15 @@ private:
 class TSimModule
 {
 public:
-    ~TSimModule();
     // Ready when its ready line is printed. AExtra: further modsim options.
     bool Start(const TFwUpNet &ANet, int AiModule, const QStringList &AExtra, QString *AError);
     // Everything it printed on stdout so far.
-    QString Output();
-    QString Errors();
+    QString Output() { return QString::fromLocal8Bit(FProc.Stdout()); }
+    QString Errors() { return QString::fromLocal8Bit(FProc.Stderr()); }
 
 private:
-    QProcess FProc;
-    QString FOut;
+    TChildProcess FProc;
 };
 
-// A firmware file in a temporary folder: the 4-byte tag, then ASize bytes of image.
+// A firmware file in a temporary folder: the 4-byte tag, then AiImageSize bytes of image.
 QString MakeFirmware(const QString &AsDir, const QByteArray &ATag, int AiImageSize);

@@ -2,12 +2,11 @@
 // each followed by its own workflow; the JSON results and the exit status.
 
 #include "FwUpNet.h"
+#include "tests/support/SkipOrFail.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,7 +32,8 @@ private Q_SLOTS:
         TFwUpNet net(2);
         QString error;
         if (!net.Make(&error))
-            QSKIP(qPrintable(QStringLiteral("network namespaces not available: ") + error));
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
         QTemporaryDir dir;
         const QString file = MakeFirmware(dir.path(), "VNT1", 2048);
         TSimModule sim1, sim2;
@@ -41,14 +41,15 @@ private Q_SLOTS:
         QVERIFY2(sim2.Start(net, 2, secondBehaviour, &error), qPrintable(error));
 
         // Started from this process, the command line runs in the PC's namespace too.
-        QProcess cli;
-        cli.start(QDir(qEnvironmentVariable("VANTA_BIN_DIR")).filePath(QStringLiteral("vanta-cli")),
-                  {QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
-                   QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500")});
-        QVERIFY(cli.waitForFinished(90000));
-        const QByteArray out = cli.readAllStandardOutput();
-        const QString err = QString::fromUtf8(cli.readAllStandardError());
-        QCOMPARE(cli.exitCode(), exitCode);
+        TChildProcess cli;
+        const int code =
+            cli.Run(BinPath(QStringLiteral("vanta-cli")),
+                    {QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
+                     QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500")},
+                    90000);
+        const QByteArray out = cli.Stdout();
+        const QString err = QString::fromUtf8(cli.Stderr());
+        QCOMPARE(code, exitCode);
 
         const QJsonArray results =
             QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();

@@ -9,6 +9,7 @@
 #include "fwup/uFwUpFileDialog.h"
 #include "fwup/uFwUpSvr.h"
 #include "store/uSettings.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,7 +30,8 @@ private Q_SLOTS:
         TFwUpNet net(1);
         QString error;
         if (!net.Make(&error))
-            QSKIP(qPrintable(QStringLiteral("network namespaces not available: ") + error));
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
         QTemporaryDir dir;
         const QString file = MakeFirmware(dir.path(), "VNT1", 1500);
         TSimModule sim;

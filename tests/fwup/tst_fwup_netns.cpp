@@ -8,6 +8,7 @@
 #include "fwup/uFwUpSvr.h"
 #include "fwup/uFwUpWorkflow.h"
 #include "log/uLogSink.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,7 +73,8 @@ private Q_SLOTS:
         FNet = std::make_unique<TFwUpNet>(2);
         QString error;
         if (!FNet->Make(&error))
-            QSKIP(qPrintable(QStringLiteral("network namespaces not available: ") + error));
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
         QVERIFY(FDir.isValid());
     }
     void init()
@@ -233,11 +235,11 @@ private Q_SLOTS:
 
     void portHeldByAnotherProcessStartsNothing()
     {
-        QProcess holder;
-        holder.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:67"),
-                                               QStringLiteral("/dev/null")});
-        QVERIFY(holder.waitForStarted(5000));
-        QTRY_VERIFY(GetUdpPortOwnerPid(67, {}) == holder.processId());
+        TChildProcess holder;
+        QVERIFY(holder.Launch(
+            QStringLiteral("socat"),
+            {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:67"), QStringLiteral("/dev/null")}));
+        QTRY_VERIFY(GetUdpPortOwnerPid(67, {}) == holder.Pid());
 
         QSignalSpy started(FSvr.get(), &TFwUpSvr::serverStarted);
         auto run = NewRun();
@@ -247,16 +249,13 @@ private Q_SLOTS:
         QTRY_VERIFY(Log().contains(QStringLiteral("Port is occupied")));
         const QString log = Log();
         QVERIFY2(log.contains(QStringLiteral("Port: 67")), qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("Process ID: %1").arg(holder.processId())),
-                 qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("Path: %1").arg(GetProcessPath(holder.processId()))) &&
+        QVERIFY2(log.contains(QStringLiteral("Process ID: %1").arg(holder.Pid())), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Path: %1").arg(GetProcessPath(holder.Pid()))) &&
                      log.contains(QStringLiteral("socat")),
                  qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("Port: 69")));
         QUdpSocket probe; // port 9 was never opened
         QVERIFY(probe.bind(QHostAddress::AnyIPv4, 9));
-        holder.terminate();
-        holder.waitForFinished(5000);
     }
 
     void lastObserverLeavingStopsTheServer()

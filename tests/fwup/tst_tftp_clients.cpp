@@ -26,17 +26,18 @@ QStringList ClientArgs(const QString &AClient, quint16 APort, const QString &ANa
     }
     if (AClient.startsWith(QLatin1String("atftp"))) {
         AProgram = QStringLiteral("atftp");
-        QStringList a{QStringLiteral("-g"), QStringLiteral("-r"), AName, QStringLiteral("-l"), AOut};
+        QStringList a{QStringLiteral("-g"), QStringLiteral("-r"), AName, QStringLiteral("-l"),
+                      AOut};
         if (AClient == QLatin1String("atftp-b1468-w32"))
             a << QStringLiteral("--option") << QStringLiteral("blksize 1468")
               << QStringLiteral("--option") << QStringLiteral("windowsize 32");
         return a << host << port;
     }
     AProgram = QStringLiteral("tftp");
-    const QString mode = AClient == QLatin1String("hpa-ascii") ? QStringLiteral("ascii")
-                                                                 : QStringLiteral("binary");
-    return {QStringLiteral("-m"), mode, host, port, QStringLiteral("-c"), QStringLiteral("get"),
-            AName, AOut};
+    const QString mode =
+        AClient == QLatin1String("hpa-ascii") ? QStringLiteral("ascii") : QStringLiteral("binary");
+    return {QStringLiteral("-m"),  mode,  host, port, QStringLiteral("-c"),
+            QStringLiteral("get"), AName, AOut};
 }
 
 } // namespace

@@ -72,35 +72,53 @@ void TTftpProtocolTest::parsesRequests_data()
     QTest::newRow("mode any case") << Raw("\0\1a\0NetASCII\0", 13) << true << 1 << QByteArray("a")
                                    << QByteArray("netascii") << -1 << qint64(-1) << -1 << -1 << 0;
     QTest::newRow("all options, names in any case")
-        << Raw("\0\1f\0octet\0BLKSIZE\0" "1468\0tsize\0" "0\0Timeout\0" "3\0windowsize\0" "32\0", 58)
-        << true << 1 << QByteArray("f") << QByteArray("octet") << 1468 << qint64(0) << 3 << 32
-        << 0;
+        << Raw("\0\1f\0octet\0BLKSIZE\0"
+               "1468\0tsize\0"
+               "0\0Timeout\0"
+               "3\0windowsize\0"
+               "32\0",
+               58)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << 1468 << qint64(0) << 3 << 32 << 0;
     QTest::newRow("invalid option values are left out")
-        << Raw("\0\1f\0octet\0blksize\0" "7\0timeout\0" "0\0windowsize\0" "x1\0tsize\0" "-1\0", 58)
-        << true << 1 << QByteArray("f") << QByteArray("octet") << -1 << qint64(-1) << -1 << -1
-        << 0;
+        << Raw("\0\1f\0octet\0blksize\0"
+               "7\0timeout\0"
+               "0\0windowsize\0"
+               "x1\0tsize\0"
+               "-1\0",
+               58)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << -1 << qint64(-1) << -1 << -1 << 0;
     QTest::newRow("blksize above the maximum left out")
-        << Raw("\0\1f\0octet\0blksize\0" "65465\0", 24) << true << 1 << QByteArray("f")
-        << QByteArray("octet") << -1 << qint64(-1) << -1 << -1 << 0;
+        << Raw("\0\1f\0octet\0blksize\0"
+               "65465\0",
+               24)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << -1 << qint64(-1) << -1 << -1 << 0;
     QTest::newRow("first of a repeated option counts")
-        << Raw("\0\1f\0octet\0blksize\0" "1024\0blksize\0" "2048\0", 36) << true << 1
-        << QByteArray("f") << QByteArray("octet") << 1024 << qint64(-1) << -1 << -1 << 0;
+        << Raw("\0\1f\0octet\0blksize\0"
+               "1024\0blksize\0"
+               "2048\0",
+               36)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << 1024 << qint64(-1) << -1 << -1
+        << 0;
     QTest::newRow("padding and an option without value ignored")
-        << Raw("\0\1f\0octet\0blksize\0" "1024\0\0\0\0windowsize\0", 38) << true << 1
-        << QByteArray("f") << QByteArray("octet") << 1024 << qint64(-1) << -1 << -1 << 0;
+        << Raw("\0\1f\0octet\0blksize\0"
+               "1024\0\0\0\0windowsize\0",
+               38)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << 1024 << qint64(-1) << -1 << -1
+        << 0;
     QTest::newRow("unterminated option value ignored")
-        << Raw("\0\1f\0octet\0blksize\0" "1024", 22) << true << 1 << QByteArray("f")
-        << QByteArray("octet") << -1 << qint64(-1) << -1 << -1 << 0;
+        << Raw("\0\1f\0octet\0blksize\0"
+               "1024",
+               22)
+        << true << 1 << QByteArray("f") << QByteArray("octet") << -1 << qint64(-1) << -1 << -1 << 0;
     QTest::newRow("write request parsed as such")
-        << Raw("\0\2up\0octet\0", 11) << true << 2 << QByteArray("up") << QByteArray("octet")
-        << -1 << qint64(-1) << -1 << -1 << 0;
+        << Raw("\0\2up\0octet\0", 11) << true << 2 << QByteArray("up") << QByteArray("octet") << -1
+        << qint64(-1) << -1 << -1 << 0;
     QTest::newRow("empty") << QByteArray() << false << 0 << QByteArray() << QByteArray() << -1
                            << qint64(-1) << -1 << -1 << 4;
     QTest::newRow("opcode only") << Raw("\0\1", 2) << false << 0 << QByteArray() << QByteArray()
                                  << -1 << qint64(-1) << -1 << -1 << 4;
-    QTest::newRow("unterminated file name")
-        << Raw("\0\1abc", 5) << false << 0 << QByteArray() << QByteArray() << -1 << qint64(-1)
-        << -1 << -1 << 4;
+    QTest::newRow("unterminated file name") << Raw("\0\1abc", 5) << false << 0 << QByteArray()
+                                            << QByteArray() << -1 << qint64(-1) << -1 << -1 << 4;
     QTest::newRow("empty file name") << Raw("\0\1\0octet\0", 9) << false << 0 << QByteArray()
                                      << QByteArray() << -1 << qint64(-1) << -1 << -1 << 4;
     QTest::newRow("no mode") << Raw("\0\1a\0", 4) << false << 0 << QByteArray() << QByteArray()
@@ -111,9 +129,11 @@ void TTftpProtocolTest::parsesRequests_data()
                                << QByteArray() << -1 << qint64(-1) << -1 << -1 << 4;
     QTest::newRow("data is no request") << Raw("\0\3\0\1abc", 7) << false << 0 << QByteArray()
                                         << QByteArray() << -1 << qint64(-1) << -1 << -1 << 4;
-    QTest::newRow("unknown opcode") << Raw("\x12\x34" "a\0octet\0", 10) << false << 0
-                                    << QByteArray() << QByteArray() << -1 << qint64(-1) << -1
-                                    << -1 << 4;
+    QTest::newRow("unknown opcode")
+        << Raw("\x12\x34"
+               "a\0octet\0",
+               10)
+        << false << 0 << QByteArray() << QByteArray() << -1 << qint64(-1) << -1 << -1 << 4;
 }
 
 void TTftpProtocolTest::parsesRequests()
@@ -141,8 +161,10 @@ void TTftpProtocolTest::buildsPackets()
     QCOMPARE(BuildTftpError(5, "Unknown transfer ID"), Raw("\0\5\0\5Unknown transfer ID\0", 24));
     // A NUL inside a message would cut it short at the peer.
     QCOMPARE(BuildTftpError(0, QByteArray("a\0b", 3)), Raw("\0\5\0\0a?b\0", 8));
-    QCOMPARE(BuildTftpOack({{"blksize", "1468"}, {"tsize", "9"}}),
-             Raw("\0\6blksize\0" "1468\0tsize\0" "9\0", 23));
+    QCOMPARE(BuildTftpOack({{"blksize", "1468"}, {"tsize", "9"}}), Raw("\0\6blksize\0"
+                                                                       "1468\0tsize\0"
+                                                                       "9\0",
+                                                                       23));
     char buf[6] = {0, 0, 0, 0, 'x', 'y'};
     PutTftpDataHeader(buf, 65535);
     QCOMPARE(Raw(buf, 6), Raw("\0\3\xFF\xFFxy", 6));
@@ -156,14 +178,17 @@ void TTftpProtocolTest::buildsPackets()
     QCOMPARE(code, quint16(2));
     QCOMPARE(msg, QByteArray("no"));
     std::vector<std::pair<QByteArray, QByteArray>> opts;
-    QVERIFY(ParseTftpOack("\0\6tsize\0" "12\0", 11, opts));
+    QVERIFY(ParseTftpOack("\0\6tsize\0"
+                          "12\0",
+                          11, opts));
     QCOMPARE(opts.size(), std::size_t(1));
     QCOMPARE(opts[0].second, QByteArray("12"));
 }
 
 void TTftpProtocolTest::printableEscapesNetworkBytes()
 {
-    QCOMPARE(TftpPrintable(QByteArray("fw\x1b[2J\n\\x.bin")), QStringLiteral("fw\\x1b[2J\\x0a\\x5cx.bin"));
+    QCOMPARE(TftpPrintable(QByteArray("fw\x1b[2J\n\\x.bin")),
+             QStringLiteral("fw\\x1b[2J\\x0a\\x5cx.bin"));
     QCOMPARE(TftpPrintable(QByteArray(10, 'a'), 4), QStringLiteral("aaaa..."));
 }
 
@@ -221,16 +246,16 @@ void TTftpProtocolTest::ackHandling_data()
     QTest::addColumn<qint64>("last");
 
     // Lock-step transfer of 10 blocks, block 1 in flight.
-    QTest::newRow("ack of the block in flight") << false << 1 << int(TTftpAckResult::Advanced)
-                                               << qint64(2) << qint64(2);
+    QTest::newRow("ack of the block in flight")
+        << false << 1 << int(TTftpAckResult::Advanced) << qint64(2) << qint64(2);
     QTest::newRow("ack 0 without options: duplicate")
         << false << 0 << int(TTftpAckResult::Duplicate) << qint64(0) << qint64(-1);
-    QTest::newRow("ack of a block not sent yet") << false << 2 << int(TTftpAckResult::Unexpected)
-                                                << qint64(0) << qint64(-1);
-    QTest::newRow("ack far ahead") << false << 40000 << int(TTftpAckResult::Unexpected)
-                                   << qint64(0) << qint64(-1);
-    QTest::newRow("ack 0 answers the OACK") << true << 0 << int(TTftpAckResult::Advanced)
-                                            << qint64(1) << qint64(1);
+    QTest::newRow("ack of a block not sent yet")
+        << false << 2 << int(TTftpAckResult::Unexpected) << qint64(0) << qint64(-1);
+    QTest::newRow("ack far ahead")
+        << false << 40000 << int(TTftpAckResult::Unexpected) << qint64(0) << qint64(-1);
+    QTest::newRow("ack 0 answers the OACK")
+        << true << 0 << int(TTftpAckResult::Advanced) << qint64(1) << qint64(1);
     QTest::newRow("ack 1 before the OACK is answered")
         << true << 1 << int(TTftpAckResult::Unexpected) << qint64(0) << qint64(-1);
 }
@@ -374,7 +399,8 @@ void TTftpProtocolTest::rootKeepsRequestsInside()
         file.write("x");
     }
     QVERIFY(QFile::link(root + QStringLiteral("/fw.bin"), root + QStringLiteral("/inside-link")));
-    QVERIFY(QFile::link(tmp.path() + QStringLiteral("/secret"), root + QStringLiteral("/outside-link")));
+    QVERIFY(QFile::link(tmp.path() + QStringLiteral("/secret"),
+                        root + QStringLiteral("/outside-link")));
     QVERIFY(QFile::link(tmp.path(), root + QStringLiteral("/outdir")));
 
     const TTftpGrant g = TftpGrantUnderRoot(root, name);

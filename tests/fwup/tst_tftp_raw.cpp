@@ -193,8 +193,7 @@ void TTftpRawTest::badRequestsGetOneErrorOnly_data()
     QTest::addColumn<int>("code"); // -1: no answer at all
 
     QTest::newRow("write request") << BuildTftpRequest(toWrq, "new.bin", "octet") << 2;
-    QTest::newRow("write over an existing file")
-        << BuildTftpRequest(toWrq, "f.bin", "octet") << 2;
+    QTest::newRow("write over an existing file") << BuildTftpRequest(toWrq, "f.bin", "octet") << 2;
     QTest::newRow("empty datagram") << QByteArray() << 4;
     QTest::newRow("unterminated name") << QByteArray("\0\1f.bin", 7) << 4;
     QTest::newRow("no mode") << QByteArray("\0\1f.bin\0", 8) << 4;
