@@ -4,6 +4,7 @@
 #include "FwUpNet.h"
 #include "tests/support/SkipOrFail.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,38 @@ private Q_SLOTS:
                                   .arg(TFwUpNet::ModuleIp(1), TFwUpNet::ModuleMac(1))),
                  qPrintable(err));
         QTRY_VERIFY(sim1.Output().contains(QStringLiteral("ok 2048 bytes")));
+    }
+
+    // Without the right to bind ports below 1024 the log says which port and how to allow it.
+    void refusedPortSaysHowToAllowIt()
+    {
+        if (!HasProgram(QStringLiteral("setpriv")))
+            VANTA_SKIP_OR_FAIL("setpriv (util-linux) is needed to run as an ordinary user");
+        TFwUpNet net(1);
+        QString error;
+        if (!net.Make(&error))
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther);
+        const QString file = MakeFirmware(dir.path(), "VNT1", 100);
+        TSimModule sim;
+        QVERIFY2(sim.Start(net, 1, {}, &error), qPrintable(error));
+        TChildProcess cli;
+        const int code = cli.Run(QStringLiteral("setpriv"),
+                                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"),
+                                  BinPath(QStringLiteral("vanta-cli")), QStringLiteral("--verbose"),
+                                  QStringLiteral("eth-upgrade"), TFwUpNet::ModuleIp(1), file},
+                                 30000);
+        const QString err = QString::fromUtf8(cli.Stderr());
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains(QStringLiteral("Port 9 is reserved")) &&
+                     err.contains(QStringLiteral("setcap cap_net_bind_service=+ep")),
+                 qPrintable(err));
+        QVERIFY2(QString::fromUtf8(cli.Stdout()).contains(QStringLiteral("NOT STARTED")),
+                 cli.Stdout().constData());
     }
 };
 
