@@ -6,7 +6,8 @@ namespace {
 
 quint16 Get16(const char *AData)
 {
-    return static_cast<quint16>((static_cast<quint8>(AData[0]) << 8) | static_cast<quint8>(AData[1]));
+    return static_cast<quint16>((static_cast<quint8>(AData[0]) << 8) |
+                                static_cast<quint8>(AData[1]));
 }
 
 void Put16(char *ABuf, quint16 AValue)

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-enum TTftpOpcode : quint16 {
+enum TTftpOpcode : quint16
+{
     toRrq = 1,
     toWrq = 2,
     toData = 3,
@@ -17,7 +18,8 @@ enum TTftpOpcode : quint16 {
     toOack = 6,
 };
 
-enum TTftpErrorCode : quint16 {
+enum TTftpErrorCode : quint16
+{
     teNotDefined = 0,
     teFileNotFound = 1,
     teAccessViolation = 2,
@@ -49,10 +51,10 @@ struct TTftpOptions
 struct TTftpParsedRequest
 {
     bool Ok = false;
-    quint16 Opcode = 0;   // toRrq or toWrq when Ok
-    QByteArray FileName;  // raw bytes as sent, never empty when Ok
-    QByteArray Mode;      // lower case: "octet" or "netascii"
-    TTftpOptions Options; // only meaningful for a read request
+    quint16 Opcode = 0;                     // toRrq or toWrq when Ok
+    QByteArray FileName;                    // raw bytes as sent, never empty when Ok
+    QByteArray Mode;                        // lower case: "octet" or "netascii"
+    TTftpOptions Options;                   // only meaningful for a read request
     quint16 ErrorCode = teIllegalOperation; // when not Ok: what to answer
     QString ErrorText;                      // when not Ok: why, for the answer and the log
 };

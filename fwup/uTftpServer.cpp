@@ -42,9 +42,8 @@ TTftpServer::~TTftpServer() = default;
 
 void TTftpServer::SetDecider(TDecider ADecider)
 {
-    FWorker->Post([w = FWorker.get(), d = std::move(ADecider)]() mutable {
-        w->SetDecider(std::move(d));
-    });
+    FWorker->Post(
+        [w = FWorker.get(), d = std::move(ADecider)]() mutable { w->SetDecider(std::move(d)); });
 }
 
 void TTftpServer::Grant(quint64 AId, const TTftpGrant &AGrant)
@@ -56,9 +55,8 @@ void TTftpServer::HandleRequestDatagram(const QByteArray &ADatagram, const QHost
                                         quint16 APeerPort, const QHostAddress &ALocal)
 {
     const TTftpEndpoint peer = TTftpEndpoint::From(APeer, APeerPort);
-    FWorker->Post([w = FWorker.get(), ADatagram, peer, ALocal] {
-        w->OnRequest(ADatagram, peer, ALocal);
-    });
+    FWorker->Post(
+        [w = FWorker.get(), ADatagram, peer, ALocal] { w->OnRequest(ADatagram, peer, ALocal); });
 }
 
 bool TTftpServer::Listen(const QHostAddress &AAddress, quint16 APort, const QString &ARoot)
@@ -71,7 +69,10 @@ bool TTftpServer::Listen(const QHostAddress &AAddress, quint16 APort, const QStr
     auto socket = std::make_shared<TTftpSocket>();
     QString error;
     if (!socket->Open(AAddress, APort, true, error)) {
-        FError = QStringLiteral("Cannot bind %1 port %2: %3").arg(AAddress.toString()).arg(APort).arg(error);
+        FError = QStringLiteral("Cannot bind %1 port %2: %3")
+                     .arg(AAddress.toString())
+                     .arg(APort)
+                     .arg(error);
         if (APort < 1024)
             FError += QStringLiteral(" (ports below 1024 need root or cap_net_bind_service)");
         return false;

@@ -30,9 +30,9 @@ struct TTftpRequest
 struct TTftpGrant
 {
     bool Allowed = false;
-    QString Path;      // the file to send, or, when empty,
-    QByteArray Data;   // the bytes to send
-    qint64 Offset = 0; // first byte to send (e.g. 4: a firmware file less its tag)
+    QString Path;          // the file to send, or, when empty,
+    QByteArray Data;       // the bytes to send
+    qint64 Offset = 0;     // first byte to send (e.g. 4: a firmware file less its tag)
     quint16 ErrorCode = 1; // when refused: the error packet's code and text
     QString ErrorText = QStringLiteral("File not found");
 
@@ -88,6 +88,8 @@ Q_SIGNALS:
     void transferStarted(quint64 AId, const TTftpRequest &ARequest, qint64 ASize);
     void transferProgress(quint64 AId, qint64 ABlocksAcked, qint64 ABlocksTotal);
     void transferFinished(quint64 AId, bool AOk, const QString &AError);
+    // Just before transferFinished: packets sent, and how many of them were resent copies.
+    void transferStats(quint64 AId, qint64 ABlocksSent, qint64 ABlocksResent);
     // Lines worth a log entry (malformed or refused requests, foreign datagrams), already
     // sanitised.
     void logMessage(const QString &AText);

@@ -1,15 +1,16 @@
 #include "fwup/uTftpSocket.h"
 
 #include <QNetworkInterface>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <vector>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 TTftpEndpoint TTftpEndpoint::From(const QHostAddress &AHost, quint16 APort)
 {
@@ -164,9 +165,38 @@ bool TTftpSocket::Send(const char *AData, std::size_t ALen, const TTftpEndpoint 
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
 }
 
-TTftpWakeup::TTftpWakeup() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+bool TTftpSocket::SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                           const TTftpEndpoint &APeer)
 {
+    constexpr int CBatch = 64;
+    iovec iov[CBatch];
+    mmsghdr msgs[CBatch];
+    int done = 0;
+    while (done < ACount) {
+        const int n = std::min(CBatch, ACount - done);
+        for (int i = 0; i < n; ++i) {
+            const int k = done + i;
+            iov[i].iov_base = const_cast<char *>(AData + static_cast<std::size_t>(k) * AStride);
+            iov[i].iov_len = k == ACount - 1 ? ALastLen : AStride;
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_name = const_cast<sockaddr_storage *>(&APeer.Addr);
+            msgs[i].msg_hdr.msg_namelen = APeer.Len;
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(FFd, msgs, static_cast<unsigned>(n), 0);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            // A full buffer loses the rest of this burst; the resend timer brings it again.
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
+        }
+        done += sent;
+    }
+    return true;
 }
+
+TTftpWakeup::TTftpWakeup() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 TTftpWakeup::~TTftpWakeup()
 {
@@ -206,7 +236,8 @@ int TftpMaxBlkSizeFor(const QHostAddress &ALocal)
             if (entry.ip() != ALocal)
                 continue;
             const int mtu = iface.maximumTransmissionUnit();
-            const int headers = (ALocal.protocol() == QAbstractSocket::IPv6Protocol ? 40 : 20) + 8 + 4;
+            const int headers =
+                (ALocal.protocol() == QAbstractSocket::IPv6Protocol ? 40 : 20) + 8 + 4;
             return mtu > headers ? mtu - headers : 0;
         }
     }

@@ -36,9 +36,14 @@ public:
     quint16 LocalPort() const;
 
     // Bytes received (>= 0), or -1 when nothing is waiting. ALocal is filled only with pktinfo.
-    long Receive(char *ABuf, std::size_t ACap, TTftpEndpoint &APeer, QHostAddress *ALocal = nullptr);
+    long Receive(char *ABuf, std::size_t ACap, TTftpEndpoint &APeer,
+                 QHostAddress *ALocal = nullptr);
     // False when the system refused the datagram (a full buffer counts as sent and lost).
     bool Send(const char *AData, std::size_t ALen, const TTftpEndpoint &APeer);
+    // ACount datagrams of ALen bytes each (the last may be shorter: ALastLen), back to back in
+    // AData, in as few system calls as the system allows.
+    bool SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                  const TTftpEndpoint &APeer);
 
 private:
     int FFd = -1;

@@ -3,6 +3,7 @@
 #include "fwup/uTftpPacket.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr qint64 CMaxNetasciiSize = 32 * 1024 * 1024;
+constexpr qint64 CReadAhead = 256 * 1024;
 
 bool BadOffset(qint64 AOffset, qint64 ASize, quint16 &ACode, QString &AError)
 {
@@ -35,6 +37,8 @@ void TTftpSource::Close()
         ::close(FFd);
     FFd = -1;
     FData.clear();
+    FCache.clear();
+    FCacheLen = 0;
     FSize = 0;
 }
 
@@ -51,7 +55,9 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
                                             : QStringLiteral("File not found");
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         ACode = teFileNotFound;
@@ -68,8 +74,7 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
     return true;
 }
 
-bool TTftpSource::OpenData(const QByteArray &AData, qint64 AOffset, quint16 &ACode,
-                           QString &AError)
+bool TTftpSource::OpenData(const QByteArray &AData, qint64 AOffset, quint16 &ACode, QString &AError)
 {
     Close();
     if (BadOffset(AOffset, AData.size(), ACode, AError))
@@ -116,15 +121,25 @@ bool TTftpSource::Read(qint64 APos, char *ABuf, int ALen)
         std::memcpy(ABuf, FData.constData() + APos, static_cast<std::size_t>(ALen));
         return true;
     }
-    int done = 0;
-    while (done < ALen) {
-        const ssize_t n = ::pread(FFd, ABuf + done, static_cast<std::size_t>(ALen - done),
-                                  static_cast<off_t>(FOffset + APos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<int>(n);
+    if (APos < FCachePos || APos + ALen > FCachePos + FCacheLen) {
+        const qint64 want = std::min<qint64>(std::max<qint64>(CReadAhead, ALen), FSize - APos);
+        if (FCache.size() < want)
+            FCache.resize(want);
+        qint64 done = 0;
+        FCacheLen = 0;
+        while (done < want) {
+            const ssize_t n =
+                ::pread(FFd, FCache.data() + done, static_cast<std::size_t>(want - done),
+                        static_cast<off_t>(FOffset + APos + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false; // the file shrank: never send something else in its place
+            done += n;
+        }
+        FCachePos = APos;
+        FCacheLen = want;
     }
+    std::memcpy(ABuf, FCache.constData() + (APos - FCachePos), static_cast<std::size_t>(ALen));
     return true;
 }

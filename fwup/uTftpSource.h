@@ -32,4 +32,8 @@ private:
     qint64 FOffset = 0;
     qint64 FSize = 0;
     QByteArray FData;
+    // Read-ahead of a file: blocks are asked for in order, so one system call serves many.
+    QByteArray FCache;
+    qint64 FCachePos = 0;
+    qint64 FCacheLen = 0;
 };

@@ -40,6 +40,9 @@ TTftpSendPlan TTftpTransfer::PlanFrom(qint64 AFirst, TTftpTime ANow, bool AResen
     } else {
         FResent = true;
     }
+    FBlocksSent += plan.Last - plan.First + 1;
+    if (plan.First <= FLastSent)
+        FBlocksResent += std::min(plan.Last, FLastSent) - plan.First + 1;
     FLastSent = std::max(FLastSent, plan.Last);
     FLastSendTime = ANow;
     return plan;

@@ -32,10 +32,11 @@ struct TTftpSendPlan
     bool Empty() const { return Last < First; }
 };
 
-enum class TTftpAckResult {
-    Advanced, // new blocks acknowledged; the plan says what to send
-    Finished, // the last block is acknowledged
-    Duplicate, // the block acknowledged before: nothing is sent again (no sorcerer's apprentice)
+enum class TTftpAckResult
+{
+    Advanced,   // new blocks acknowledged; the plan says what to send
+    Finished,   // the last block is acknowledged
+    Duplicate,  // the block acknowledged before: nothing is sent again (no sorcerer's apprentice)
     Unexpected, // a block not sent yet, or long gone: ignored
 };
 
@@ -63,6 +64,9 @@ public:
     int Window() const { return FWindow; }
     TTftpMs Rto() const { return FRto; }
     TTftpTime StartTime() const { return FStartTime; }
+    // Packets put on the wire so far, and how many of them were copies of earlier ones.
+    qint64 BlocksSent() const { return FBlocksSent; }
+    qint64 BlocksResent() const { return FBlocksResent; }
 
     static quint16 WireBlock(qint64 ABlock) { return static_cast<quint16>(ABlock & 0xFFFF); }
     // Byte offset and payload length of data block ABlock (1-based).
@@ -76,8 +80,8 @@ private:
     qint64 FSize;
     int FBlkSize;
     int FWindow;
-    qint64 FBlockCount;  // data blocks; the last is shorter than FBlkSize, possibly empty
-    qint64 FLastAcked;   // -1 while the option acknowledgement waits for ACK 0
+    qint64 FBlockCount; // data blocks; the last is shorter than FBlkSize, possibly empty
+    qint64 FLastAcked;  // -1 while the option acknowledgement waits for ACK 0
     qint64 FLastSent;
     TTftpTiming FTiming;
     TTftpTime FStartTime;
@@ -89,4 +93,6 @@ private:
     double FSrttMs = 0;
     double FRttVarMs = 0;
     TTftpMs FRto;
+    qint64 FBlocksSent = 0;
+    qint64 FBlocksResent = 0;
 };

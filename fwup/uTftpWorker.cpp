@@ -79,9 +79,9 @@ void TTftpWorker::Run()
     while (!FStop) {
         const int timeout = ServeTimers(TTftpClock::now());
         // Finished transfers leave here only, so indexes stay valid through one turn.
-        FActive.erase(std::remove_if(FActive.begin(), FActive.end(),
-                                     [](const auto &a) { return a->Done; }),
-                      FActive.end());
+        FActive.erase(
+            std::remove_if(FActive.begin(), FActive.end(), [](const auto &a) { return a->Done; }),
+            FActive.end());
         fds.clear();
         fds.push_back(FWakeup.Fd());
         const bool listening = FListener != nullptr && FListener->IsOpen();
@@ -155,15 +155,14 @@ void TTftpWorker::DrainListener()
     }
 }
 
+// One datagram per wake-up: a transfer's peer sends one ACK per window, so a second receive
+// would nearly always come back empty, and a flood on one port cannot hold up the others.
 void TTftpWorker::DrainTransfer(TActive &AActive)
 {
-    for (int n = 0; n < CDrainBurst && !AActive.Done; ++n) {
-        TTftpEndpoint from;
-        const long len = AActive.Socket.Receive(FBuf.data(), CRecvCap, from);
-        if (len < 0)
-            return;
+    TTftpEndpoint from;
+    const long len = AActive.Socket.Receive(FBuf.data(), CRecvCap, from);
+    if (len >= 0)
         OnTransferDatagram(AActive, FBuf.data(), static_cast<std::size_t>(len), from);
-    }
 }
 
 void TTftpWorker::OnTransferDatagram(TActive &AActive, const char *AData, std::size_t ALen,
@@ -217,7 +216,8 @@ void TTftpWorker::OnTransferDatagram(TActive &AActive, const char *AData, std::s
 void TTftpWorker::OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &APeer,
                             const QHostAddress &ALocal)
 {
-    const quint16 op = TftpOpcode(ADatagram.constData(), static_cast<std::size_t>(ADatagram.size()));
+    const quint16 op =
+        TftpOpcode(ADatagram.constData(), static_cast<std::size_t>(ADatagram.size()));
     if (op == toError || APeer.Port() == 0)
         return; // never answer an error with an error
     if (op == toWrq) {
@@ -302,15 +302,15 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
     const bool opened = AGrant.Path.isEmpty()
                             ? active->Source.OpenData(AGrant.Data, AGrant.Offset, code, error)
                             : active->Source.OpenFile(AGrant.Path, AGrant.Offset, code, error);
-    if (!opened || (ARequest.Mode == QLatin1String("netascii") &&
-                    !active->Source.ToNetascii(code, error))) {
+    if (!opened ||
+        (ARequest.Mode == QLatin1String("netascii") && !active->Source.ToNetascii(code, error))) {
         Refuse(AId, ARequest, APeer, code, error);
         return;
     }
-    const QHostAddress local = ARequest.Local.isNull()
-                                   ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6
-                                                                       : QHostAddress::AnyIPv4)
-                                   : ARequest.Local;
+    const QHostAddress local =
+        ARequest.Local.isNull()
+            ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4)
+            : ARequest.Local;
     if (!active->Socket.Open(local, 0, false, error)) {
         Refuse(AId, ARequest, APeer, teNotDefined, QStringLiteral("No socket: %1").arg(error));
         return;
@@ -331,7 +331,9 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
         blkSize = std::min(ARequest.BlkSize, limit);
         options.emplace_back("blksize", QByteArray::number(blkSize));
     }
-    if (ARequest.TSize >= 0)
+    // An empty file's size is left unsaid: some clients (curl) take a tsize of 0 in the OACK
+    // for a broken answer and abort; the empty block says it anyway.
+    if (ARequest.TSize >= 0 && active->Source.Size() > 0)
         options.emplace_back("tsize", QByteArray::number(active->Source.Size()));
     if (ARequest.Timeout > 0) {
         // The peer's timeout bounds our resend interval; the measured round trip still sets it
@@ -362,24 +364,36 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
 bool TTftpWorker::SendPlan(TActive &AActive, const TTftpSendPlan &APlan)
 {
     const TTftpTransfer &t = *AActive.Transfer;
-    for (qint64 b = APlan.First; b <= APlan.Last; ++b) {
-        if (b == 0) {
-            AActive.Socket.Send(AActive.Oack.constData(),
-                                static_cast<std::size_t>(AActive.Oack.size()), AActive.Peer);
-            continue;
-        }
-        const int len = t.BlockLength(b);
-        if (!AActive.Source.Read(t.BlockOffset(b), FBuf.data() + CTftpHeaderSize, len)) {
+    qint64 first = APlan.First;
+    if (first == 0) {
+        AActive.Socket.Send(AActive.Oack.constData(), static_cast<std::size_t>(AActive.Oack.size()),
+                            AActive.Peer);
+        ++first;
+    }
+    if (first > APlan.Last)
+        return true;
+    // The whole burst is built first and goes out in one call.
+    const int count = static_cast<int>(APlan.Last - first + 1);
+    const std::size_t stride = static_cast<std::size_t>(t.BlkSize() + CTftpHeaderSize);
+    if (FOut.size() < stride * static_cast<std::size_t>(count))
+        FOut.resize(stride * static_cast<std::size_t>(count));
+    int lastLen = 0;
+    for (int i = 0; i < count; ++i) {
+        const qint64 b = first + i;
+        char *packet = FOut.data() + stride * static_cast<std::size_t>(i);
+        lastLen = t.BlockLength(b);
+        if (!AActive.Source.Read(t.BlockOffset(b), packet + CTftpHeaderSize, lastLen)) {
             const QByteArray err = BuildTftpError(teNotDefined, "Read error");
             AActive.Socket.Send(err.constData(), static_cast<std::size_t>(err.size()),
                                 AActive.Peer);
             Finish(AActive, false, QStringLiteral("The file could not be read any more"));
             return false;
         }
-        PutTftpDataHeader(FBuf.data(), TTftpTransfer::WireBlock(b));
-        AActive.Socket.Send(FBuf.data(), static_cast<std::size_t>(len + CTftpHeaderSize),
-                            AActive.Peer);
+        PutTftpDataHeader(packet, TTftpTransfer::WireBlock(b));
     }
+    AActive.Socket.SendMany(FOut.data(), stride,
+                            static_cast<std::size_t>(lastLen + CTftpHeaderSize), count,
+                            AActive.Peer);
     return true;
 }
 
@@ -399,6 +413,8 @@ void TTftpWorker::Finish(TActive &AActive, bool AOk, const QString &AError)
     AActive.Done = true;
     if (AOk)
         Progress(AActive, TTftpClock::now(), true);
+    Q_EMIT FOwner->transferStats(AActive.Id, AActive.Transfer->BlocksSent(),
+                                 AActive.Transfer->BlocksResent());
     // Socket and file go now, not when the record is dropped at the top of the loop.
     AActive.Socket.Close();
     AActive.Source.Close();

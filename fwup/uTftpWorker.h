@@ -96,5 +96,6 @@ private:
     std::vector<TPending> FPending;
     std::vector<std::unique_ptr<TActive>> FActive;
     std::vector<char> FBuf;
+    std::vector<char> FOut;
     std::thread FThread;
 };

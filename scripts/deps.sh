@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   socat iproute2 e2fsprogs
   python3
+  curl atftp tftp-hpa
 )
 
 missing=()

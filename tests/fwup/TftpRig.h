@@ -3,20 +3,13 @@
 // files, client programs run to their end, and the process's open descriptors.
 
 #include "fwup/uTftpServer.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QByteArray>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
-
-// A test that cannot run its real part fails under CI and is skipped elsewhere.
-#define TFTP_SKIP_OR_FAIL(msg)                                                                     \
-    do {                                                                                           \
-        if (qEnvironmentVariableIsSet("CI"))                                                       \
-            QFAIL(msg);                                                                            \
-        QSKIP(msg);                                                                                \
-    } while (0)
 
 class TTftpRig
 {

@@ -86,13 +86,14 @@ void TTftpClientsTest::realClientsGetIdenticalFiles()
     const QString out = rig.Dir.filePath(QStringLiteral("out.bin"));
     const QStringList args = ClientArgs(client, rig.Port(), QStringLiteral("f.bin"), out, program);
     if (!HaveProgram(program))
-        TFTP_SKIP_OR_FAIL("TFTP client not installed (scripts/deps.sh)");
+        VANTA_SKIP_OR_FAIL("TFTP client not installed (scripts/deps.sh)");
     QByteArray log;
     QCOMPARE(RunClient(program, args, 120000, &log), 0);
     QVERIFY2(ReadAll(out) == data, log.constData());
     QTRY_COMPARE(rig.Finished.size(), 1);
     QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);
-    QCOMPARE(rig.Started.at(0).at(2).toLongLong(), size);
+    if (client != QLatin1String("hpa-ascii")) // netascii sends more than the file holds
+        QCOMPARE(rig.Started.at(0).at(2).toLongLong(), size);
     const qint64 blocks = progress.last().at(2).toLongLong();
     QCOMPARE(progress.last().at(1).toLongLong(), blocks);
 }
@@ -101,7 +102,7 @@ void TTftpClientsTest::realClientsGetIdenticalFiles()
 void TTftpClientsTest::grantServesFromOffset()
 {
     if (!HaveProgram(QStringLiteral("curl")))
-        TFTP_SKIP_OR_FAIL("curl not installed");
+        VANTA_SKIP_OR_FAIL("curl not installed");
     TTftpRig rig;
     const QByteArray data = rig.MakeFile(QStringLiteral("fw.bin"), 1000);
     const QString path = rig.Dir.filePath(QStringLiteral("fw.bin"));
@@ -126,7 +127,7 @@ void TTftpClientsTest::grantServesFromOffset()
 void TTftpClientsTest::hundredClientsAtOnce()
 {
     if (!HaveProgram(QStringLiteral("curl")))
-        TFTP_SKIP_OR_FAIL("curl not installed");
+        VANTA_SKIP_OR_FAIL("curl not installed");
     TTftpRig rig;
     QVERIFY(rig.Listen());
     constexpr int CClients = 100;

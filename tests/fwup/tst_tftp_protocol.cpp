@@ -206,7 +206,7 @@ void TTftpProtocolTest::transferSendsBlocksInOrder_data()
     QTest::newRow("512: ends with an empty block") << qint64(512) << 512 << 1 << qint64(2) << 0;
     QTest::newRow("513") << qint64(513) << 512 << 1 << qint64(2) << 1;
     QTest::newRow("window 4 over 10 blocks") << qint64(4700) << 512 << 4 << qint64(10) << 92;
-    QTest::newRow("blksize 1468 window 32") << qint64(1 << 20) << 1468 << 32 << qint64(715) << 396;
+    QTest::newRow("blksize 1468 window 32") << qint64(1 << 20) << 1468 << 32 << qint64(715) << 424;
 }
 
 // A peer that acknowledges every window as it ends receives each block exactly once, in order.

@@ -166,8 +166,8 @@ void TTftpRawTest::vanishedClientReleasesEverything()
     rig.Server.SetTiming(t);
     rig.MakeFile(QStringLiteral("f.bin"), 5000);
     QVERIFY(rig.Listen());
-    const int before = OpenDescriptors();
     TRawClient c;
+    const int before = OpenDescriptors();
     c.Send(Rrq("f.bin"), rig.Port());
     const TDatagram d1 = c.Receive();
     QCOMPARE(d1.Block(), quint16(1));
@@ -240,17 +240,16 @@ void TTftpRawTest::ownerDecidesRequestsItReceived()
     TRawClient c, refused;
     c.Send(Rrq("fw.img", {{"tsize", "0"}, {"blksize", "1024"}}), port69.localPort());
     refused.Send(Rrq("fw.img"), port69.localPort());
-    for (int i = 0; i < 2; ++i) {
-        QVERIFY(port69.waitForReadyRead(5000) || port69.hasPendingDatagrams());
+    for (int handed = 0; handed < 2;) {
+        QVERIFY(port69.hasPendingDatagrams() || port69.waitForReadyRead(5000));
         while (port69.hasPendingDatagrams()) {
             QByteArray d(int(port69.pendingDatagramSize()), '\0');
             QHostAddress peer;
             quint16 peerPort = 0;
             port69.readDatagram(d.data(), d.size(), &peer, &peerPort);
             server.HandleRequestDatagram(d, peer, peerPort, QHostAddress::LocalHost);
+            ++handed;
         }
-        if (asked.size() == 2)
-            break;
     }
     QTRY_COMPARE(asked.size(), 2);
     for (const QList<QVariant> &a : asked) {

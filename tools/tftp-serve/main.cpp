@@ -17,8 +17,9 @@ int main(int argc, char **argv)
     bool portOk = false;
     const uint port = args.size() >= 3 ? args.at(2).toUInt(&portOk) : 0;
     if (args.size() < 3 || args.size() > 4 || !portOk || port > 65535) {
-        std::fprintf(stderr, "usage: tftp-serve ROOT PORT [ADDRESS]\n"
-                             "  serves the files under ROOT for reading; ADDRESS defaults to all\n");
+        std::fprintf(stderr,
+                     "usage: tftp-serve ROOT PORT [ADDRESS]\n"
+                     "  serves the files under ROOT for reading; ADDRESS defaults to all\n");
         return 2;
     }
     QHostAddress address(QHostAddress::AnyIPv4);
@@ -37,11 +38,16 @@ int main(int argc, char **argv)
                              << " read " << TftpPrintable(AReq.FileName.toUtf8()) << " (" << ASize
                              << " bytes)" << Qt::endl;
                      });
+    QHash<quint64, QString> stats;
+    QObject::connect(
+        &server, &TTftpServer::transferStats, &app, [&](quint64 AId, qint64 ASent, qint64 AResent) {
+            stats[AId] = QStringLiteral("%1 packets, %2 resent").arg(ASent).arg(AResent);
+        });
     QObject::connect(&server, &TTftpServer::transferFinished, &app,
                      [&](quint64 AId, bool AOk, const QString &AError) {
                          const qint64 ms = started.take(AId).elapsed();
                          out << "#" << AId << (AOk ? " done" : " failed: ") << AError << " in "
-                             << ms << " ms" << Qt::endl;
+                             << ms << " ms, " << stats.take(AId) << Qt::endl;
                      });
     QObject::connect(&server, &TTftpServer::requestRefused, &app,
                      [&](quint64 AId, const TTftpRequest &AReq, const QString &AReason) {
