@@ -15,8 +15,12 @@
 TTftpEndpoint TTftpEndpoint::From(const QHostAddress &AHost, quint16 APort)
 {
     TTftpEndpoint e;
-    bool v4 = false;
-    const quint32 ip4 = AHost.toIPv4Address(&v4);
+    // Plain IPv4, the dual-stack "any" and IPv4-mapped addresses all speak IPv4 here.
+    bool mapped = false;
+    const quint32 ip4 = AHost.toIPv4Address(&mapped);
+    const bool v4 = AHost.protocol() == QAbstractSocket::IPv4Protocol ||
+                    AHost == QHostAddress(QHostAddress::Any) ||
+                    (mapped && AHost != QHostAddress(QHostAddress::AnyIPv6));
     if (v4) {
         auto *sin = reinterpret_cast<sockaddr_in *>(&e.Addr);
         sin->sin_family = AF_INET;

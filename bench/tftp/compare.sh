@@ -27,11 +27,21 @@ export NETNS=tftpbench$$
 export RUNS=${RUNS:-5}
 OUT=${OUT:-$work/tftp-compare-$$.tsv}
 : >"$OUT"
-OURS="$serve \$ROOT \$PORT 127.0.0.1" FILES=f16m.bin \
-  CLIENTS="curl curl-b1468 atftp-b1468 atftp-b1468-w32" "$HARNESS/compare.sh" | tee -a "$OUT"
+ours="$serve \$ROOT \$PORT 127.0.0.1"
+# dnsmasq's preset reads its configuration from and writes its pid to /dev/null; a /dev/null
+# that some process replaced by a plain file breaks that, so it gets files of its own here.
+: >"$work/dnsmasq-empty.conf"
+dnsmasq_cmd=$("$HARNESS/servers.sh" dnsmasq '$ROOT' '$PORT' |
+  sed -e "s#--conf-file=/dev/null#--conf-file=$work/dnsmasq-empty.conf#" \
+      -e "s#--pid-file=/dev/null#--pid-file=$work/dnsmasq-$$.pid#")
+export FILES=f16m.bin CLIENTS="curl curl-b1468 atftp-b1468 atftp-b1468-w32"
+OURS=$ours PEERS="tftpd-hpa atftpd" "$HARNESS/compare.sh" | tee -a "$OUT"
+if command -v dnsmasq >/dev/null; then
+  SERVER_NAME=dnsmasq SERVER_CMD=$dnsmasq_cmd "$HARNESS/tftp_bench.sh" | tee -a "$OUT"
+fi
 if [[ -n $loss ]]; then
   for s in ours tftpd-hpa atftpd dnsmasq; do
-    if [[ $s == ours ]]; then cmd="$serve \$ROOT \$PORT 127.0.0.1"; else cmd=; fi
+    case $s in ours) cmd=$ours ;; dnsmasq) cmd=$dnsmasq_cmd ;; *) cmd= ;; esac
     SERVER_NAME=$s SERVER_CMD=$cmd FILE=f1m.bin CLIENTS=${LOSS_CLIENTS:-hpa} \
       RUNS=${LOSS_RUNS:-1} "$HARNESS/tftp_loss.sh" | tee -a "$OUT" || true
   done

@@ -3,9 +3,13 @@
 // from an offset, and many clients at once.
 
 #include "TftpRig.h"
+#include "fwup/uTftpPacket.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUdpSocket>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void realClientsGetIdenticalFiles();
     void grantServesFromOffset();
     void hundredClientsAtOnce();
+    void tftpServeServesOnlyItsRoot();
 };
 
 void TTftpClientsTest::realClientsGetIdenticalFiles_data()
@@ -152,6 +157,52 @@ void TTftpClientsTest::hundredClientsAtOnce()
     QTRY_COMPARE(rig.Finished.size(), CClients);
     for (const QList<QVariant> &f : rig.Finished)
         QVERIFY(f.at(1).toBool());
+}
+
+// The stand-alone program: serves its root to a real client, refuses a name that leads out of
+// it, and says how to call it when the arguments are wrong.
+void TTftpClientsTest::tftpServeServesOnlyItsRoot()
+{
+    if (!HaveProgram(QStringLiteral("curl")))
+        VANTA_SKIP_OR_FAIL("curl not installed");
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    QVERIFY(QDir().mkpath(root));
+    const QByteArray data = NoiseBytes(70000, 5);
+    QFile f(root + QStringLiteral("/fw.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+    f.close();
+    QFile secret(dir.filePath(QStringLiteral("secret")));
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("x") == 1);
+    secret.close();
+
+    QCOMPARE(TChildProcess().Run(BinPath(QStringLiteral("tftp-serve")), {root}, 10000), 2);
+    TChildProcess serve;
+    QString error;
+    QVERIFY2(serve.Start(BinPath(QStringLiteral("tftp-serve")),
+                         {root, QStringLiteral("0"), QStringLiteral("127.0.0.1")},
+                         QStringLiteral("serving"), 10000, &error),
+             qPrintable(error));
+    const auto m =
+        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(serve.Stdout()));
+    QVERIFY(m.hasMatch());
+    const quint16 port = quint16(m.captured(1).toUInt());
+    const QString out = dir.filePath(QStringLiteral("out.bin"));
+    QCOMPARE(RunClient(QStringLiteral("curl"),
+                       {QStringLiteral("-sS"), QStringLiteral("-o"), out,
+                        QStringLiteral("tftp://127.0.0.1:%1/fw.bin").arg(port)},
+                       30000),
+             0);
+    QCOMPARE(ReadAll(out), data);
+
+    QUdpSocket raw;
+    QVERIFY(raw.bind(QHostAddress::LocalHost, 0));
+    raw.writeDatagram(BuildTftpRequest(toRrq, "../secret", "octet"), QHostAddress::LocalHost, port);
+    QVERIFY(raw.waitForReadyRead(5000));
+    QByteArray answer(int(raw.pendingDatagramSize()), '\0');
+    raw.readDatagram(answer.data(), answer.size());
+    QCOMPARE(answer.left(4), QByteArray("\0\5\0\2", 4));
+    QVERIFY(serve.WaitForOutput("refused ../secret", 1, 5000));
 }
 
 QTEST_GUILESS_MAIN(TTftpClientsTest)
