@@ -27,5 +27,4 @@ void TIniFwUp::SaveSettings(TIniFile *AIniFile)
     AIniFile->WriteString(CSection, QStringLiteral("LoIp"), FFwUpLoIp);
     AIniFile->WriteString(CSection, QStringLiteral("Path"), FFwUpPath);
     AIniFile->WriteBool(CSection, QStringLiteral("ChkMac"), FFwUpChkMac);
-    AIniFile->WriteInteger(CSection, QStringLiteral("WaitSec"), FiFwUpWaitSec);
 }

@@ -22,7 +22,8 @@ public:
     // The upgrade dialog's "do not verify the MAC" box.
     bool FwUpChkMac() const { return FFwUpChkMac; }
     void setFwUpChkMac(bool AValue) { FFwUpChkMac = AValue; }
-    // How long each waiting step of an upgrade waits for the module, in seconds (1..600).
+    // How long each waiting step of an upgrade waits for the module, in seconds (1..600). Read
+    // only: a file without the key stays as it is.
     int FwUpWaitSec() const { return FiFwUpWaitSec; }
     void setFwUpWaitSec(int AValue) { FiFwUpWaitSec = AValue; }
 
