@@ -228,11 +228,11 @@ void TestMainwinNet::deviceMenu()
     QVERIFY(StartAndSearch(2));
     TDevMenu *menu = FRig->Form()->DevMenu();
     QTreeWidget *list = FRig->List();
-    // The entries others hook into are there; the upgrade entry is hidden on the network.
+    // The entries others hook into are there; the Ethernet upgrade is offered on the network.
     for (const char *name : {"dxBarLargeButtonLvQuery", "dxBarLargeButtonLvWeb",
                              "dxBarLargeButtonLvFwUp", "dxBarSeparator_PmLvTitle"})
         QVERIFY2(menu->Menu()->findChild<QAction *>(QLatin1String(name)) != nullptr, name);
-    QVERIFY(!menu->FwUpEntry()->isVisible());
+    QVERIFY(menu->FwUpEntry()->isVisible());
 
     // Empty space below the rows: no menu.
     const QPoint below(20, list->viewport()->height() - 3);

@@ -19,9 +19,10 @@ Commands:
   read TARGET                     read all parameters of one module (MAC or IP)
   set TARGET CMD=VALUES...        write parameters ("all": every module found)
   send TARGET TEXT                send raw text and print what comes back
+  eth-upgrade TARGET FILE         Ethernet firmware upgrade ("all": every module at once)
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
-(set and send only). With --serial there is one module and no search: leave TARGET out or
+(set, send and eth-upgrade only). With --serial there is one module and no search: leave TARGET out or
 write "-". TEXT may hold \r, \n, \t, \\ and \xHH; an AT command without a line end gets CR LF
 (not with --no-eol); any other text such as +++ goes out as typed.
 
@@ -46,6 +47,7 @@ Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
   --no-eol            send: never append CR LF
+  --no-mac-check      eth-upgrade: accept a module's request by its firmware tag alone
   --verbose           mirror the communication log to stderr
   -h, --help          this text
   --version           the program's version
@@ -206,8 +208,22 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
         if (!DecodeCliEscapes(AArgs.takeFirst(), text, AsError))
             return false;
         AOptions.sText = AOptions.bNoEol ? text : WithAtLineEnd(text);
+    } else if (cmd == QLatin1String("eth-upgrade")) {
+        AOptions.Command = TCliCommand::EthUpgrade;
+        if (serial) {
+            AsError = QStringLiteral("eth-upgrade works on the network only, not with --serial");
+            return false;
+        }
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+            AsError = QStringLiteral("eth-upgrade needs a FILE");
+            return false;
+        }
+        AOptions.sFile = AArgs.takeFirst();
     } else {
-        AsError = QStringLiteral("unknown command \"%1\" (search, read, set or send)").arg(cmd);
+        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send or eth-upgrade)")
+                      .arg(cmd);
         return false;
     }
     if (!AArgs.isEmpty()) {
@@ -249,6 +265,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
     flagOpt({QStringLiteral("no-eol")});
+    flagOpt({QStringLiteral("no-mac-check")});
     flagOpt({QStringLiteral("enter-config")});
     flagOpt({QStringLiteral("exit-config")});
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
@@ -264,6 +281,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bJson = p.isSet(QStringLiteral("json"));
     o.bVerbose = p.isSet(QStringLiteral("verbose"));
     o.bNoEol = p.isSet(QStringLiteral("no-eol"));
+    o.bNoMacCheck = p.isSet(QStringLiteral("no-mac-check"));
     o.bSerial = p.isSet(QStringLiteral("serial"));
     o.bEnterConfig = p.isSet(QStringLiteral("enter-config"));
     o.bExitConfig = p.isSet(QStringLiteral("exit-config"));

@@ -13,15 +13,18 @@ enum class TCliCommand
     Search,
     Read,
     Set,
-    Send
+    Send,
+    EthUpgrade
 };
 
 struct TCliOptions
 {
     TCliCommand Command = TCliCommand::Search;
-    QString sTarget;         // MAC, IP, "all" or "-" (serial); empty for search
-    QStringList Assignments; // set: "CMD=VALUES", as given
-    QString sText;           // send: the text after escape decoding
+    QString sTarget;          // MAC, IP, "all" or "-" (serial); empty for search
+    QStringList Assignments;  // set: "CMD=VALUES", as given
+    QString sText;            // send: the text after escape decoding
+    QString sFile;            // eth-upgrade: the firmware file
+    bool bNoMacCheck = false; // eth-upgrade: answer the firmware tag from any MAC
     bool bJson = false;
     bool bVerbose = false;
     bool bNoEol = false; // send: never append CR LF

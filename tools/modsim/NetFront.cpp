@@ -136,6 +136,11 @@ void NetFront::handleDatagram(Entry &entry, const QByteArray &data, const QHostA
         answerSearch(entry, peer, peerPort);
         return;
     }
+    if (FCommandHook)
+        if (const auto answer = FCommandHook(data)) {
+            send(entry, *answer, 0, peer, peerPort);
+            return;
+        }
     if (const auto reply = entry.module->handleRequest(data))
         send(entry, reply->bytes, reply->splitAt, peer, peerPort);
 }
