@@ -75,7 +75,6 @@ double BuildOnce(TGridView &AView, TUdpTrx &ATrx, TDevice *ADev)
     AView.Grid->viewport()->repaint();
     QCoreApplication::processEvents();
     const double ms = clock.nsecsElapsed() / 1e6;
-    Q_UNUSED(ATrx);
     return ms;
 }
 
