@@ -59,8 +59,6 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     cxButtonStopImport = ActionButton(ActionStopImport, QStringLiteral("cxButtonStopImport"), this);
     cxLabelImportProgress = new QLabel(this);
     cxLabelImportProgress->setObjectName(QStringLiteral("cxLabelImportProgress"));
-    cxLabelISelectedDevsHint = new QLabel(this);
-    cxLabelISelectedDevsHint->setObjectName(QStringLiteral("cxLabelISelectedDevsHint"));
     cxRichEditImport = new QPlainTextEdit(this);
     cxRichEditImport->setObjectName(QStringLiteral("cxRichEditImport"));
     cxRichEditImport->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -71,14 +69,13 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     bar->addWidget(cxButtonPerformImport);
     bar->addWidget(cxButtonStopImport);
     bar->addWidget(cxLabelImportProgress);
-    bar->addWidget(cxLabelISelectedDevsHint);
     bar->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(cxRichEditImport);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             this, cxLabel2, cxComboBoxImport, cxButtonPerformImport, cxButtonStopImport,
-             cxLabelImportProgress, cxLabelISelectedDevsHint, cxRichEditImport})
+    for (QWidget *w : std::initializer_list<QWidget *>{this, cxLabel2, cxComboBoxImport,
+                                                       cxButtonPerformImport, cxButtonStopImport,
+                                                       cxLabelImportProgress, cxRichEditImport})
         w->setAccessibleDescription(w->objectName());
 
     LegacyCodePage = [] { return QByteArray("windows-1252"); };

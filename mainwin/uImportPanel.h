@@ -57,7 +57,6 @@ public:
     QToolButton *cxButtonPerformImport;
     QToolButton *cxButtonStopImport;
     QLabel *cxLabelImportProgress;
-    QLabel *cxLabelISelectedDevsHint;
     QPlainTextEdit *cxRichEditImport;
 
 private:

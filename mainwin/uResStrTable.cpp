@@ -1,5 +1,7 @@
 #include "mainwin/uResStrTable.h"
 
+#include "base/uResStr.h"
+
 const std::vector<TResStrEntry> &ResStrTable()
 {
     // clang-format off
@@ -71,4 +73,12 @@ const std::vector<TResStrEntry> &ResStrTable()
     };
     // clang-format on
     return table;
+}
+
+QString ResStrOfKey(const char *AsKey)
+{
+    for (const TResStrEntry &entry : ResStrTable())
+        if (qstrcmp(entry.sKey, AsKey) == 0)
+            return GetResStr(TResStr{entry.sKey, entry.sEnglish});
+    return QString::fromLatin1(AsKey);
 }

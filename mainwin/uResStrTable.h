@@ -17,3 +17,6 @@ struct TResStrEntry
 
 // "_Translator" first, then the resource strings by key.
 const std::vector<TResStrEntry> &ResStrTable();
+
+// The text of a group entry in the active language; the key itself for an unknown key.
+QString ResStrOfKey(const char *AsKey);

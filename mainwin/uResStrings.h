@@ -1,7 +1,7 @@
 #pragma once
-// Resource strings of the window and its dialogs. The strings of the lower floors are declared
-// where they are used (model/uDevice.h, transport/uUdpSvr.h, transport/uUartTrx.h); the group
-// table of the localizer (uResStrTable.cpp) lists every one with its Chinese text.
+// Resource strings of the window's captions. Others are declared where they are used (the
+// device registry, the transports, the device list, the grid); the group table of the localizer
+// (uResStrTable.cpp) lists every one with its Chinese text.
 
 #include "base/uResStr.h"
 
@@ -33,16 +33,4 @@ VANTA_RESSTR(resCptLvDevSel, "Sel")
 VANTA_RESSTR(resCptLvDevVer, "Ver")
 VANTA_RESSTR(resCptSelectAll, "Select All")
 VANTA_RESSTR(resCptSelectInvert, "Invert")
-VANTA_RESSTR(
-    resDevDiffNetwork,
-    "The device is not working in the same network with PC, so it is unable to be operated ")
 VANTA_RESSTR(resHintLvDevs, "Right click on the device")
-VANTA_RESSTR(resNoSelectedHint,
-             "Only send instruction to the selected devices,but none is selected now")
-VANTA_RESSTR(resParamArea, "Params")
-VANTA_RESSTR(resParamArea2, "Params -- Please check the parameters to be exported")
-VANTA_RESSTR(resQueryFail, "Query fail")
-VANTA_RESSTR(resQuerySuccess, "Query success")
-VANTA_RESSTR(resRequestTimedOut, "Request Timed Out")
-VANTA_RESSTR(resSetFail, "Set fail")
-VANTA_RESSTR(resSetSuccess, "Set success")

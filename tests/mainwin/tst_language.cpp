@@ -154,8 +154,8 @@ private Q_SLOTS:
         QCOMPARE(de.Keys().first(), QStringLiteral("resCptActionUseUdp"));
         QCOMPARE(de.Value(QStringLiteral("cxGrid_Catg_NET")), QStringLiteral("Netzwerk"));
         QCOMPARE(de.Value(QStringLiteral("_Translator")), LocaleDisplayName(1031));
-        QCOMPARE(de.Value(QStringLiteral("resDevDiffNetwork")),
-                 QString::fromLatin1(resDevDiffNetwork.sText));
+        QCOMPARE(de.Value(QStringLiteral("resCptClearLvDevs")),
+                 QString::fromLatin1(resCptClearLvDevs.sText));
     }
 
     void captionsFollowLanguageRule_data()
@@ -220,8 +220,9 @@ private Q_SLOTS:
     void declaredStringsMatchTheGroup()
     {
         const TResStr *declared[] = {
-            &resParamsQueryFromDevice, &resDevsSelectedNum, &resSelectedEffect, &resPortBeOccupied,
-            &resUartEffectDevsHint,    &resCptActionSend,   &resDevDiffNetwork, &resParamArea2};
+            &resParamsQueryFromDevice, &resDevsSelectedNum,    &resSelectedEffect,
+            &resPortBeOccupied,        &resUartEffectDevsHint, &resCptActionSend,
+        };
         for (const TResStr *res : declared) {
             const auto &table = ResStrTable();
             const auto it = std::find_if(table.begin(), table.end(), [res](const TResStrEntry &e) {
