@@ -1,6 +1,7 @@
 #include "mainwin/uFrmView.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -76,6 +77,28 @@ QString DisplayText(const QMetaProperty &AProp, const QVariant &AValue)
         const int v = AValue.toInt();
         return QString::fromLatin1(e.isFlag() ? e.valueToKeys(v) : QByteArray(e.valueToKey(v)));
     }
+    switch (AValue.metaType().id()) {
+    case QMetaType::QRect: {
+        const QRect r = AValue.toRect();
+        return QStringLiteral("%1, %2, %3 x %4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    }
+    case QMetaType::QSize:
+        return QStringLiteral("%1 x %2").arg(AValue.toSize().width()).arg(AValue.toSize().height());
+    case QMetaType::QPoint:
+        return QStringLiteral("%1, %2").arg(AValue.toPoint().x()).arg(AValue.toPoint().y());
+    case QMetaType::QFont: {
+        const QFont f = AValue.value<QFont>();
+        return QStringLiteral("%1, %2 pt").arg(f.family()).arg(f.pointSize());
+    }
+    case QMetaType::QStringList:
+        return AValue.toStringList().join(QStringLiteral(", "));
+    default:
+        break;
+    }
     if (AValue.canConvert<QString>())
         return AValue.toString();
     return QStringLiteral("(%1)").arg(QString::fromLatin1(AProp.typeName()));
@@ -104,6 +127,8 @@ TfrmView::TfrmView(QWidget *ARoot) : QWidget(nullptr), FRoot(ARoot)
     Inspector->setObjectName(QStringLiteral("Inspector"));
     Inspector->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     Inspector->verticalHeader()->hide();
+    Inspector->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Inspector->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     Inspector->horizontalHeader()->setStretchLastSection(true);
     Inspector->setColumnWidth(0, 134);
     splitter->addWidget(left);

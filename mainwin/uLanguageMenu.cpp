@@ -5,30 +5,33 @@
 #include "mainwin/uLocaleIds.h"
 
 #include <QActionGroup>
-#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 
-TLanguageMenu::TLanguageMenu(TLanguageRes *ALocalizer, QWidget *AParent)
-    : QMenu(AParent), FLocalizer(ALocalizer)
+TLanguageMenu::TLanguageMenu(TLanguageRes *ALocalizer, QMenu *AMenu, QObject *AParent)
+    : QObject(AParent), FLocalizer(ALocalizer), FMenu(AMenu)
 {
-    setObjectName(QStringLiteral("dxBarPopupMenuLang"));
     connect(FLocalizer, &TLanguageRes::LanguageApplied, this, &TLanguageMenu::ShowActive);
-    connect(this, &QMenu::triggered, this, &TLanguageMenu::LangMenuItemClick);
+    connect(FMenu, &QMenu::triggered, this, &TLanguageMenu::LangMenuItemClick);
 }
 
 void TLanguageMenu::Fill()
 {
-    clear();
-    for (QActionGroup *group : findChildren<QActionGroup *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!FMenu)
+        return;
+    FMenu->clear();
+    for (QActionGroup *group :
+         FMenu->findChildren<QActionGroup *>(QStringLiteral("dxBarLangGroup")))
         delete group;
     const auto &langs = FLocalizer->Languages();
     if (langs.empty())
         return;
-    auto *group = new QActionGroup(this);
+    auto *group = new QActionGroup(FMenu);
+    group->setObjectName(QStringLiteral("dxBarLangGroup"));
     group->setExclusive(true);
     auto addEntry = [this, group](const QString &AsCaption, int AiTag, int AiLocaleId) {
-        QAction *item = addAction(LanguageFlag(AiLocaleId), AsCaption);
-        item->setObjectName(QStringLiteral("dxBarLangItem_%1").arg(AiLocaleId));
+        QAction *item = FMenu->addAction(LanguageFlag(AiLocaleId), AsCaption);
+        item->setObjectName(QStringLiteral("dxBarLangItem_%1").arg(AiTag + 1));
         item->setData(AiTag);
         item->setCheckable(true);
         group->addAction(item);
@@ -41,7 +44,7 @@ void TLanguageMenu::Fill()
 
 void TLanguageMenu::LangMenuItemClick(QAction *AItem)
 {
-    if (AItem == nullptr)
+    if (AItem == nullptr || !AItem->data().isValid())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     FLocalizer->SelectLanguage(AItem->data().toInt());
@@ -50,13 +53,15 @@ void TLanguageMenu::LangMenuItemClick(QAction *AItem)
 
 void TLanguageMenu::ShowActive(int AiIndex)
 {
-    for (QAction *item : actions()) {
-        QFont font = item->font();
-        const bool active = item->data().toInt() == AiIndex;
-        font.setBold(active);
-        item->setFont(font);
-        item->setChecked(active);
+    if (FMenu) {
+        for (QAction *item : FMenu->actions()) {
+            QFont font = item->font();
+            const bool active = item->data().isValid() && item->data().toInt() == AiIndex;
+            font.setBold(active);
+            item->setFont(font);
+            item->setChecked(active);
+        }
     }
-    if (FButton != nullptr)
+    if (FButton)
         FButton->setToolTip(FLocalizer->ActiveLanguageHint());
 }
