@@ -1,13 +1,13 @@
 // Import: reading files in any common encoding and sending their lines to simulated modules
 // over real sockets on loopback.
 
-#include "../tools/ModsimProcess.h"
-#include "../transport/ChildProcess.h"
 #include "../transport/UdpRig.h"
 #include "base/uPublic.h"
 #include "mainwin/uImportPanel.h"
 #include "mainwin/uParamExport.h"
 #include "mainwin/uTextDecode.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
 #include "transport/uUdpSvr.h"
 
 #include <QAction>
