@@ -1,0 +1,21 @@
+#include "base/uDelay.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+void DelayMs(int AiMs)
+{
+    if (AiMs <= 0)
+        return;
+    // A nested event loop quit by its own timer: timers, sockets and posted events keep being
+    // handled, and a handler may itself call DelayMs; this call then returns after the inner one.
+    const QDeadlineTimer deadline(AiMs);
+    while (!deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+}
