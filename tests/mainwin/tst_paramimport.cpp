@@ -174,7 +174,7 @@ private Q_SLOTS:
             wire << Escaped(line);
         QString log;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (log += sim.errors(), Received(log).value("127.0.0.3").size() >= lines.size()), 5000);
+            (log = sim.errors(), Received(log).value("127.0.0.3").size() >= lines.size()), 5000);
         const auto received = Received(log);
         QCOMPARE(received.value(QStringLiteral("127.0.0.2")), wire);
         QCOMPARE(received.value(QStringLiteral("127.0.0.3")), wire);
