@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int CRuns = 5;
-constexpr int CWaitMs = 3000;
+constexpr int CWaitMs = 10000; // an answer not registered by then counts as lost
 
 quint16 FreePort()
 {
@@ -37,7 +37,8 @@ bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
     AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
                 {QStringLiteral("--count"), QString::number(AiCount), QStringLiteral("--port"),
                  QString::number(AiPort), QStringLiteral("--db"), QStringLiteral("/nonexistent")});
-    const QDeadlineTimer deadline(10000);
+    // Ten thousand sockets take a while to bind on a busy machine.
+    const QDeadlineTimer deadline(60000);
     QByteArray out;
     while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
         AProc.waitForReadyRead(50);

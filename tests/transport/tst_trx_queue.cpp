@@ -211,7 +211,7 @@ private Q_SLOTS:
     void queueDrained_data()
     {
         QTest::addColumn<QString>("ending");
-        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("reports");
         QTest::newRow("last order answered") << "answered" << 1;
         QTest::newRow("refused") << "refused" << 1;
         QTest::newRow("timed out") << "timed out" << 1;
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void queueDrained()
     {
         QFETCH(QString, ending);
-        QFETCH(int, events);
+        QFETCH(int, reports);
         trx->SetQueueParams(CHour, 0);
         TDevice *dev = trx->Devices().Add();
         TDevice *other = trx->Devices().Add();
@@ -245,7 +245,7 @@ private Q_SLOTS:
             for (int i = 0; i < 5 && !dev->Queue().empty(); ++i)
                 trx->tmrSendTimer();
         QVERIFY(dev->Queue().empty());
-        QCOMPARE(drained, events);
+        QCOMPARE(drained, reports);
         QCOMPARE(only->OrderStatus() == osUnExecuted, false);
     }
 
