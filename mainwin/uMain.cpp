@@ -7,9 +7,12 @@
 #include "mainwin/uDebugSwitch.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uDevMenu.h"
+#include "mainwin/uFrmView.h"
 #include "mainwin/uIcons.h"
 #include "mainwin/uLogPane.h"
 #include "mainwin/uMainActions.h"
+#include "mainwin/uMainExportImport.h"
+#include "mainwin/uMainLanguage.h"
 #include "mainwin/uNamed.h"
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
@@ -69,6 +72,10 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(CUpdateInterval);
     BuildLayout();
+    FLanguage = new TMainLanguage(this, FActions->ActionLang, FActions->LangMenu());
+    FExportImport =
+        new TMainExportImport(cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport,
+                              current, [this] { return FLanguage->LegacyCodePage(); });
     WireActions();
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
@@ -141,6 +148,7 @@ void TfrmMain::BuildLayout()
 void TfrmMain::WireActions()
 {
     TMainActions *a = FActions;
+    connect(a->ActionUiDebug, &QAction::triggered, this, &TfrmMain::ShowInspector);
     connect(a->ActionUseUdp, &QAction::triggered, this, [this] { UseTransport(true); });
     connect(a->ActionUseUart, &QAction::triggered, this, [this] { UseTransport(false); });
     connect(a->ActionSearch, &QAction::triggered, this, &TfrmMain::ActionSearchExecute);
@@ -171,6 +179,8 @@ void TfrmMain::FormCreate()
     FSerial->NormaliseEnumFields();
     FSearch->LoadFromSettings();
     GShowStream = GIniOpt.ATShowStream();
+    if (const QString error = FLanguage->LoadLanguages(); !error.isEmpty())
+        MainLog()->AddWarn(error);
 }
 
 void TfrmMain::TuneLooks()
@@ -210,14 +220,15 @@ void TfrmMain::CreateGrid()
 {
     if (!GDmDatabase || FGrid != nullptr)
         return;
-    FGrid = new TParamGrid(*GDmDatabase, MainLog(), {}, cxGroupBoxParams);
+    FGrid = new TParamGrid(*GDmDatabase, MainLog(), FLanguage->CaptionRule(), cxGroupBoxParams);
     FGrid->setAccessibleDescription(FGrid->objectName());
-    FPfmBar = new TPfmToolBar(*GDmDatabase, {}, cxGroupBoxParams);
+    FPfmBar = new TPfmToolBar(*GDmDatabase, FLanguage->CaptionRule(), cxGroupBoxParams);
     FPfmBar->setAccessibleDescription(FPfmBar->objectName());
     FPfmBar->hide();
     FGrid->SetPfmToolBar(FPfmBar, DevMenu()->Menu());
     FParamsLayout->addWidget(FGrid, 1);
     FParamsLayout->addWidget(FPfmBar);
+    FExportImport->SetGrid(FGrid);
     connect(FGrid, &TParamGrid::saveStatusChanged, FDevList, &TDevListPane::OnDevRcvSave);
     connect(FGrid, &TParamGrid::paramGroupCaptionChanged, cxGroupBoxParams, &QGroupBox::setTitle);
     connect(FDevList, &TDevListPane::selectionChanged, FGrid, &TParamGrid::RefreshSelectedDevsRow);
@@ -402,6 +413,15 @@ void TfrmMain::UpdateActions()
     FActions->UpdateUartActions(serial && send->GetIsActive());
 }
 
+void TfrmMain::ShowInspector()
+{
+    if (!FFrmView)
+        FFrmView = std::make_unique<TfrmView>(this);
+    FFrmView->move(geometry().center() - FFrmView->rect().center());
+    FFrmView->show();
+    FFrmView->raise();
+}
+
 void TfrmMain::FormDestroy()
 {
     FUpdateTimer->stop();
@@ -420,6 +440,8 @@ void TfrmMain::FormDestroy()
     delete FPfmBar;
     FPfmBar = nullptr;
     FLogPane->FreeMainLog();
+    if (const QString error = FLanguage->SaveLanguages(); !error.isEmpty())
+        qWarning("%s", qPrintable(error));
     try {
         FSoftCfg->Save();
     } catch (const EIniFileError &e) {

@@ -1,5 +1,7 @@
 // The localizer over real "Language.ini" and "Cfg.ini" files in a temporary folder.
 
+#include "mainwin/uDevList.h"
+#include "mainwin/uGridResStr.h"
 #include "mainwin/uLanguageRes.h"
 #include "mainwin/uLocaleIds.h"
 #include "mainwin/uResStrTable.h"
@@ -220,9 +222,9 @@ private Q_SLOTS:
     void declaredStringsMatchTheGroup()
     {
         const TResStr *declared[] = {
-            &resParamsQueryFromDevice, &resDevsSelectedNum,    &resSelectedEffect,
-            &resPortBeOccupied,        &resUartEffectDevsHint, &resCptActionSend,
-        };
+            &resParamsQueryFromDevice, &resDevsSelectedNum, &resSelectedEffect, &resPortBeOccupied,
+            &resUartEffectDevsHint,    &resCptActionSend,   &resDevDiffNetwork, &resParamArea2,
+            &resNoSelectedHint,        &resQueryFail};
         for (const TResStr *res : declared) {
             const auto &table = ResStrTable();
             const auto it = std::find_if(table.begin(), table.end(), [res](const TResStrEntry &e) {

@@ -1,8 +1,6 @@
 // The real main window against simulated modules on loopback: search, selection, the device
 // menu, free text, clearing and closing while reads are queued, the search port field.
 
-#include "tests/support/FreePort.h"
-#include "tests/support/ModsimProcess.h"
 #include "WindowRig.h"
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
@@ -12,6 +10,8 @@
 #include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
 #include "transport/uUdpTrx.h"
 
 #include <QAction>
