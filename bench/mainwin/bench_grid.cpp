@@ -68,14 +68,13 @@ struct TGridView
 // One build of the grid for a module that reads nothing back, until it is painted.
 double BuildOnce(TGridView &AView, TUdpTrx &ATrx, TDevice *ADev)
 {
-    ADev->Queue().clear();
+    ATrx.ClearQueue(ADev);
     QElapsedTimer clock;
     clock.start();
     AView.Grid->QueryDevParams(ADev);
     AView.Grid->viewport()->repaint();
     QCoreApplication::processEvents();
     const double ms = clock.nsecsElapsed() / 1e6;
-    Q_UNUSED(ATrx);
     return ms;
 }
 
