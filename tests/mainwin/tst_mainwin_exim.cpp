@@ -11,6 +11,7 @@
 #include "mainwin/uParamGrid.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ class TestMainwinExim : public QObject
 private Q_SLOTS:
     void exportedRowsImportToThreeModules()
     {
-        const quint16 port = ModsimProcess::freePort();
+        const quint16 port = FreeUdpPort();
         ModsimProcess sim;
         QVERIFY2(
             sim.start({QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--port"),
