@@ -10,9 +10,12 @@
 #include "mainwin/uDevList.h"
 #include "mainwin/uDevMenu.h"
 #include "mainwin/uDialogs.h"
+#include "mainwin/uFrmView.h"
 #include "mainwin/uIcons.h"
 #include "mainwin/uLogPane.h"
 #include "mainwin/uMainActions.h"
+#include "mainwin/uMainExportImport.h"
+#include "mainwin/uMainLanguage.h"
 #include "mainwin/uNamed.h"
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
@@ -72,6 +75,10 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(CUpdateInterval);
     BuildLayout();
+    FLanguage = new TMainLanguage(this, FActions->ActionLang, FActions->LangMenu());
+    FExportImport =
+        new TMainExportImport(cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport,
+                              current, [this] { return FLanguage->LegacyCodePage(); });
     WireActions();
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
@@ -144,6 +151,7 @@ void TfrmMain::BuildLayout()
 void TfrmMain::WireActions()
 {
     TMainActions *a = FActions;
+    connect(a->ActionUiDebug, &QAction::triggered, this, &TfrmMain::ShowInspector);
     connect(a->ActionUseUdp, &QAction::triggered, this, [this] { UseTransport(true); });
     connect(a->ActionUseUart, &QAction::triggered, this, [this] { UseTransport(false); });
     connect(a->ActionSearch, &QAction::triggered, this, &TfrmMain::ActionSearchExecute);
@@ -204,6 +212,8 @@ void TfrmMain::FormCreate()
     FSerial->NormaliseEnumFields();
     FSearch->LoadFromSettings();
     GShowStream = GIniOpt.ATShowStream();
+    if (const QString error = FLanguage->LoadLanguages(); !error.isEmpty())
+        MainLog()->AddWarn(error);
 }
 
 void TfrmMain::TuneLooks()
@@ -243,14 +253,15 @@ void TfrmMain::CreateGrid()
 {
     if (!GDmDatabase || FGrid != nullptr)
         return;
-    FGrid = new TParamGrid(*GDmDatabase, MainLog(), {}, cxGroupBoxParams);
+    FGrid = new TParamGrid(*GDmDatabase, MainLog(), FLanguage->CaptionRule(), cxGroupBoxParams);
     FGrid->setAccessibleDescription(FGrid->objectName());
-    FPfmBar = new TPfmToolBar(*GDmDatabase, {}, cxGroupBoxParams);
+    FPfmBar = new TPfmToolBar(*GDmDatabase, FLanguage->CaptionRule(), cxGroupBoxParams);
     FPfmBar->setAccessibleDescription(FPfmBar->objectName());
     FPfmBar->hide();
     FGrid->SetPfmToolBar(FPfmBar, DevMenu()->Menu());
     FParamsLayout->addWidget(FGrid, 1);
     FParamsLayout->addWidget(FPfmBar);
+    FExportImport->SetGrid(FGrid);
     connect(FGrid, &TParamGrid::saveStatusChanged, FDevList, &TDevListPane::OnDevRcvSave);
     connect(FGrid, &TParamGrid::paramGroupCaptionChanged, cxGroupBoxParams, &QGroupBox::setTitle);
     connect(FDevList, &TDevListPane::selectionChanged, FGrid, &TParamGrid::RefreshSelectedDevsRow);
@@ -433,6 +444,15 @@ void TfrmMain::UpdateActions()
     FActions->UpdateUartActions(serial && send->GetIsActive());
 }
 
+void TfrmMain::ShowInspector()
+{
+    if (!FFrmView)
+        FFrmView = std::make_unique<TfrmView>(this);
+    FFrmView->move(geometry().center() - FFrmView->rect().center());
+    FFrmView->show();
+    FFrmView->raise();
+}
+
 void TfrmMain::FormDestroy()
 {
     FUpdateTimer->stop();
@@ -451,6 +471,8 @@ void TfrmMain::FormDestroy()
     delete FPfmBar;
     FPfmBar = nullptr;
     FLogPane->FreeMainLog();
+    if (const QString error = FLanguage->SaveLanguages(); !error.isEmpty())
+        qWarning("%s", qPrintable(error));
     try {
         FSoftCfg->Save();
     } catch (const EIniFileError &e) {

@@ -20,6 +20,9 @@ class TDevice;
 class TDevListPane;
 class TDevMenu;
 class TFwUpHost;
+class TfrmView;
+class TMainExportImport;
+class TMainLanguage;
 class TLogPane;
 class TLogSink;
 class TMainActions;
@@ -55,6 +58,10 @@ public:
     QVBoxLayout *ParamsLayout() const { return FParamsLayout; }
     // Made at the first showing (they need the database); null before.
     TParamGrid *ParamGrid() const { return FGrid; }
+    TMainLanguage *Language() const { return FLanguage; }
+    TMainExportImport *ExportImport() const { return FExportImport; }
+    // "UI debug": the component inspector, made on first use and kept.
+    void ShowInspector();
     TPfmToolBar *PfmToolBar() const { return FPfmBar; }
     TLogPane *LogPane() const { return FLogPane; }
     TRichEditCtrl *MainLog() const;
@@ -128,4 +135,7 @@ private:
     TPfmToolBar *FPfmBar = nullptr; // child of cxGroupBoxParams
     QTimer *FUpdateTimer;
     bool FbShown = false;
+    TMainLanguage *FLanguage;
+    TMainExportImport *FExportImport;
+    std::unique_ptr<TfrmView> FFrmView;
 };

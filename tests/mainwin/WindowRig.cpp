@@ -2,6 +2,7 @@
 
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
+#include "mainwin/uMainLanguage.h"
 #include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
 #include "store/uDmDatabase.h"
@@ -26,6 +27,7 @@ TWindowRig::~TWindowRig()
     Close();
     GDmDatabase.reset();
     QDir::setCurrent(FsOldCwd);
+    SetLanguageIniFile(QString());
 }
 
 bool TWindowRig::Prepare(quint16 AiSearchPort)
@@ -35,6 +37,8 @@ bool TWindowRig::Prepare(quint16 AiSearchPort)
         return false;
     }
     QDir::setCurrent(FDir.path());
+    // The window's languages stay in the test's folder, not beside the test executable.
+    SetLanguageIniFile(FDir.filePath(QStringLiteral("Language.ini")));
     const QString db = FDir.filePath(QStringLiteral("data.db"));
     const QString delivered =
         QDir(qEnvironmentVariable("VANTA_BIN_DIR")).filePath(QStringLiteral("data.db"));
