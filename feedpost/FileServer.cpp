@@ -10,6 +10,7 @@
 
 namespace {
 constexpr std::size_t CBlockSize = 1024;
+constexpr unsigned CMarksPerFlush = 16;
 
 void putLittleEndian(unsigned char *to, std::uint32_t value)
 {
@@ -95,12 +96,17 @@ void FileServer::sendFile(int client)
     }
     FConsole.print("Sending file... \n");
     unsigned long long total = 0;
+    unsigned long long blocks = 0;
     unsigned char block[CBlockSize];
     std::size_t count;
     while ((count = file.read(block, sizeof block)) > 0) {
         SendOutcome outcome = sendBlock(client, block, count);
         total += outcome.sent;
         FConsole.progressDot();
+        // The parent shows the transfer's progress from these marks, so they go out every few
+        // blocks rather than only with the closing line; flush() never waits.
+        if (++blocks % CMarksPerFlush == 0)
+            FConsole.flush();
         if (!outcome.peerTakesData)
             break;
     }

@@ -1,6 +1,7 @@
 #include "transport/uUdpSvr.h"
 
 #include "base/uGlobals.h"
+#include "log/uLogMask.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 
@@ -299,10 +300,11 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
 {
     if (!FLogCtrl)
         return;
-    AddLog(SanitiseForLog(WireToStr(ABytes)), ALineType, AsWhois, haAsc);
+    const QByteArray shown = MaskSecrets(ABytes);
+    AddLog(SanitiseForLog(WireToStr(shown)), ALineType, AsWhois, haAsc);
     // Read here, not cached: the user switches it at run time.
     if (GDebugMode)
-        AddLog(BytesToHexStr(ABytes, QStringLiteral(" ")), ALineType, AsWhois, haHex);
+        AddLog(BytesToHexStr(shown, QStringLiteral(" ")), ALineType, AsWhois, haHex);
 }
 
 void TUdpSvr::AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,
