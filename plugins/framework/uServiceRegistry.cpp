@@ -49,8 +49,9 @@ bool TFormService::ShowModal(std::function<void()> AOnClosed)
         if (*onClosed)
             (*onClosed)();
     });
+    // open() would make it modal to its parent only; the host's whole window must wait.
     form->setWindowModality(Qt::ApplicationModal);
-    form->open();
+    form->show();
     return true;
 }
 
