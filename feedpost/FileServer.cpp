@@ -11,6 +11,7 @@
 namespace {
 constexpr std::size_t CBlockSize = 1024;
 constexpr unsigned CMarksPerFlush = 16;
+constexpr int CSendBuffer = 32 * 1024;
 
 void putLittleEndian(unsigned char *to, std::uint32_t value)
 {
@@ -70,6 +71,7 @@ void FileServer::serveClient(int client)
 {
     FConsole.print("Accept client connection from %s\n", peerAddress(client).c_str());
     setSendTimeout(client, FSendTimeout);
+    limitSendBuffer(client, CSendBuffer);
     if (FFile.checksum == 0 || sendHeader(client))
         sendFile(client);
     closeClient(client);

@@ -8,6 +8,7 @@ TWifiUpgrade::TWifiUpgrade(TSendFn ASend, QObject *AParent)
     : QObject(AParent), FSend(std::move(ASend)), FServer(this)
 {
     FTimeout.setSingleShot(true);
+    FTimeout.setTimerType(Qt::PreciseTimer); // never earlier than the time the user was given
     SetTimeoutSeconds(CDefTimeoutSeconds);
     connect(&FTimeout, &QTimer::timeout, this, [this] {
         FbWaiting = false;

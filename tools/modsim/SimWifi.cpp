@@ -124,8 +124,10 @@ QString SimWifi::startUpgrade(const QString &values)
     FDownloadRoute = FRoute;
     FDownload = new QTcpSocket(this);
     QTcpSocket *socket = FDownload;
-    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+    // The receive buffer is set before connecting: only then does it bound the TCP window.
+    if (FOptions.upgRate > 0 && socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0))
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (FOptions.upgRate > 0) {
             socket->setReadBufferSize(kReceiveBuffer);
             FPace->start();
