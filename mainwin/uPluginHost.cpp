@@ -1,8 +1,8 @@
 #include "mainwin/uPluginHost.h"
 
+#include "base/uGlobals.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
-#include "base/uGlobals.h"
 #include "plugins/framework/uNotifyManager.h"
 #include "plugins/framework/uPluginManager.h"
 #include "plugins/framework/uServiceRegistry.h"
@@ -101,8 +101,8 @@ void TPluginHost::LoadPlugins(const QString &AsFolder)
         TPluginParams result;
         if (DescribedAction(service, result) == nullptr)
             continue;
-        QAction *item = FDevMenu->addAction(ValueOr(result, QStringLiteral("Caption"),
-                                                    service->Name()));
+        QAction *item =
+            FDevMenu->addAction(ValueOr(result, QStringLiteral("Caption"), service->Name()));
         item->setObjectName(QStringLiteral("miPlugin_%1").arg(service->Name()));
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, item] { PluginMenuItemClick(item); });
