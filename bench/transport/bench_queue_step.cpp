@@ -3,7 +3,7 @@
 // and every head is resent.
 // Usage: bench_queue_step [DEVICES] [ORDERS_PER_DEVICE]
 
-#include "tests/transport/StubTrx.h"
+#include "transport/uTRX.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -13,10 +13,20 @@
 
 namespace {
 
-class TCountingTrx : public TStubTrx
+// A transceiver without a transport: every other operation does nothing.
+class TCountingTrx : public TTrx
 {
 public:
     long Sends = 0;
+
+    TDevice *GetCurrentDev() override { return nullptr; }
+    void SetCurrentDev(TDevice *) override {}
+    QString GetDevsCaption() override { return {}; }
+    void SetTrxParam(const TTrxParam &) override {}
+    bool GetIsActive() override { return true; }
+    bool SetIsActive(bool AbActive) override { return AbActive; }
+    void Search() override {}
+    TRichEditCtrl *CreatLogCtrl(TLogSink *) override { return nullptr; }
 
 protected:
     void DoSendStr(TDevice *, const QString &) override { ++Sends; }

@@ -1,7 +1,6 @@
 #include "CliProcess.h"
 
-#include <QDir>
-#include <QProcess>
+#include "tests/support/ChildProcess.h"
 
 namespace {
 // Long enough for a run with several time-outs; a hanging tool fails the test instead.
@@ -15,28 +14,22 @@ QStringList CliRun::lines() const
 
 QString cliProgram()
 {
-    return QDir(qEnvironmentVariable("VANTA_BIN_DIR")).filePath(QStringLiteral("vanta-cli"));
+    return BinPath(QStringLiteral("vanta-cli"));
 }
 
 QString dataDb()
 {
-    return QDir(qEnvironmentVariable("VANTA_BIN_DIR")).filePath(QStringLiteral("data.db"));
+    return BinPath(QStringLiteral("data.db"));
 }
 
 CliRun runCli(const QStringList &arguments)
 {
     CliRun run;
-    QProcess p;
-    p.start(cliProgram(), arguments);
-    if (!p.waitForFinished(kRunMs)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = QStringLiteral("vanta-cli did not end within %1 ms").arg(kRunMs);
-        return run;
-    }
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    if (p.exitStatus() == QProcess::NormalExit)
-        run.exitCode = p.exitCode();
+    TChildProcess p;
+    run.exitCode = p.Run(cliProgram(), arguments, kRunMs);
+    run.out = QString::fromUtf8(p.Stdout());
+    run.err = QString::fromUtf8(p.Stderr());
+    if (run.exitCode == -1)
+        run.err += QStringLiteral("\nvanta-cli crashed or did not end within %1 ms").arg(kRunMs);
     return run;
 }

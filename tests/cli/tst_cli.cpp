@@ -2,9 +2,12 @@
 // loopback (on a port of the test's own, never the default 48899), and over a serial line.
 
 #include "CliProcess.h"
-#include "ModsimProcess.h"
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SkipOrFail.h"
+#include "tests/support/SocatPty.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -52,7 +55,7 @@ private:
 
 bool TstCli::startSim(ModsimProcess &sim, const QStringList &extra)
 {
-    const QString port = QString::number(ModsimProcess::freePort());
+    const QString port = QString::number(FreeUdpPort());
     FNet = {QStringLiteral("--port"), port, QStringLiteral("--bind"), QStringLiteral("127.0.0.1")};
     return sim.start(QStringList{QStringLiteral("--count"), QStringLiteral("3"),
                                  QStringLiteral("--port"), port, QStringLiteral("--db"), dataDb()} +
@@ -242,16 +245,14 @@ void TstCli::sendPrintsTheReply()
 
 void TstCli::serialLine()
 {
-    if (QStandardPaths::findExecutable("socat").isEmpty())
-        QSKIP("socat is not installed");
+    if (!SocatPty::available())
+        VANTA_SKIP_OR_FAIL("socat is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString moduleEnd = dir.filePath("module");
-    const QString hostEnd = dir.filePath("host");
-    QProcess socat;
-    socat.start("socat", {"pty,raw,echo=0,link=" + moduleEnd, "pty,raw,echo=0,link=" + hostEnd});
-    QVERIFY(socat.waitForStarted());
-    QTRY_VERIFY(QFile::exists(moduleEnd) && QFile::exists(hostEnd));
+    SocatPty socat;
+    QVERIFY2(socat.start(), qPrintable(socat.errors()));
+    const QString moduleEnd = socat.endA();
+    const QString hostEnd = socat.endB();
     {
         ModsimProcess sim;
         QVERIFY2(sim.start({"--serial", moduleEnd, "--db", dataDb()}), qPrintable(sim.errors()));
@@ -275,8 +276,6 @@ void TstCli::serialLine()
     const CliRun missing = runCli({"--serial", dir.filePath("nothing"), "read"});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY(missing.err.contains("does not exist"));
-    socat.terminate();
-    QVERIFY(socat.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

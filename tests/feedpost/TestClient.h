@@ -5,9 +5,6 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// A port nobody listens on right now (bound once to port 0 to learn it).
-quint16 freePort();
-
 class TestClient
 {
 public:

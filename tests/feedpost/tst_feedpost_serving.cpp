@@ -4,6 +4,7 @@
 #include "FeedpostRun.h"
 #include "TestClient.h"
 #include "TestFiles.h"
+#include "tests/support/FreePort.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,7 +90,7 @@ void TestFeedpostServing::restartsAtOnceOnTheSamePort()
 {
     const QString path = FDir.filePath("five.bin");
     QVERIFY(writeFile(path, QByteArray::fromHex("01020304ff")));
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     for (int round = 0; round < 2; ++round) {
         FeedpostRun run({QString::number(port), path});
         QVERIFY2(run.waitForOutput("Waiting for client ...\n"), run.output().constData());
@@ -102,7 +103,7 @@ void TestFeedpostServing::restartsAtOnceOnTheSamePort()
 
 void TestFeedpostServing::servesClientsOneAfterAnother()
 {
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), FBigPath});
     TestClient first, second;
     QVERIFY(first.connectTo(port));
@@ -134,7 +135,7 @@ void TestFeedpostServing::survivesClientLeavingEarly()
 {
     QFETCH(int, bytesRead);
     QFETCH(bool, reset);
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), FBigPath});
     {
         TestClient leaving;
@@ -170,7 +171,7 @@ void TestFeedpostServing::readerPace()
 {
     QFETCH(int, pauseMs);
     QFETCH(bool, getsAll);
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), FBigPath}, withSendTimeout(1000));
 
     TestClient paced;
@@ -200,7 +201,7 @@ void TestFeedpostServing::servesFileAsItIsNow()
     const QByteArray original = QByteArray::fromHex("01020304ff");
     const QByteArray replacement = patternBytes(3000);
     QVERIFY(writeFile(path, original));
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), path});
     const QByteArray header = headerFor(original);
 
@@ -232,7 +233,7 @@ void TestFeedpostServing::keepsEndOfFileForClientThatSentData()
     const QString path = FDir.filePath("request.bin");
     const QByteArray content = patternBytes(32 * 1024);
     QVERIFY(writeFile(path, content));
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), path});
     TestClient client;
     QVERIFY(client.connectTo(port));
@@ -265,7 +266,7 @@ void TestFeedpostServing::outputNeverHoldsUpServing()
     QVERIFY(reader >= 0);
     QVERIFY(fcntl(reader, F_SETPIPE_SZ, 4096) >= 0);
 
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), path}, [&](QProcess &process) {
         if (output == "closed") {
             process.setChildProcessModifier([] {

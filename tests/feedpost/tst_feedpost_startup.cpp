@@ -3,6 +3,7 @@
 #include "FeedpostRun.h"
 #include "TestClient.h"
 #include "TestFiles.h"
+#include "tests/support/FreePort.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,7 +97,7 @@ void TestFeedpostStartup::servesFile()
     QFETCH(QByteArray, headerHex);
     const QString path = FDir.filePath("image.bin");
     QVERIFY(writeFile(path, content));
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     FeedpostRun run({QString::number(port), path});
     QVERIFY(run.waitForOutput("Waiting for client ...\n"));
     QVERIFY(run.output().startsWith(checksumLine));
@@ -159,7 +160,7 @@ void TestFeedpostStartup::failsToStart()
     QFETCH(QStringList, arguments);
     QFETCH(Holder, holder);
     QFETCH(QString, lastLine);
-    const quint16 port = freePort();
+    const quint16 port = FreeTcpPort();
     const QString file = FDir.filePath("small.bin");
     QVERIFY(writeFile(file, "abc"));
     QFile huge(FDir.filePath("huge.bin")); // sparse: no disk space used

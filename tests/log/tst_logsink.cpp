@@ -1,7 +1,7 @@
 // Several consoles on one sink: order, threads, the timed flush and the line bound.
 
-#include "LogLines.h"
 #include "log/uRichEditCtrl.h"
+#include "tests/support/LogProbe.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,7 +39,7 @@ void TstLogSink::consolesShareOneOrder()
                                QStringLiteral(">[trx]"),  QStringLiteral("2"),
                                QStringLiteral(">[main]"), QStringLiteral("3"),
                                QStringLiteral(">[trx]"),  QStringLiteral("4")};
-    QCOMPARE(Lines(sink), expected);
+    QCOMPARE(LogProbe::documentLines(sink), expected);
     QCOMPARE(sink.LineCount(), 8);
 }
 
@@ -64,7 +64,7 @@ void TstLogSink::otherThreadEntriesArriveIntactAndInOrder()
     }
     QVERIFY(writer->wait(30000));
 
-    const QStringList lines = Lines(sink);
+    const QStringList lines = LogProbe::documentLines(sink);
     QCOMPARE(lines.size(), 4 * CCount);
     int next[2] = {0, 0};
     for (int i = 0; i < lines.size(); i += 2) {
@@ -110,7 +110,7 @@ void TstLogSink::boundDropsOldestLines()
     }
     for (int i = 250; i < CTotal; ++i)
         log.AddHint(QString::number(i));
-    const QStringList lines = Lines(sink);
+    const QStringList lines = LogProbe::documentLines(sink);
     QVERIFY2(lines.size() >= 100 && lines.size() <= 110, qPrintable(QString::number(lines.size())));
     // The newest lines, contiguous, ending with the last one.
     for (int i = 0; i < lines.size(); ++i)
@@ -134,11 +134,11 @@ void TstLogSink::clearedBeyondTheLineLimit()
     log.setHeadFilter(TsetHeadType{htNull});
     for (int i = 0; i < 10; ++i)
         log.AddHint(QString::number(i));
-    QCOMPARE(Lines(sink).size(), 10); // at the limit, not beyond it
+    QCOMPARE(LogProbe::documentLines(sink).size(), 10); // at the limit, not beyond it
     log.AddHint(QStringLiteral("10"));
-    QCOMPARE(Lines(sink).size(), 11);
+    QCOMPARE(LogProbe::documentLines(sink).size(), 11);
     log.AddHint(QStringLiteral("next"));
-    QCOMPARE(Lines(sink), QStringList{QStringLiteral("next")});
+    QCOMPARE(LogProbe::documentLines(sink), QStringList{QStringLiteral("next")});
     QCOMPARE(sink.Document()->firstBlock().begin().fragment().charFormat().fontWeight(),
              int(QFont::Bold));
     QCOMPARE(TLogSink().ClearAtLines(), 16777215);

@@ -1,8 +1,8 @@
 // What one console writes: which entries, which head fields in which order, which look.
 
-#include "LogLines.h"
-#include "log/uRichEditCtrl.h"
 #include "base/uGlobals.h"
+#include "log/uRichEditCtrl.h"
+#include "tests/support/LogProbe.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -89,10 +89,11 @@ void TstRichEditCtrl::showStreamSilencesTrafficOnly()
     log.setHeadFilter(TsetHeadType{htNull});
     GShowStream = false;
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
-    QCOMPARE(Lines(sink), written ? QStringList{QStringLiteral("data")} : QStringList());
+    QCOMPARE(LogProbe::documentLines(sink),
+             written ? QStringList{QStringLiteral("data")} : QStringList());
     GShowStream = true;
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
-    QCOMPARE(Lines(sink).size(), written ? 2 : 1);
+    QCOMPARE(LogProbe::documentLines(sink).size(), written ? 2 : 1);
 }
 
 void TstRichEditCtrl::headText_data()
@@ -163,7 +164,7 @@ void TstRichEditCtrl::headText()
     default:
         QFAIL("row kind not covered");
     }
-    QStringList lines = Lines(sink);
+    QStringList lines = LogProbe::documentLines(sink);
     // The trailing line break of the data makes an empty last line.
     QCOMPARE(lines.takeLast(), QString());
     QCOMPARE(lines.takeLast(), QStringLiteral("AT+VER"));
@@ -221,7 +222,7 @@ void TstRichEditCtrl::prefixAndMultiLineMessage()
                 QStringLiteral("Local IP:\r\n"));
     const QStringList expected{QStringLiteral(">[Hint]"), QStringLiteral("Local IP:"),
                                QStringLiteral("127.0.0.1"), QStringLiteral("10.0.0.2")};
-    QCOMPARE(Lines(sink), expected);
+    QCOMPARE(LogProbe::documentLines(sink), expected);
     QCOMPARE(LineFormat(sink.Document()->firstBlock()).fontPointSize(), 10.0);
     // Every line of a multi-line message keeps the message look.
     QCOMPARE(LineFormat(sink.Document()->lastBlock()).fontWeight(), int(QFont::Bold));

@@ -1,7 +1,8 @@
 // The module simulator over real loopback sockets: search, AT exchange, the behaviour options,
 // the command database, many modules at once, and its command line.
 
-#include "ModsimProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -123,7 +124,7 @@ void TstModsimNet::search()
     QFETCH(QString, to);
     QFETCH(QStringList, expected);
 
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess sim;
     QVERIFY2(sim.start(withPort(args, port)), qPrintable(sim.errors()));
     QCOMPARE(sim.readyLine(),
@@ -221,7 +222,7 @@ void TstModsimNet::commands()
     QFETCH(QStringList, requests);
     QFETCH(QStringList, replies);
 
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess sim;
     QVERIFY2(sim.start(withPort(args, port)), qPrintable(sim.errors()));
     Host host;
@@ -244,7 +245,7 @@ void TstModsimNet::commands()
 
 void TstModsimNet::delayHoldsTheAnswer()
 {
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess sim;
     QVERIFY(sim.start(withPort({"--delay", "300"}, port)));
     Host host;
@@ -279,7 +280,7 @@ void TstModsimNet::readsDefaultsFromDatabase()
     QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess sim;
     QVERIFY(sim.start(withPort({"--db", path, "--count", "1"}, port)));
     Host host;
@@ -300,7 +301,7 @@ void TstModsimNet::readsDefaultsFromDatabase()
 void TstModsimNet::manyModulesAnswerOneSearch()
 {
     constexpr int count = 600;
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess sim;
     QVERIFY(sim.start(withPort({"--count", QString::number(count)}, port)));
     QCOMPARE(sim.readyLine(),
@@ -316,7 +317,7 @@ void TstModsimNet::manyModulesAnswerOneSearch()
 
 void TstModsimNet::secondSimulatorOnSameAddressesFails()
 {
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     ModsimProcess first;
     QVERIFY(first.start(withPort({"--count", "2"}, port)));
     ModsimProcess second;

@@ -1,46 +1,16 @@
 // The module simulator on a real pseudo-terminal pair made by socat: transparent mode, the
 // "+++" / "a" handshake, AT commands in configuration mode, "AT+ENTM", and a paused reply.
 
-#include "ModsimProcess.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SkipOrFail.h"
+#include "tests/support/SocatPty.h"
 
-#include <QFile>
 #include <QSerialPort>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 constexpr int kWaitMs = 5000;
-
-// socat's two pseudo-terminals, reached through links in a temporary folder.
-class PtyPair
-{
-public:
-    bool start()
-    {
-        if (!FDir.isValid())
-            return false;
-        const QString link = QStringLiteral("pty,raw,echo=0,link=%1");
-        FSocat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                               link.arg(moduleEnd()), link.arg(hostEnd())});
-        return FSocat.waitForStarted(kWaitMs);
-    }
-    bool ready() const { return QFile::exists(moduleEnd()) && QFile::exists(hostEnd()); }
-    QString moduleEnd() const { return FDir.filePath(QStringLiteral("module")); }
-    QString hostEnd() const { return FDir.filePath(QStringLiteral("host")); }
-    ~PtyPair()
-    {
-        FSocat.terminate();
-        if (!FSocat.waitForFinished(kWaitMs))
-            FSocat.kill();
-        FSocat.waitForFinished(kWaitMs);
-    }
-
-private:
-    QTemporaryDir FDir;
-    QProcess FSocat;
-};
 
 } // namespace
 
@@ -54,7 +24,7 @@ private Q_SLOTS:
     void pauseCutsTheReply();
 
 private:
-    bool startModule(PtyPair &pty, ModsimProcess &sim, const QStringList &extra);
+    bool startModule(SocatPty &pty, ModsimProcess &sim, const QStringList &extra);
     // Sends text and checks that exactly the expected bytes come back.
     void expectReply(const QByteArray &sent, const QByteArray &expected);
 
@@ -64,22 +34,17 @@ private:
 
 void TstModsimSerial::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-        QSKIP("socat is not installed");
+    if (!SocatPty::available())
+        VANTA_SKIP_OR_FAIL("socat is not installed");
 }
 
-bool TstModsimSerial::startModule(PtyPair &pty, ModsimProcess &sim, const QStringList &extra)
+bool TstModsimSerial::startModule(SocatPty &pty, ModsimProcess &sim, const QStringList &extra)
 {
-    if (!pty.start())
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!pty.ready() && clock.elapsed() < kWaitMs)
-        QTest::qWait(20);
-    if (!pty.ready() || !sim.start(QStringList{"--serial", pty.moduleEnd()} + extra))
+    // The module on end A, the host on end B.
+    if (!pty.start() || !sim.start(QStringList{"--serial", pty.endA()} + extra))
         return false;
     delete FHost;
-    FHost = new QSerialPort(pty.hostEnd(), this);
+    FHost = new QSerialPort(pty.endB(), this);
     FGot.clear();
     connect(FHost, &QSerialPort::readyRead, this, [this] { FGot += FHost->readAll(); });
     return FHost->open(QIODevice::ReadWrite) && FHost->setBaudRate(115200);
@@ -95,11 +60,11 @@ void TstModsimSerial::expectReply(const QByteArray &sent, const QByteArray &expe
 
 void TstModsimSerial::configurationMode()
 {
-    PtyPair pty;
+    SocatPty pty;
     ModsimProcess sim;
     QVERIFY2(startModule(pty, sim, {}), qPrintable(sim.errors()));
     QCOMPARE(sim.readyLine(),
-             QStringLiteral("modsim: 1 modules on serial %1 at 115200 baud").arg(pty.moduleEnd()));
+             QStringLiteral("modsim: 1 modules on serial %1 at 115200 baud").arg(pty.endA()));
 
     // Transparent: the command is data and gets nothing, so "a" is the first answer.
     FHost->write("AT+VER\r\n");
@@ -121,7 +86,7 @@ void TstModsimSerial::configurationMode()
 
 void TstModsimSerial::pauseCutsTheReply()
 {
-    PtyPair pty;
+    SocatPty pty;
     ModsimProcess sim;
     QVERIFY2(startModule(pty, sim, {"--serial-cmd-mode", "--echo", "--pause-ms", "400"}),
              qPrintable(sim.errors()));

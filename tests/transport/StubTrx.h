@@ -1,6 +1,6 @@
 #pragma once
 // A transceiver without a transport: every ISend operation of a transport does nothing, so a
-// subclass only says what a send does. Used by the queue tests and the queue benchmark.
+// subclass only says what a send does. Used by the queue tests.
 
 #include "transport/uTRX.h"
 

@@ -2,19 +2,12 @@
 // A network transceiver on loopback only, with its log captured line by line and its events
 // recorded: what the end-to-end tests and the namespace probe drive.
 
-#include "log/uLogSink.h"
 #include "model/uOrder.h"
+#include "tests/support/LogProbe.h"
 #include "transport/uUdpTrx.h"
 
 #include <QString>
 #include <vector>
-
-struct TLogLine
-{
-    TeLineType Type;
-    QString Head;
-    QString Msg;
-};
 
 struct TOrderEvent
 {
@@ -31,20 +24,20 @@ public:
     TUdpRig(quint16 AiPort, quint32 AiIntervalMs, int AiReSendNum,
             const QStringList &AAddresses = {QStringLiteral("127.0.0.1")});
 
-    TLogSink Sink;
+    LogProbe Probe;
     TUdpTrx Trx;
     std::vector<TOrderEvent> Events;
     std::vector<QString> RawTexts;
 
-    const std::vector<TLogLine> &Log();
+    const std::vector<TLogEntry> &Log() { return Probe.all(); }
     // Lines of that kind whose message contains AsMsg and whose head contains AsHead.
-    int CountLines(TeLineType AType, const QString &AsMsg, const QString &AsHead = {});
+    int CountLines(TeLineType AType, const QString &AsMsg, const QString &AsHead = {})
+    {
+        return Probe.count(AType, AsMsg, AsHead);
+    }
     // All lines as text, for failure messages.
-    QString LogText();
+    QString LogText() { return Probe.text(); }
 
     TDevice *DeviceAt(const QString &AsPeerIp);
     static TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord, int AiParams);
-
-private:
-    std::vector<TLogLine> FLines;
 };

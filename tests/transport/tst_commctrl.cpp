@@ -1,11 +1,11 @@
 // The port controller over real pseudo-terminals: setting names and values, the read interval
 // time-out, open/close/send log lines, burst cutting, and a port that vanishes while open.
 
-#include "LogProbe.h"
-#include "SocatPty.h"
+#include "base/uGlobals.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
-#include "base/uGlobals.h"
+#include "tests/support/LogProbe.h"
+#include "tests/support/SocatPty.h"
 #include "transport/uCommCtrl.h"
 
 #include <QSerialPort>

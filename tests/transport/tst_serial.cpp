@@ -2,13 +2,14 @@
 // settings, query and save against the module simulator, replies cut by a pause, and the wait
 // after a send.
 
-#include "../tools/ModsimProcess.h"
-#include "LogProbe.h"
-#include "SocatPty.h"
-#include "log/uLogSink.h"
-#include "log/uRichEditCtrl.h"
 #include "base/uGlobals.h"
 #include "base/uResStr.h"
+#include "log/uLogSink.h"
+#include "log/uRichEditCtrl.h"
+#include "tests/support/LogProbe.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SkipOrFail.h"
+#include "tests/support/SocatPty.h"
 #include "transport/uUartTrx.h"
 
 #include <QElapsedTimer>
@@ -102,8 +103,8 @@ private:
 
 void TstSerial::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-        QSKIP("socat is not installed");
+    if (!SocatPty::available())
+        VANTA_SKIP_OR_FAIL("socat is not installed");
     QVERIFY2(QFile::exists(ModsimProcess::program()), "modsim is not built");
 }
 

@@ -3,7 +3,9 @@
 // each. The search must leave from both addresses with the search port as source port, and the
 // module behind B must be registered on B and be talked to through B only.
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetnsPair.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,74 +15,17 @@
 
 namespace {
 
-// The namespaces and links of one test run, named after our pid; removed on every way out.
-class TNetnsPair
+// The tool's namespace with two adapters, 10.77.1.1 and 10.77.2.1, a far namespace behind each
+// (.2); all removed on every way out.
+struct TTwoAdapters
 {
-public:
-    TNetnsPair()
-    {
-        const QString id = QString::number(QCoreApplication::applicationPid());
-        Tool = QStringLiteral("vt%1t").arg(id);
-        FarA = QStringLiteral("vt%1a").arg(id);
-        FarB = QStringLiteral("vt%1b").arg(id);
-        LinkA = QStringLiteral("va%1").arg(id);
-        LinkB = QStringLiteral("vb%1").arg(id);
-    }
-    ~TNetnsPair()
-    {
-        for (const QString &ns : FMade)
-            RunCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns});
-    }
-    TNetnsPair(const TNetnsPair &) = delete;
-    TNetnsPair &operator=(const TNetnsPair &) = delete;
+    NetnsPair A{QStringLiteral("a"), QStringLiteral("10.77.1")};
+    NetnsPair B{QStringLiteral("b"), QStringLiteral("10.77.2"), &A}; // goes before A
+    const QString &Tool = A.Near;
+    const QString &FarA = A.Far;
+    const QString &FarB = B.Far;
 
-    // False with the failing command's output.
-    bool Make(QString *AError)
-    {
-        for (const QString &ns : {Tool, FarA, FarB}) {
-            if (!Ip({QStringLiteral("netns"), QStringLiteral("add"), ns}, AError))
-                return false;
-            FMade << ns;
-        }
-        return Link(LinkA, FarA, QStringLiteral("10.77.1"), AError) &&
-               Link(LinkB, FarB, QStringLiteral("10.77.2"), AError);
-    }
-
-    QString Tool, FarA, FarB, LinkA, LinkB;
-
-private:
-    bool Ip(const QStringList &AArgs, QString *AError)
-    {
-        QByteArray output;
-        if (RunCommand(QStringLiteral("ip"), AArgs, &output) == 0)
-            return true;
-        *AError = QStringLiteral("ip %1: %2")
-                      .arg(AArgs.join(QLatin1Char(' ')), QString::fromUtf8(output));
-        return false;
-    }
-    // A veth pair: ANet.1 in the tool's namespace, ANet.2 in AFar.
-    bool Link(const QString &AName, const QString &AFar, const QString &ANet, QString *AError)
-    {
-        const QString peer = AName + QLatin1Char('p');
-        return Ip({QStringLiteral("link"), QStringLiteral("add"), AName, QStringLiteral("netns"),
-                   Tool, QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
-                   QStringLiteral("name"), peer, QStringLiteral("netns"), AFar},
-                  AError) &&
-               Ip({QStringLiteral("-n"), Tool, QStringLiteral("addr"), QStringLiteral("add"),
-                   ANet + QStringLiteral(".1/24"), QStringLiteral("dev"), AName},
-                  AError) &&
-               Ip({QStringLiteral("-n"), AFar, QStringLiteral("addr"), QStringLiteral("add"),
-                   ANet + QStringLiteral(".2/24"), QStringLiteral("dev"), peer},
-                  AError) &&
-               Ip({QStringLiteral("-n"), Tool, QStringLiteral("link"), QStringLiteral("set"), AName,
-                   QStringLiteral("up")},
-                  AError) &&
-               Ip({QStringLiteral("-n"), AFar, QStringLiteral("link"), QStringLiteral("set"), peer,
-                   QStringLiteral("up")},
-                  AError);
-    }
-
-    QStringList FMade;
+    bool Make(QString *AError) { return A.Make(AError) && B.Make(AError); }
 };
 
 QJsonObject DeviceOn(const QJsonArray &ADevices, const QString &APeerIp)
@@ -111,10 +56,11 @@ class TstUdpNetns : public QObject
 private Q_SLOTS:
     void searchAndCommandsPerAdapter()
     {
-        TNetnsPair net;
+        if (const QString why = NetnsPair::Unavailable(); !why.isEmpty())
+            VANTA_SKIP_OR_FAIL(qPrintable(why));
+        TTwoAdapters net;
         QString error;
-        if (!net.Make(&error))
-            QSKIP(qPrintable(QStringLiteral("network namespaces not available: ") + error));
+        QVERIFY2(net.Make(&error), qPrintable(error));
 
         const quint16 port = 48899; // each namespace has its own ports
         const QString modsim = BinPath(QStringLiteral("modsim"));

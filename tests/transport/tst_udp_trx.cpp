@@ -1,8 +1,9 @@
 // The network transceiver end to end: real sockets on loopback against the module simulator.
 
-#include "ChildProcess.h"
 #include "UdpRig.h"
 #include "base/uGlobals.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 
 #include <QRandomGenerator>
 #include <QUdpSocket>

@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
                             {QStringLiteral("value"), rig.Events[0].Values}};
     }
     QJsonArray log;
-    for (const TLogLine &line : rig.Log())
-        log.append(QJsonObject{{QStringLiteral("type"), int(line.Type)},
+    for (const TLogEntry &line : rig.Log())
+        log.append(QJsonObject{{QStringLiteral("type"), int(line.LineType)},
                                {QStringLiteral("head"), line.Head},
                                {QStringLiteral("msg"), line.Msg}});
     out[QStringLiteral("log")] = log;

@@ -11,6 +11,8 @@ class SocatPty
 public:
     ~SocatPty();
 
+    // Whether socat is installed.
+    static bool available();
     // Starts socat and waits until both ends exist and data flows. False on failure; see errors().
     bool start();
     // Ends socat (by its own pid) and waits for it.

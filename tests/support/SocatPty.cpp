@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 constexpr int CStartMs = 10000;
@@ -10,6 +11,11 @@ constexpr int CStartMs = 10000;
 SocatPty::~SocatPty()
 {
     kill();
+}
+
+bool SocatPty::available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty();
 }
 
 bool SocatPty::start()
