@@ -1,6 +1,7 @@
 #include "PluginRig.h"
 
 #include "model/uDevice.h"
+#include "tests/support/FreePort.h"
 
 #include <QAction>
 #include <QDialog>
@@ -50,7 +51,7 @@ bool TPluginRig::Install(const QStringList &AFromBin, const QStringList &AFromPr
 
 bool TPluginRig::StartModules(int AiCount, const QStringList &AArgs, QString *AError)
 {
-    const quint16 port = ModsimProcess::freePort();
+    const quint16 port = FreeUdpPort();
     if (!Sim.start(QStringList{QStringLiteral("--count"), QString::number(AiCount),
                                QStringLiteral("--base"), FsBase, QStringLiteral("--port"),
                                QString::number(port)} +

@@ -4,10 +4,10 @@
 // plug-in host wired to a device menu, a quick-action tool bar and a main log as the main
 // window wires it.
 
-#include "../tools/ModsimProcess.h"
 #include "../transport/UdpRig.h"
 #include "log/uRichEditCtrl.h"
 #include "mainwin/uPluginHost.h"
+#include "tests/support/ModsimProcess.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>

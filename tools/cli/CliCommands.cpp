@@ -1,12 +1,13 @@
 #include "tools/cli/CliCommands.h"
 
+#include "base/uPublic.h"
+#include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
-#include "base/uPublic.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
-#include "model/uDevice.h"
+#include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -223,6 +224,12 @@ int RunCliCommand(const TCliOptions &AOptions)
         break;
     case TCliCommand::Send:
         status = RunSend(session, AOptions, devs);
+        break;
+    case TCliCommand::WifiUpgrade:
+        status = RunWifiUpgrade(session, AOptions, devs);
+        break;
+    case TCliCommand::WifiJoin:
+        status = RunWifiJoin(session, AOptions, devs);
         break;
     case TCliCommand::Search:
         break;

@@ -13,7 +13,9 @@ enum class TCliCommand
     Search,
     Read,
     Set,
-    Send
+    Send,
+    WifiUpgrade,
+    WifiJoin
 };
 
 struct TCliOptions
@@ -37,6 +39,12 @@ struct TCliOptions
     TrOpenCom Serial;
     bool bEnterConfig = false;
     bool bExitConfig = false;
+
+    QString sFile;       // wifi-upgrade: the firmware file
+    QString sSsid;       // wifi-join
+    QString sKey;        // wifi-join: empty for an open network
+    bool bApSta = false; // wifi-join: APSTA instead of STA
+    int iTimeoutS = 60;  // wifi-upgrade: seconds without a word from the module
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

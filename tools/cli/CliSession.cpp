@@ -1,9 +1,9 @@
 #include "tools/cli/CliSession.h"
 
-#include "log/uLogSink.h"
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "log/uLogSink.h"
 #include "tools/cli/CliText.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpTrx.h"
@@ -300,4 +300,16 @@ bool TCliSession::SendAndExpect(TDevice *ADev, const QString &AsText, const QStr
     FTrx->RegisterOnRcvStr(nullptr);
     FlushLog();
     return received.contains(AsExpect, Qt::CaseInsensitive);
+}
+
+void TCliSession::SendRaw(TDevice *ADev, const QString &AsText)
+{
+    if (FTrx != nullptr)
+        FTrx->SendStrToDev(ADev, AsText);
+}
+
+void TCliSession::ListenRaw(std::function<void(TDevice *, const QString &)> AOnText)
+{
+    if (FTrx != nullptr)
+        FTrx->RegisterOnRcvStr(std::move(AOnText));
 }
