@@ -23,7 +23,16 @@ TFeedpostServer::TFeedpostServer(QObject *AParent) : QObject(AParent) {}
 TFeedpostServer::~TFeedpostServer()
 {
     Stop();
-    // Children still ending are killed and reaped by their own destructors right after this.
+    // At the end no server may outlive us: whatever is still ending is ended and reaped here.
+    for (QProcess *proc : findChildren<QProcess *>()) {
+        if (proc->state() == QProcess::NotRunning)
+            continue;
+        proc->terminate();
+        if (!proc->waitForFinished(1000)) {
+            proc->kill();
+            proc->waitForFinished(1000);
+        }
+    }
 }
 
 quint16 TFeedpostServer::FirstFreeTcpPort(quint16 AiFrom)
