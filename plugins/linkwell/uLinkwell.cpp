@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -26,6 +28,27 @@ template <typename T> T *Named(T *AWidget, const QString &AsName)
     AWidget->setObjectName(AsName);
     AWidget->setAccessibleDescription(AsName);
     return AWidget;
+}
+
+// An eye from the icon theme, or drawn here where the theme has none.
+QIcon RevealIcon()
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("view-visible"));
+    if (!themed.isNull())
+        return themed;
+    QPixmap eye(32, 32);
+    eye.fill(Qt::transparent);
+    QPainter painter(&eye);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(70, 70, 70), 2.5));
+    QPainterPath lids;
+    lids.moveTo(3, 16);
+    lids.quadTo(16, 3, 29, 16);
+    lids.quadTo(16, 29, 3, 16);
+    painter.drawPath(lids);
+    painter.setBrush(QColor(70, 70, 70));
+    painter.drawEllipse(QPointF(16, 16), 5, 5);
+    return QIcon(eye);
 }
 
 } // namespace
@@ -89,13 +112,10 @@ void TFrmLinkwell::BuildForm()
     // The key is a secret: hidden while typed, shown only on request.
     cxTextEdit2->setEchoMode(QLineEdit::Password);
     cxTextEdit2->setPlaceholderText(QStringLiteral("[未加密]"));
-    QAction *reveal = cxTextEdit2->addAction(QIcon::fromTheme(QStringLiteral("view-visible")),
-                                             QLineEdit::TrailingPosition);
+    QAction *reveal = cxTextEdit2->addAction(RevealIcon(), QLineEdit::TrailingPosition);
     reveal->setObjectName(QStringLiteral("actRevealKey"));
     reveal->setCheckable(true);
     reveal->setToolTip(QStringLiteral("显示密码"));
-    if (reveal->icon().isNull())
-        reveal->setText(QStringLiteral("👁"));
     connect(reveal, &QAction::toggled, this, [this](bool AbShown) {
         cxTextEdit2->setEchoMode(AbShown ? QLineEdit::Normal : QLineEdit::Password);
     });

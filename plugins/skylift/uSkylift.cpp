@@ -109,7 +109,9 @@ void TFrmSkylift::BuildForm()
     Name(cxRichEditLog, QStringLiteral("cxRichEditLog"));
     cxRichEditLog->setReadOnly(true);
     cxRichEditLog->setFrameShape(QFrame::NoFrame);
-    cxRichEditLog->setLineWrapMode(QTextEdit::NoWrap);
+    // Long instruction lines wrap rather than hide behind a sideways scroll bar.
+    cxRichEditLog->setLineWrapMode(QTextEdit::WidgetWidth);
+    cxRichEditLog->document()->setDocumentMargin(8);
     QFont logFont(QStringLiteral("Tahoma"));
     logFont.setPixelSize(21);
     cxRichEditLog->setFont(logFont);
