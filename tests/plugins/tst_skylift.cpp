@@ -171,6 +171,7 @@ private Q_SLOTS:
                 QStringLiteral("AT+HTTPUPG=127.0.0.1:%1,fw image 1.bin").arg(expected)),
             10000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.Dialog->isVisible(), 20000);
+        QTRY_COMPARE(w.ServerPid(), qint64(0));
     }
 
     void emptyFileBoxDoesNothing()
