@@ -22,5 +22,7 @@ constexpr int CDefMaxReSendNum = 3;
 inline const QString CDbFileName = QStringLiteral("data.db");
 inline const QString COldDbFileName = QStringLiteral("Corvane.db");
 // The keyword our modules answer to in the network search; a setting ("Word" in "Search").
-inline const QString CDefSearchWord = QStringLiteral("vanta-find");
+// Written in capitals: the network transceiver's own word is this one in capitals, and the
+// settings' default must not differ from it.
+inline const QString CDefSearchWord = QStringLiteral("VANTA-FIND");
 constexpr quint16 CDefSearchPort = 48899;

@@ -5,12 +5,16 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSet>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 int GetLocalIpList(QStringList &AList)
 {
@@ -34,15 +38,22 @@ int GetLocalIpList(QStringList &AList)
 void ListFiles(QStringList &AList, const QString &AsPathMask)
 {
     AList.clear();
-    const QFileInfo maskInfo(AsPathMask);
-    const QDir dir = maskInfo.dir();
+    // The folder part is kept as written and put in front of each name, so a relative mask
+    // gives relative names; a backslash separates like "/" (masks written the other way).
+    const qsizetype cut = std::max(AsPathMask.lastIndexOf(QLatin1Char('/')),
+                                   AsPathMask.lastIndexOf(QLatin1Char('\\')));
+    const QString prefix = AsPathMask.left(cut + 1);
+    QString folder = prefix;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!dir.exists())
         return;
-    const QString mask = maskInfo.fileName().isEmpty() ? QStringLiteral("*") : maskInfo.fileName();
-    const QFileInfoList entries =
-        dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &entry : entries)
-        AList.append(entry.absoluteFilePath());
+    const QString mask =
+        cut + 1 < AsPathMask.size() ? AsPathMask.mid(cut + 1) : QStringLiteral("*");
+    const QStringList names =
+        dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names)
+        AList.append(prefix + name);
 }
 
 namespace {
@@ -103,34 +114,100 @@ QString GetFileVersionStr(const QString &AsFileName)
 }
 
 namespace {
-// Socket inodes of UDP sockets bound to AiPort on the wildcard address or one of AAddresses,
-// read from /proc/net/udp ("sl local_address rem_address st ... uid timeout inode").
-QSet<QByteArray> UdpSocketInodes(quint16 AiPort, const QStringList &AAddresses)
+// Rows of /proc/net/udp or /proc/net/udp6 ("sl local_address rem_address st ... uid timeout
+// inode") whose local port is AiPort: the local address as /proc prints it (32-bit words, each
+// in host order) and the socket inode.
+struct TUdpRow
 {
-    QSet<quint32> addresses{0};
-    for (const QString &ip : AAddresses) {
-        in_addr a{};
-        if (inet_pton(AF_INET, ip.toLatin1().constData(), &a) == 1)
-            addresses.insert(a.s_addr); // /proc prints the address as a host-order hex number
-    }
-    QSet<QByteArray> inodes;
-    QFile table(QStringLiteral("/proc/net/udp"));
+    QList<quint32> Words; // one word for IPv4, four for IPv6
+    QByteArray Inode;
+};
+
+QList<TUdpRow> UdpRowsOnPort(const QString &AsTable, quint16 AiPort)
+{
+    QList<TUdpRow> rows;
+    QFile table(AsTable);
     if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
-        return inodes;
+        return rows;
     table.readLine(); // header
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
         if (fields.size() < 10)
             continue;
         const QList<QByteArray> local = fields.at(1).split(':');
-        if (local.size() != 2)
+        if (local.size() != 2 || local.at(0).size() % 8 != 0)
             continue;
-        bool okAddr = false, okPort = false;
-        const quint32 addr = local.at(0).toUInt(&okAddr, 16);
-        const uint port = local.at(1).toUInt(&okPort, 16);
-        if (okAddr && okPort && port == AiPort && addresses.contains(addr))
-            inodes.insert(fields.at(9));
+        bool okPort = false;
+        if (local.at(1).toUInt(&okPort, 16) != AiPort || !okPort)
+            continue;
+        TUdpRow row;
+        bool ok = true;
+        for (qsizetype i = 0; ok && i < local.at(0).size(); i += 8)
+            row.Words.append(local.at(0).mid(i, 8).toUInt(&ok, 16));
+        if (!ok)
+            continue;
+        row.Inode = fields.at(9);
+        rows.append(row);
     }
+    return rows;
+}
+
+// Whether an IPv4 socket of ours could bind AiPort on one of the addresses (the wildcard when
+// none is given); only a refusal for the address being in use counts.
+bool Ipv4BindRefused(quint16 AiPort, const QSet<quint32> &AAddresses)
+{
+    for (const quint32 address : AAddresses) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(AiPort);
+        sin.sin_addr.s_addr = address;
+        const bool refused =
+            ::bind(fd, reinterpret_cast<const sockaddr *>(&sin), sizeof sin) != 0 &&
+            errno == EADDRINUSE;
+        ::close(fd);
+        if (refused)
+            return true;
+    }
+    return false;
+}
+
+// Socket inodes of UDP sockets on AiPort that make our IPv4 bind on one of AAddresses fail:
+// IPv4 sockets on the wildcard address or one of those addresses, IPv6 sockets on the IPv4-mapped
+// form of those, and dual-stack sockets on [::]. Those appear only in /proc/net/udp6, which does
+// not tell a dual-stack socket from an IPv6-only one: a test bind decides.
+QSet<QByteArray> UdpSocketInodes(quint16 AiPort, const QStringList &AAddresses)
+{
+    QSet<quint32> addresses{0};
+    QSet<quint32> ours;
+    for (const QString &ip : AAddresses) {
+        in_addr a{};
+        if (inet_pton(AF_INET, ip.toLatin1().constData(), &a) == 1) {
+            addresses.insert(a.s_addr); // /proc prints the address as a host-order hex number
+            ours.insert(a.s_addr);
+        }
+    }
+    if (ours.isEmpty())
+        ours.insert(0);
+    QSet<QByteArray> inodes;
+    for (const TUdpRow &row : UdpRowsOnPort(QStringLiteral("/proc/net/udp"), AiPort))
+        if (row.Words.size() == 1 && addresses.contains(row.Words.at(0)))
+            inodes.insert(row.Inode);
+
+    const quint32 mappedPrefix = htonl(0x0000FFFF); // ::ffff:a.b.c.d, third word
+    QSet<QByteArray> anyV6;
+    for (const TUdpRow &row : UdpRowsOnPort(QStringLiteral("/proc/net/udp6"), AiPort)) {
+        if (row.Words.size() != 4 || row.Words.at(0) != 0 || row.Words.at(1) != 0)
+            continue;
+        if (row.Words.at(2) == mappedPrefix && addresses.contains(row.Words.at(3)))
+            inodes.insert(row.Inode);
+        else if (row.Words.at(2) == 0 && row.Words.at(3) == 0)
+            anyV6.insert(row.Inode);
+    }
+    if (!anyV6.isEmpty() && inodes.isEmpty() && Ipv4BindRefused(AiPort, ours))
+        inodes.unite(anyV6);
     return inodes;
 }
 } // namespace

@@ -1,5 +1,6 @@
--- The command database's tables as the program creates them, then the columns it adds to older
--- files; a freshly built data.db therefore looks exactly like an upgraded one.
+-- The command database's tables. The program runs this very text at start-up (it is built into
+-- the store library), and data.db is built from it: both always have the same format. Older
+-- files may hold these tables already; IF NOT EXISTS keeps them as they are.
 CREATE TABLE IF NOT EXISTS category (
   catg_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,
   catg_name varchar NOT NULL,
@@ -45,6 +46,3 @@ CREATE TABLE IF NOT EXISTS option (
   opt_type varchar,
   PRIMARY KEY (opt_key ASC)
 );
-ALTER TABLE category ADD catg_caption_en varchar;
-ALTER TABLE param ADD param_caption_en varchar;
-ALTER TABLE perform ADD pfm_caption_en varchar;

@@ -23,10 +23,12 @@ int fail(Console &console)
 }
 
 // Decimal text as the classic text-to-integer conversion reads it: no number gives 0, which
-// lets the system choose the port.
+// lets the system choose the port. A number outside 0..65535 is no port: -1 for it, rather than
+// listening on whatever its low 16 bits say.
 int convertPort(const char *text)
 {
-    return static_cast<int>(std::strtol(text, nullptr, 10));
+    const long value = std::strtol(text, nullptr, 10);
+    return value < 0 || value > 65535 ? -1 : static_cast<int>(value);
 }
 
 // Tests and sites with unusual links may set the stall limit in milliseconds; anything that is
@@ -50,11 +52,16 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     Console console;
 
+    const char *program = argc > 0 && argv[0] ? argv[0] : "Feedpost";
     if (argc != 3) {
-        console.print("Usage: %s PORT FILE\n", argc > 0 && argv[0] ? argv[0] : "Feedpost");
+        console.print("Usage: %s PORT FILE\n", program);
         return fail(console);
     }
     const int port = convertPort(argv[1]);
+    if (port < 0) {
+        console.print("Usage: %s PORT FILE\n", program);
+        return fail(console);
+    }
     ServedFile served;
     served.path = argv[2];
 

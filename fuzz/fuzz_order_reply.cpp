@@ -3,8 +3,14 @@
 // The first byte chooses the waiting order (query or save) and the decoding of the rest.
 
 #include "FuzzText.h"
-#include "model/uParseImpl.h"
 #include "model/uDevice.h"
+#include "model/uParseImpl.h"
+
+// Parser tests build a device's queue by hand, without a transceiver.
+struct TDeviceQueuePeer
+{
+    static std::deque<TOrder *> &Queue(TDevice &ADev) { return ADev.MutableQueue(); }
+};
 
 namespace {
 
@@ -25,8 +31,8 @@ void Decide(bool AbSave, const QString &AsText)
     // A second order behind the head: a reply must never reach it.
     TQueryOrder *behind = dev.Orders().AddQuery(QStringLiteral("VER"));
     head->setOrderStatus(osWaitResult);
-    dev.Queue().push_back(head);
-    dev.Queue().push_back(behind);
+    TDeviceQueuePeer::Queue(dev).push_back(head);
+    TDeviceQueuePeer::Queue(dev).push_back(behind);
 
     TMultiOrderParse parser(QStringLiteral("vanta-find"));
     const std::vector<TOrder *> orders = parser.GetArrOrder(&dev, AsText);

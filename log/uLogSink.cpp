@@ -31,7 +31,7 @@ void TLogSink::init()
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(CFlushInterval);
-    connect(&FTimer, &QTimer::timeout, this, &TLogSink::Flush);
+    connect(&FTimer, &QTimer::timeout, this, &TLogSink::FlushSlice);
     if (FDoc) {
         // A log has no undo; the undo stack would otherwise grow with every line.
         FDoc->setUndoRedoEnabled(false);
@@ -102,6 +102,39 @@ void TLogSink::Flush()
         FiQueuedLines = 0;
         FbFlushPosted = false;
     }
+    if (entries.empty())
+        return;
+    writeEntries(entries);
+    if (FTap) {
+        for (const TLogEntry &entry : entries)
+            FTap(entry);
+    }
+    Q_EMIT linesAppended();
+}
+
+void TLogSink::FlushSlice()
+{
+    // A burst (a writer thread far ahead of the view) is written in slices with the event loop
+    // running between them, so the window never freezes for the whole backlog at once.
+    std::deque<TLogEntry> entries;
+    bool bMore = false;
+    {
+        QMutexLocker lock(&FQueueLock);
+        if (FQueue.size() <= CMaxFlushEntries) {
+            entries.swap(FQueue);
+            FiQueuedLines = 0;
+            FbFlushPosted = false;
+        } else {
+            for (std::size_t i = 0; i < CMaxFlushEntries; ++i) {
+                FiQueuedLines -= LinesOf(FQueue.front());
+                entries.push_back(std::move(FQueue.front()));
+                FQueue.pop_front();
+            }
+            bMore = true;
+        }
+    }
+    if (bMore)
+        QMetaObject::invokeMethod(this, &TLogSink::FlushSlice, Qt::QueuedConnection);
     if (entries.empty())
         return;
     writeEntries(entries);

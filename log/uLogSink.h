@@ -38,6 +38,8 @@ class TLogSink : public QObject
 public:
     using TLogTap = std::function<void(const TLogEntry &)>;
     static constexpr std::chrono::milliseconds CFlushInterval{30};
+    // Entries written per timer flush; a longer backlog follows in further slices.
+    static constexpr std::size_t CMaxFlushEntries = 500;
     static constexpr int CDefMaxLines = 50000; // 25,000 entries with head lines
     // A log holding more lines than this is cleared before the next entry (the long-standing
     // rule); the bound keeps a log far below it, so it applies only to a bound raised to it.
@@ -84,6 +86,7 @@ Q_SIGNALS:
 private:
     void init();
     void scheduleFlush();
+    void FlushSlice();
     void writeEntries(const std::deque<TLogEntry> &AEntries);
     void trimOldest(QTextCursor &ACursor);
 

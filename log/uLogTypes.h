@@ -4,7 +4,7 @@
 #include <QString>
 #include <initializer_list>
 
-// Kind of an entry; the first four are raw traffic, silenced by GShowStream.
+// Kind of an entry; the first four are raw traffic, silenced by the stream switch.
 enum TeLineType : int
 {
     ltTx,

@@ -1,7 +1,5 @@
 #include "log/uRichEditCtrl.h"
 
-#include "base/uGlobals.h"
-
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPalette>
@@ -134,6 +132,16 @@ void TRichEditCtrl::setDataHexAscType(THexAscType AType)
     FDataHexAscType = AType;
 }
 
+bool TRichEditCtrl::ShowStream() const
+{
+    return FbShowStream.load(std::memory_order_relaxed);
+}
+
+void TRichEditCtrl::setShowStream(bool AbShow)
+{
+    FbShowStream.store(AbShow, std::memory_order_relaxed);
+}
+
 QString TRichEditCtrl::buildHead(TeLineType aLineType, const QString &asWhois,
                                  THexAscType aHat) const
 {
@@ -161,7 +169,7 @@ QString TRichEditCtrl::buildHead(TeLineType aLineType, const QString &asWhois,
 void TRichEditCtrl::AddLine(const QString &asMsg, TeLineType aLineType, const QString &asWhois,
                             THexAscType aHat, const QString &asMd)
 {
-    if (!GShowStream && IsTrafficLine(aLineType))
+    if (!ShowStream() && IsTrafficLine(aLineType))
         return;
     if (aLineType < ltTx || aLineType > ltCustom)
         aLineType = ltCustom;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <array>
+#include <atomic>
 
 class TRichEditCtrl
 {
@@ -33,8 +34,12 @@ public:
     void setWhois(const QString &AsWhois);
     THexAscType DataHexAscType() const;
     void setDataHexAscType(THexAscType AType);
+    // Traffic lines (the first four kinds) are written at all; the program's stream switch,
+    // handed in by whoever creates the console.
+    bool ShowStream() const;
+    void setShowStream(bool AbShow);
 
-    // Thread-safe. Traffic kinds are dropped while GShowStream is off. Never throws.
+    // Thread-safe. Traffic kinds are dropped while ShowStream() is off. Never throws.
     void AddLine(const QString &asMsg, TeLineType aLineType, const QString &asWhois,
                  THexAscType aHat = haUnknow, const QString &asMd = QString());
 
@@ -69,6 +74,7 @@ private:
     int FMsgFontSize = 24;
     QString FWhois;
     THexAscType FDataHexAscType = haHex;
+    std::atomic<bool> FbShowStream{true}; // read by AddLine without the lock
 
     // Prebuilt once per size change rather than per line.
     QColor FWindowText;

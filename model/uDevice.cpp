@@ -52,16 +52,31 @@ TDevice *TDevices::AddEx(const QString &AsIp, const QString &AsMac, const QStrin
     dev->setDsName(*name);
     dev->setDsVer(AsVer);
     dev->SetDBinding(ABinding);
+    const QString key = PeerKey(dev->BindPeerIP(), dev->BindPeerPort());
+    if (!FByPeer.contains(key))
+        FByPeer.insert(key, dev);
     return dev;
+}
+
+QString TDevices::PeerKey(const QString &AsIp, quint16 AiPort)
+{
+    return AsIp + QLatin1Char('|') + QString::number(AiPort);
 }
 
 TDevice *TDevices::Add()
 {
-    return Append();
+    TDevice *dev = Append();
+    // A bare device has no peer, which an empty binding names.
+    const QString key = PeerKey(QString(), 0);
+    if (!FByPeer.contains(key))
+        FByPeer.insert(key, dev);
+    return dev;
 }
 
 void TDevices::Clear()
 {
+    ++FiClearCount;
+    FByPeer.clear();
     FItems.clear();
 }
 
@@ -98,11 +113,7 @@ TDevice *TDevices::GetSelectedItem(int AIndex) const
 
 TDevice *TDevices::GetDevByPeer(const TUdpBinding &ABinding) const
 {
-    // Called for every datagram: compare the port first, the address text only on a match.
-    for (const auto &dev : FItems)
-        if (dev->BindPeerPort() == ABinding.PeerPort && dev->BindPeerIP() == ABinding.PeerIP)
-            return dev.get();
-    return nullptr;
+    return FByPeer.value(PeerKey(ABinding.PeerIP, ABinding.PeerPort), nullptr);
 }
 
 TDevice *TDevices::GetDevByMac(const QString &AsMac) const

@@ -2,10 +2,11 @@
 // The device registry: one TDevice per module (what it reported, the binding it answered on,
 // its selection, its orders and its send queue), and TDevices, the registry itself.
 
-#include "model/uOrder.h"
 #include "base/uResStr.h"
 #include "model/uBinding.h"
+#include "model/uOrder.h"
 
+#include <QHash>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -27,8 +28,8 @@ public:
     void setDbChecked(bool AValue) { FDbChecked = AValue; }
     TOrders &Orders() { return FOrders; }
     const TOrders &Orders() const { return FOrders; }
-    // First in, first out; refers to orders of Orders() without owning them.
-    std::deque<TOrder *> &Queue() { return FQueue; }
+    // First in, first out; refers to orders of Orders() without owning them. Read-only here:
+    // the transceiver owns the queue (TTrx::Enqueue, TTrx::ClearQueue).
     const std::deque<TOrder *> &Queue() const { return FQueue; }
 
     const QString &DsIp() const { return FDsIp; }
@@ -62,6 +63,12 @@ public:
     static QString GetDevRowCaption(const QString &AsMac);
 
 private:
+    // The send queue has one owner; parser tests and fuzz targets build queues by hand through
+    // a peer of their own.
+    friend class TTrx;
+    friend struct TDeviceQueuePeer;
+    std::deque<TOrder *> &MutableQueue() { return FQueue; }
+
     bool FDbChecked = false;
     TOrders FOrders;
     std::deque<TOrder *> FQueue;
@@ -95,13 +102,16 @@ public:
     // A bare device (the serial line's implicit module).
     TDevice *Add();
     void Clear();
+    // Counts the calls of Clear(): a device pointer kept from an earlier count is gone.
+    quint64 ClearCount() const { return FiClearCount; }
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TDevice *GetItem(int AIndex) const; // nullptr outside 0..Count()-1
     int SelectedCount() const;
     // The AIndex-th selected device in registry order; nullptr when fewer are selected.
     TDevice *GetSelectedItem(int AIndex) const;
-    // First device with the binding's peer address (exact text) and peer port.
+    // First device with the binding's peer address (exact text) and peer port, as AddEx
+    // recorded them. Looked up once per datagram: a hash, not a walk through the registry.
     TDevice *GetDevByPeer(const TUdpBinding &ABinding) const;
     // First device whose DsMac equals AsMac (case-sensitive).
     TDevice *GetDevByMac(const QString &AsMac) const;
@@ -115,5 +125,9 @@ public:
 private:
     TDevice *Append();
 
+    static QString PeerKey(const QString &AsIp, quint16 AiPort);
+
     std::vector<std::unique_ptr<TDevice>> FItems;
+    QHash<QString, TDevice *> FByPeer; // first device of each peer
+    quint64 FiClearCount = 0;
 };

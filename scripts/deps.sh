@@ -9,7 +9,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   clang libclang-rt-14-dev
   socat iproute2 e2fsprogs
+  libqt6svg6 xvfb xauth fonts-wqy-microhei
   python3
+  curl atftp tftp-hpa
 )
 
 missing=()

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts three simulated modules on loopback and shows
-# vanta-cli finding them, reading one, writing a parameter to all of them and reading it back.
+# Installs what is missing, builds, starts three simulated modules on loopback and opens Vanta,
+# where "Search Dev" (刷新设备列表) finds them. Without a display it runs the same on a virtual
+# display: searches, reads the first module, writes a screenshot and prints its path.
 # Usage: scripts/run.sh   (port 48899; VANTA_PORT=N for another, VANTA_BUILD_DIR=D for another
-# build folder than build/)
+# build folder than build/, VANTA_SCREENSHOT=FILE for the screenshot's path)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 port=${VANTA_PORT:-48899}
 build_dir=${VANTA_BUILD_DIR:-build}
 bin=$build_dir/bin
+shot=${VANTA_SCREENSHOT:-$PWD/$build_dir/vanta-demo.png}
 
 scripts/deps.sh
 echo "== Building ($build_dir/)"
 scripts/build.sh "$build_dir"
 
-# The simulated modules and the tool both need the port on loopback; say who holds it.
+# The simulated modules and the window both need the port on loopback; say who holds it.
 if command -v ss >/dev/null && ss -Hulnp "sport = :$port" | grep -q .; then
   echo "UDP port $port is already in use:" >&2
   ss -Hulnp "sport = :$port" >&2
@@ -33,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$bin/modsim" --count 3 --port "$port" >"$sim_out" 2>&1 &
+"$bin/modsim" --count 3 --port "$port" --db "$bin/data.db" >"$sim_out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^modsim: ' "$sim_out" && break
@@ -45,29 +47,12 @@ echo
 sed -n 1p "$sim_out"
 
 # Stay on loopback: the demo modules live there, and the search broadcast goes nowhere else.
-cli=("$bin/vanta-cli" --port "$port" --bind 127.0.0.1)
-status=0
-step() {
-  echo
-  echo "\$ vanta-cli $*"
-  "${cli[@]}" "$@" | sed 's/^/    /' || status=1
-}
-
-step search
-first_ip=$("${cli[@]}" search | head -n1 | cut -f1)
-[ -n "$first_ip" ] || { echo "no module found" >&2; exit 1; }
-step read "$first_ip"
-step set all UART=9600,8,1,NONE,NFC LPORT=8000
-echo
-echo "\$ vanta-cli read $first_ip | grep -E '^(UART|LPORT)='   # read back"
-"${cli[@]}" read "$first_ip" | grep -E '^(UART|LPORT)=' | sed 's/^/    /' || status=1
-step --json search
-step send all 'AT+UART'
-
-echo
-if [ "$status" -eq 0 ]; then
-  echo "All steps succeeded. Try more: $bin/vanta-cli --help"
+vanta=("$bin/Vanta" --bind 127.0.0.1 --port "$port")
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening Vanta: press 刷新设备列表 (Search Dev), then click a module to read it."
+  "${vanta[@]}"
 else
-  echo "A step failed (see above)." >&2
+  echo "No display: running Vanta on a virtual display (search, read the first module, screenshot)."
+  timeout 60 xvfb-run -a -s "-screen 0 1600x900x24" \
+    "${vanta[@]}" --demo-screenshot "$shot" 2> >(grep -v XDG_RUNTIME_DIR >&2)
 fi
-exit "$status"

@@ -2,60 +2,38 @@
 
 #include "base/uGlobals.h"
 
-// Older files may hold these tables already; IF NOT EXISTS keeps them as they are.
-const char *const CCreateTablesSql = R"sql(
-CREATE TABLE IF NOT EXISTS category (
-  catg_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,
-  catg_name varchar NOT NULL,
-  catg_caption varchar,
-  catg_hint varchar,
-  catg_own_category varchar NOT NULL,
-  catg_order REAL NOT NULL,
-  catg_enable INTEGER,
-  catg_visible INTEGER,
-  catg_expand INTEGER DEFAULT 0,
-  CONSTRAINT "分类名" UNIQUE (catg_name ASC)
-);
-CREATE TABLE IF NOT EXISTS cmd (
-  cmd_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,
-  cmd_name varchar NOT NULL,
-  cmd_own_category varchar NOT NULL,
-  cmd_order REAL NOT NULL,
-  CONSTRAINT "命令字" UNIQUE (cmd_name ASC)
-);
-CREATE TABLE IF NOT EXISTS param (
-  param_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,
-  param_name varchar NOT NULL,
-  param_caption varchar,
-  param_hint varchar,
-  param_type varchar,
-  param_optional varchar,
-  param_def varchar,
-  param_own_cmd varchar,
-  param_order REAL NOT NULL
-);
-CREATE TABLE IF NOT EXISTS perform (
-  pfm_name varchar NOT NULL,
-  pfm_caption varchar,
-  pfm_bolda INTEGER NOT NULL DEFAULT 0,
-  pfm_content varchar,
-  pfm_order REAL NOT NULL,
-  PRIMARY KEY (pfm_name ASC)
-);
-CREATE TABLE IF NOT EXISTS option (
-  opt_key varchar NOT NULL,
-  opt_value varchar NOT NULL,
-  opt_caption varchar,
-  opt_type varchar,
-  PRIMARY KEY (opt_key ASC)
-);
-)sql";
+#include <QFile>
+#include <QRegularExpression>
+#include <stdexcept>
 
-const TAddedColumn CAddedColumns[3] = {
-    {"category", "catg_caption_en", "varchar"},
-    {"param", "param_caption_en", "varchar"},
-    {"perform", "pfm_caption_en", "varchar"},
-};
+namespace {
+QString ResourceText(const QString &AsPath)
+{
+    QFile file(AsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::logic_error("the store library lacks its built-in " + AsPath.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+QString CreateTablesSql()
+{
+    return ResourceText(QStringLiteral(":/store/schema.sql"));
+}
+
+std::vector<TAddedColumn> AddedColumns()
+{
+    static const QRegularExpression rxAlter(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+(?:COLUMN\s+)?(\w+)\s+([^;]+?)\s*;)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    std::vector<TAddedColumn> columns;
+    const QString sText = ResourceText(QStringLiteral(":/store/added_columns.sql"));
+    for (auto it = rxAlter.globalMatch(sText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        columns.push_back({m.captured(1), m.captured(2), m.captured(3)});
+    }
+    return columns;
+}
 
 std::vector<TDefOption> DefaultOptions()
 {

@@ -1,21 +1,21 @@
 #pragma once
-// The command database's format: the creation batch, the columns added to older files, and the
-// option rows every database must hold.
+// The command database's format: the creation batch and the columns added to older files (both
+// from data/, built in as resources), and the option rows every database must hold.
 
 #include <QString>
 #include <vector>
 
 // Creates each of the five tables when it is missing (the added columns are not in it).
-extern const char *const CCreateTablesSql;
+QString CreateTablesSql();
 
 struct TAddedColumn
 {
-    const char *sTable;
-    const char *sColumn;
-    const char *sType;
+    QString sTable;
+    QString sColumn;
+    QString sType;
 };
 // In the order they are added; each is the last column of its table.
-extern const TAddedColumn CAddedColumns[3];
+std::vector<TAddedColumn> AddedColumns();
 
 struct TDefOption
 {

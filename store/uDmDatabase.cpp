@@ -1,8 +1,8 @@
 #include "store/uDmDatabase.h"
 
+#include "base/uPublic.h"
 #include "model/uOrder.h"
 #include "store/uDbSchema.h"
-#include "base/uPublic.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -60,10 +60,9 @@ void TDmDatabase::DataModuleCreate()
 {
     const bool bUseOld = !QFileInfo::exists(FsDbFile) && QFileInfo::exists(FsOldDbFile);
     SetDatabase(bUseOld ? FsOldDbFile : FsDbFile);
-    FDb.ExecBatch(QString::fromUtf8(CCreateTablesSql));
-    for (const TAddedColumn &col : CAddedColumns)
-        InsFieldIfNotExist(QString::fromLatin1(col.sTable), QString::fromLatin1(col.sColumn),
-                           QString::fromLatin1(col.sType));
+    FDb.ExecBatch(CreateTablesSql());
+    for (const TAddedColumn &col : AddedColumns())
+        InsFieldIfNotExist(col.sTable, col.sColumn, col.sType);
     for (const TDefOption &opt : DefaultOptions()) {
         QString sValue;
         if (!QueryOptKeyExist(opt.sKey, sValue))

@@ -161,12 +161,13 @@ void TIniFile::WriteString(const QString &AsSection, const QString &AsKey, const
     const QString sLine = AsKey + u'=' + OneLine(AsValue);
     const TKeyPos pos = FindKey(AsSection, AsKey);
     if (pos.iLine >= 0) {
-        // Keep the key as the file spells it; only the value changes.
+        // Keep the key as the file spells it; only the value changes. The same value, however
+        // the line spaces it, leaves the line (and so the file) untouched.
         QString sKey, sOld;
         SplitKeyLine(FLines.at(pos.iLine), sKey, sOld);
-        const QString sNew = sKey + u'=' + OneLine(AsValue);
-        if (FLines.at(pos.iLine) != sNew) {
-            FLines[pos.iLine] = sNew;
+        const QString sValue = OneLine(AsValue);
+        if (sOld != sValue.trimmed()) {
+            FLines[pos.iLine] = sKey + u'=' + sValue;
             FbModified = true;
         }
         return;
@@ -196,19 +197,30 @@ void TIniFile::UpdateFile()
 {
     if (!FbModified)
         return;
+    // A file without any write bit is read-only by intent; root passes access() on it, so
+    // the mode is asked as well.
     const QFileInfo info(FsFileName);
-    if (info.exists() && !info.isWritable())
+    constexpr QFileDevice::Permissions CWriteBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & CWriteBits)))
         throw EIniFileError(FsFileName);
     QString sText;
     for (const QString &sLine : std::as_const(FLines))
         sText += sLine + FsLineEnd;
-    // QSaveFile writes a temporary file beside the target and renames it over the target only
-    // when everything was written, so a failure or crash never leaves half a file.
-    QSaveFile file(FsFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileError(FsFileName);
     const QByteArray bytes = sText.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileError(FsFileName);
+    // QSaveFile writes a temporary file beside the target and renames it over the target only
+    // when everything was written, so a failure or crash never leaves half a file. In a folder
+    // where no temporary file can be made (read-only, or immutable: EACCES or EPERM), an
+    // existing writable file is written in place instead.
+    QSaveFile file(FsFileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw EIniFileError(FsFileName);
+    } else {
+        QFile direct(FsFileName);
+        if (!info.exists() || !direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            direct.write(bytes) != bytes.size() || !direct.flush())
+            throw EIniFileError(FsFileName);
+    }
     FbModified = false;
 }

@@ -44,8 +44,9 @@ public:
     void WriteBool(const QString &AsSection, const QString &AsKey, bool AbValue);
 
     bool Modified() const { return FbModified; }
-    // Replaces the file atomically (UTF-8) when something was written; raises EIniFileError
-    // and leaves the old file untouched when that fails.
+    // Replaces the file atomically (UTF-8) when something was written, or writes it in place
+    // when its folder is read-only; raises EIniFileError and leaves the old file untouched when
+    // that fails or the file is read-only (no write bit in its mode, whoever runs the program).
     void UpdateFile();
 
 private:

@@ -3,8 +3,15 @@
 #include "base/uGlobals.h"
 #include "store/uIniFile.h"
 
+#include <algorithm>
+
 namespace {
 const QString CSection = QStringLiteral("AT");
+}
+
+int ClampSendIntervalMs(qint64 AiMs)
+{
+    return static_cast<int>(std::clamp<qint64>(AiMs, CMinSendIntervalMs, CMaxSendIntervalMs));
 }
 
 TIniOpt::TIniOpt()
@@ -17,10 +24,10 @@ void TIniOpt::LoadSettings(TIniFile *AIniFile)
 {
     if (!AIniFile)
         return;
-    FATUartSendIntervalMs =
-        AIniFile->ReadInteger(CSection, QStringLiteral("ATUartSendIntervalMs"), CDefUartIntervalMs);
-    FATUdpSendIntervalMs =
-        AIniFile->ReadInteger(CSection, QStringLiteral("ATUdpSendIntervalMs"), CDefUdpIntervalMs);
+    FATUartSendIntervalMs = ClampSendIntervalMs(AIniFile->ReadInteger(
+        CSection, QStringLiteral("ATUartSendIntervalMs"), CDefUartIntervalMs));
+    FATUdpSendIntervalMs = ClampSendIntervalMs(
+        AIniFile->ReadInteger(CSection, QStringLiteral("ATUdpSendIntervalMs"), CDefUdpIntervalMs));
     FATMaxReSendNum =
         AIniFile->ReadInteger(CSection, QStringLiteral("ATMaxReSendNum"), CDefMaxReSendNum);
     FATWaitModuleRespond = AIniFile->ReadBool(CSection, QStringLiteral("WaitModuleRespond"), true);

@@ -3,11 +3,20 @@
 
 #include "store/uIniSettings.h"
 
+#include <QtGlobal>
+
+// Bounds of a send interval wherever one is read (settings file, command line): below the
+// lower one the queue timer spins and times every order out before a module can answer.
+constexpr int CMinSendIntervalMs = 10;
+constexpr int CMaxSendIntervalMs = 600000;
+int ClampSendIntervalMs(qint64 AiMs);
+
 class TIniOpt : public TIniSettings
 {
 public:
     TIniOpt();
 
+    // The two send intervals are kept within CMinSendIntervalMs..CMaxSendIntervalMs.
     void LoadSettings(TIniFile *AIniFile) override;
     // "WaitModuleRespond" is never written; "ShowStream" is written from GShowStream.
     void SaveSettings(TIniFile *AIniFile) override;

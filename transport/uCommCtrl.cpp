@@ -1,50 +1,15 @@
 #include "transport/uCommCtrl.h"
 
 #include "log/uLogMask.h"
-#include "log/uRichEditCtrl.h"
 #include "base/uPublic.h"
+#include "base/uTextEscape.h"
+#include "log/uRichEditCtrl.h"
 #include "transport/uBurstAssembler.h"
 
 #include <QSerialPort>
-#include <QSerialPortInfo>
-#include <array>
 #include <chrono>
 
 namespace {
-
-constexpr std::array<const char *, CParityCount> CParityNames{"None", "Odd", "Even", "Mark",
-                                                              "Space"};
-constexpr std::array<const char *, CByteSizeCount> CByteSizeNames{"_5", "_6", "_7", "_8"};
-constexpr std::array<const char *, CStopBitsCount> CStopBitsNames{"_1", "_1_5", "_2"};
-constexpr int CDefParity = 0;   // None
-constexpr int CDefByteSize = 3; // 8 data bits
-constexpr int CDefStopBits = 0; // 1 stop bit
-
-template <std::size_t N> QString NameOf(const std::array<const char *, N> &ANames, int AValue)
-{
-    if (AValue < 0 || AValue >= int(N))
-        return QString();
-    return QString::fromLatin1(ANames[std::size_t(AValue)]);
-}
-
-template <std::size_t N>
-int ValueOf(const std::array<const char *, N> &ANames, const QString &AsName)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (AsName == QLatin1String(ANames[i]))
-            return int(i);
-    return -1;
-}
-
-template <std::size_t N>
-int FillList(const std::array<const char *, N> &ANames, QStringList &AList, int AValue,
-             int ADefault)
-{
-    AList.clear();
-    for (const char *name : ANames)
-        AList << QString::fromLatin1(name);
-    return (AValue >= 0 && AValue < int(N)) ? AValue : ADefault;
-}
 
 QSerialPort::Parity ToQtParity(int AValue)
 {
@@ -89,76 +54,6 @@ QSerialPort::StopBits ToQtStopBits(int AValue)
 }
 
 } // namespace
-
-QStringList GetCommPortList()
-{
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    return names;
-}
-
-int FillCommPortList(QStringList &AList, const QString &AsCurrent)
-{
-    AList = GetCommPortList();
-    if (AsCurrent.isEmpty())
-        return -1;
-    return int(AList.indexOf(AsCurrent));
-}
-
-int FillParityList(QStringList &AList, int AValue)
-{
-    return FillList(CParityNames, AList, AValue, CDefParity);
-}
-
-int FillByteSizeList(QStringList &AList, int AValue)
-{
-    return FillList(CByteSizeNames, AList, AValue, CDefByteSize);
-}
-
-int FillStopBitsList(QStringList &AList, int AValue)
-{
-    return FillList(CStopBitsNames, AList, AValue, CDefStopBits);
-}
-
-QString ParityName(int AValue)
-{
-    return NameOf(CParityNames, AValue);
-}
-
-QString ByteSizeName(int AValue)
-{
-    return NameOf(CByteSizeNames, AValue);
-}
-
-QString StopBitsName(int AValue)
-{
-    return NameOf(CStopBitsNames, AValue);
-}
-
-int StrToParity(const QString &AsName)
-{
-    return ValueOf(CParityNames, AsName);
-}
-
-int StrToByteSize(const QString &AsName)
-{
-    return ValueOf(CByteSizeNames, AsName);
-}
-
-int StrToStopBits(const QString &AsName)
-{
-    return ValueOf(CStopBitsNames, AsName);
-}
-
-TFcType StrToFcType(const QString &AsName)
-{
-    if (AsName == QLatin1String("FC"))
-        return ftRtcCts;
-    if (AsName == QLatin1String("FCR"))
-        return ftXonXoff;
-    return ftNone;
-}
 
 quint32 CalcReadIntervalTimeout(quint32 ABaudRate)
 {
@@ -210,6 +105,7 @@ bool TCommCtrl::Open()
     }
     FbLost = false;
     setReadIntervalTimeout(CalcReadIntervalTimeout(FiBaudRate));
+    const bool was = FOpenStatus;
     FOpenStatus = openPort();
     if (FLogCtrl) {
         FLogCtrl->setWhois(FOpenStatus ? FsCommName : QString());
@@ -224,6 +120,9 @@ bool TCommCtrl::Open()
             FLogCtrl->AddHint(FsOpenError);
         }
     }
+    // Told after the log lines, so a listener's own lines come after them.
+    if (FOpenStatus != was && FOnOpenStatusChanged)
+        FOnOpenStatusChanged(FOpenStatus);
     return FOpenStatus;
 }
 
@@ -265,12 +164,15 @@ bool TCommCtrl::Close()
     if (FPort->isOpen())
         FPort->close();
     FPort->clearError();
+    const bool was = FOpenStatus;
     FOpenStatus = false;
     FbLost = false;
     if (FLogCtrl) {
         FLogCtrl->AddOk(QStringLiteral("Serial port ") + FsCommName + QStringLiteral(" closed"));
         FLogCtrl->setWhois(QString());
     }
+    if (was && FOnOpenStatusChanged)
+        FOnOpenStatusChanged(false);
     return true;
 }
 
@@ -402,5 +304,5 @@ void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
     if (hat == haHex || hat == haUnknow)
         add(BytesToHexStr(ABytes, QStringLiteral(" ")), haHex);
     if (hat == haAsc || hat == haUnknow)
-        add(AnsiToStr(ABytes), haAsc);
+        add(EscapeControlChars(AnsiToStr(ABytes), TEscapeMode::KeepLineBreaks), haAsc);
 }

@@ -1,14 +1,14 @@
 #pragma once
 // TCommCtrl: one serial port with the tool's fixed line configuration, its open/close/send log
-// lines and the hand-over of received bursts; plus the small functions that list the PC's ports
-// and convert the port settings between their names and values for the serial tool bar.
+// lines and the hand-over of received bursts. The names of the port settings for the serial tool
+// bar are in uCommNames.h.
 
+#include "transport/uCommNames.h"
 #include "transport/uTrxParams.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -17,31 +17,6 @@ class TBurstAssembler;
 class TLogSink;
 class TRichEditCtrl;
 
-// Setting values as the tool bar and the stored settings number them:
-// parity 0..4 = None, Odd, Even, Mark, Space; data bits 0..3 = 5..8; stop bits 0..2 = 1, 1.5, 2.
-constexpr int CParityCount = 5;
-constexpr int CByteSizeCount = 4;
-constexpr int CStopBitsCount = 3;
-
-// Names of the PC's serial ports (e.g. "ttyUSB0"), in the order the system lists them.
-QStringList GetCommPortList();
-// Refills AList from GetCommPortList; the index of AsCurrent in it, or -1.
-int FillCommPortList(QStringList &AList, const QString &AsCurrent);
-// Refill AList with every name in value order; the index of AValue, or of the default
-// ("None", "_8", "_1") when AValue is out of range.
-int FillParityList(QStringList &AList, int AValue);
-int FillByteSizeList(QStringList &AList, int AValue);
-int FillStopBitsList(QStringList &AList, int AValue);
-// Names: "None".."Space", "_5".."_8", "_1", "_1_5", "_2"; empty for a value out of range.
-QString ParityName(int AValue);
-QString ByteSizeName(int AValue);
-QString StopBitsName(int AValue);
-// Values of exact names; -1 for any other text.
-int StrToParity(const QString &AsName);
-int StrToByteSize(const QString &AsName);
-int StrToStopBits(const QString &AsName);
-// "FC" is RTS/CTS, "FCR" XON/XOFF, anything else none.
-TFcType StrToFcType(const QString &AsName);
 // Gap in milliseconds that ends a received burst at a baud rate: 250 up to 1200 baud,
 // 265 - 0.01223 * baud rounded up to 20000 baud, 100 above.
 quint32 CalcReadIntervalTimeout(quint32 ABaudRate);
@@ -50,6 +25,7 @@ class TCommCtrl : public QObject
 {
 public:
     using TRcvDataHandler = std::function<void(TCommCtrl *ASender, const QByteArray &AData)>;
+    using TOpenStatusHandler = std::function<void(bool AbOpen)>;
     static constexpr int CMaxSendBytes = 65535;
     static constexpr quint32 CDefReadIntervalTimeout = 20;
 
@@ -62,6 +38,11 @@ public:
     TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit);
     const TRcvDataHandler &OnMyRcvData() const { return FOnMyRcvData; }
     void setOnMyRcvData(TRcvDataHandler AHandler) { FOnMyRcvData = std::move(AHandler); }
+    // Every change of OpenStatus, also the close after the port vanished.
+    void setOnOpenStatusChanged(TOpenStatusHandler AHandler)
+    {
+        FOnOpenStatusChanged = std::move(AHandler);
+    }
 
     // Opens with the current settings; the read interval time-out follows the baud rate.
     // Never throws: any failure leaves the port closed and logs "<port> Open Failure ".
@@ -109,6 +90,7 @@ private:
     QString FsOpenError; // why the last Open failed
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
     TRcvDataHandler FOnMyRcvData;
+    TOpenStatusHandler FOnOpenStatusChanged;
 
     QString FsCommName;
     quint32 FiBaudRate = 9600;

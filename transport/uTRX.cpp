@@ -1,8 +1,6 @@
 #include "transport/uTRX.h"
 
 #include "model/uParseImpl.h"
-#include "base/uGlobals.h"
-#include "base/uPublic.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -26,10 +24,10 @@ private:
 
 } // namespace
 
-TTrx::TTrx(QObject *AOwner)
-    : QObject(AOwner), tmrSend(new QTimer(this)),
-      FIParseOrder(std::make_shared<TMultiOrderParse>(CDefSearchWord)),
-      FIParseSearch(std::make_shared<TMultiOrderParse>(CDefSearchWord))
+TTrx::TTrx(QObject *AOwner, const TTrxSettings &ASettings)
+    : QObject(AOwner), FSettings(ASettings), tmrSend(new QTimer(this)),
+      FIParseOrder(std::make_shared<TMultiOrderParse>(ASettings.sSearchWord)),
+      FIParseSearch(std::make_shared<TMultiOrderParse>(ASettings.sSearchWord))
 {
     tmrSend->setInterval(CDefSendInterval);
     connect(tmrSend, &QTimer::timeout, this, &TTrx::tmrSendTimer);
@@ -125,6 +123,40 @@ void TTrx::RegisterOnRcvStr(TRcvStrEvent ARcvStr)
     OnRcvStr = std::move(ARcvStr);
 }
 
+void TTrx::RegisterOnQueueDrained(TQueueDrainedEvent AQueueDrained)
+{
+    OnQueueDrained = std::move(AQueueDrained);
+}
+
+void TTrx::RegisterOnActiveChanged(TActiveChangedEvent AActiveChanged)
+{
+    OnActiveChanged = std::move(AActiveChanged);
+}
+
+void TTrx::DoActiveChanged(bool AbActive)
+{
+    if (OnActiveChanged)
+        OnActiveChanged(AbActive);
+}
+
+void TTrx::Enqueue(TDevice *ADev, TOrder *AOrder)
+{
+    if (ADev != nullptr && AOrder != nullptr)
+        ADev->MutableQueue().push_back(AOrder);
+}
+
+void TTrx::Enqueue(TDevice *ADev, const std::vector<TOrder *> &AOrders)
+{
+    for (TOrder *order : AOrders)
+        Enqueue(ADev, order);
+}
+
+void TTrx::ClearQueue(TDevice *ADev)
+{
+    if (ADev != nullptr)
+        DropQueue(ADev);
+}
+
 void TTrx::SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser)
 {
     if (AParser)
@@ -169,9 +201,14 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
         break;
     case osSuccess:
         PopHead(dev);
+        ReportIfDrained(dev);
         break;
     case osFailure:
-        ClearQueue(dev);
+        if (FRefusalPolicy == TRefusalPolicy::GoOn)
+            PopHead(dev);
+        else
+            DropQueue(dev);
+        ReportIfDrained(dev);
         break;
     case osRequestTimedOut:
         if (TQueryOrder *query = order->AsQuery()) {
@@ -181,9 +218,9 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
             if (OnRcvSave)
                 OnRcvSave(dev, save);
         }
-        // The handler may have cleared the registry.
-        if (HasDevice(dev))
-            ClearQueue(dev);
+        // The handler may have cleared the registry or the queue.
+        if (HasDevice(dev) && DropQueue(dev))
+            ReportIfDrained(dev);
         break;
     }
 }
@@ -199,13 +236,13 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
 {
     if (ADev == nullptr)
         return;
-    const QString text = AnsiToStr(StrToAnsi(AsRcv));
+    // The transport decoded the bytes already, each the way its wire wants.
     if (OnRcvStr) {
-        OnRcvStr(ADev, text);
+        OnRcvStr(ADev, AsRcv);
         if (!HasDevice(ADev))
             return;
     }
-    const std::vector<TOrder *> orders = FIParseOrder->GetArrOrder(ADev, text);
+    const std::vector<TOrder *> orders = FIParseOrder->GetArrOrder(ADev, AsRcv);
     for (TOrder *order : orders) {
         TOrderStatus status;
         if (TQueryOrder *query = order->AsQuery()) {
@@ -223,16 +260,22 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
         // the head; it may also have cleared the registry.
         if (!HasDevice(ADev))
             return;
-        if (status == osFailure) {
-            ClearQueue(ADev);
-        } else if (status == osSuccess) {
-            if (!ADev->Queue().empty() && ADev->Queue().front() == order)
-                PopHead(ADev);
-            // Only the device that answered moves on: stepping every device here would resend
-            // the other devices' orders early, and their second answers would then be taken
-            // as the replies to their next orders.
-            StepDevice(ADev, TStepCause::Reply);
+        if (status != osFailure && status != osSuccess)
+            continue;
+        if (status == osFailure && FRefusalPolicy == TRefusalPolicy::StopDevice) {
+            if (DropQueue(ADev) && !ReportIfDrained(ADev))
+                return;
+            continue;
         }
+        if (!ADev->Queue().empty() && ADev->Queue().front() == order) {
+            PopHead(ADev);
+            if (!ReportIfDrained(ADev))
+                return;
+        }
+        // Only the device that answered moves on: stepping every device here would resend
+        // the other devices' orders early, and their second answers would then be taken as the
+        // replies to their next orders.
+        StepDevice(ADev, TStepCause::Reply);
     }
 }
 
@@ -252,15 +295,26 @@ bool TTrx::HasDevice(const TDevice *ADev) const
     return false;
 }
 
-void TTrx::ClearQueue(TDevice *ADev)
+bool TTrx::DropQueue(TDevice *ADev)
 {
+    if (ADev->Queue().empty())
+        return false;
     for (const TOrder *order : ADev->Queue())
         FSentBetweenSteps.erase(order);
-    ADev->Queue().clear();
+    ADev->MutableQueue().clear();
+    return true;
 }
 
 void TTrx::PopHead(TDevice *ADev)
 {
     FSentBetweenSteps.erase(ADev->Queue().front());
-    ADev->Queue().pop_front();
+    ADev->MutableQueue().pop_front();
+}
+
+bool TTrx::ReportIfDrained(TDevice *ADev)
+{
+    if (!ADev->Queue().empty() || !OnQueueDrained)
+        return true;
+    OnQueueDrained(ADev);
+    return HasDevice(ADev);
 }

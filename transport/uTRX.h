@@ -1,19 +1,38 @@
 #pragma once
 // TTrx: what both transceivers share. The device registry, the two reply parsers, the send
 // timer that advances every device's queue by one state per step, the reply path that turns
-// received text into order decisions, the search path, and the four events.
+// received text into order decisions, the search path, and the events.
 // A transport derives from it and puts one text on the wire in DoSendStr.
+// The send queues belong to the transceiver: callers add and drop orders through Enqueue and
+// ClearQueue, and learn that a device has nothing left to send from the drained event.
 
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
+#include "transport/uTrxSettings.h"
 
 #include <QObject>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 class QTimer;
 class TMultiOrderParse;
+
+// What a device's queue does when the module refuses an order (a reply that is no "+OK").
+enum class TRefusalPolicy
+{
+    StopDevice, // the orders behind it are dropped unsent
+    GoOn        // the refused order leaves the queue and the next one goes out at once
+};
+
+// The device's queue became empty by its own course: its last order was decided, or a refusal
+// or a time-out dropped the rest. Not raised by ClearQueue.
+using TQueueDrainedEvent = std::function<void(TDevice *ADev)>;
+// The transport was opened or closed, also when it closed by itself (a serial port that
+// vanished).
+using TActiveChangedEvent = std::function<void(bool AbActive)>;
 
 class TTrx : public QObject, public ISend
 {
@@ -22,8 +41,12 @@ public:
     static constexpr std::chrono::milliseconds CDefSendInterval{1000};
     static constexpr int CDefReSendNum = 3;
 
-    explicit TTrx(QObject *AOwner = nullptr);
+    explicit TTrx(QObject *AOwner = nullptr, const TTrxSettings &ASettings = {});
     ~TTrx() override;
+
+    const TTrxSettings &Settings() const { return FSettings; }
+    // Switched at run time; the serial transport applies it to a log console created later.
+    virtual void SetDebugMode(bool AbOn) { FSettings.bDebugMode = AbOn; }
 
     TDevices &Devices() { return FDevices; }
     TDevices &GetDevices() override { return FDevices; }
@@ -44,6 +67,18 @@ public:
     void RegisterOnRcvQuery(TRcvQueryEvent ARcvQuery) override;
     void RegisterOnRcvSave(TRcvSaveEvent ARcvSave) override;
     void RegisterOnRcvStr(TRcvStrEvent ARcvStr) override;
+    void RegisterOnQueueDrained(TQueueDrainedEvent AQueueDrained);
+    void RegisterOnActiveChanged(TActiveChangedEvent AActiveChanged);
+
+    // Appends orders (of the device's own Orders()) to the device's queue as they are; they go
+    // out at the next timer step, or at once with StartQueue. Null devices and orders are
+    // ignored.
+    void Enqueue(TDevice *ADev, TOrder *AOrder);
+    void Enqueue(TDevice *ADev, const std::vector<TOrder *> &AOrders);
+    // Drops every order of the device's queue without sending or reporting it.
+    void ClearQueue(TDevice *ADev);
+    TRefusalPolicy RefusalPolicy() const { return FRefusalPolicy; }
+    void SetRefusalPolicy(TRefusalPolicy APolicy) { FRefusalPolicy = APolicy; }
 
     // One queue step: every device's queue head moves on by one state (send, resend, time out,
     // drop, report). Run by the timer; public so that a driver can step the queue itself with a
@@ -63,6 +98,8 @@ protected:
     virtual void DoSendStr(TDevice *ADev, const QString &AsStr) = 0;
     // A transport replaces the search parser when its search word changes.
     void SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser);
+    // For a transport whose active state changed, whoever caused it.
+    void DoActiveChanged(bool AbActive);
 
 private:
     enum class TStepCause
@@ -73,8 +110,11 @@ private:
     void StepDevice(TDevice *ADev, TStepCause ACause);
     void PopHead(TDevice *ADev);
     bool HasDevice(const TDevice *ADev) const;
-    void ClearQueue(TDevice *ADev);
+    bool DropQueue(TDevice *ADev); // false when it was empty
+    // After the queue changed by its own course; false when the handler removed the device.
+    bool ReportIfDrained(TDevice *ADev);
 
+    TTrxSettings FSettings;
     QTimer *tmrSend = nullptr; // child of this object
     int FiReSendNum = CDefReSendNum;
     TDevices FDevices;
@@ -82,6 +122,9 @@ private:
     TRcvQueryEvent OnRcvQuery;
     TRcvSaveEvent OnRcvSave;
     TRcvStrEvent OnRcvStr;
+    TQueueDrainedEvent OnQueueDrained;
+    TActiveChangedEvent OnActiveChanged;
+    TRefusalPolicy FRefusalPolicy = TRefusalPolicy::StopDevice;
     std::shared_ptr<TMultiOrderParse> FIParseOrder;
     // Orders first sent by a reply, between two timer steps: the next timer step leaves them
     // waiting instead of resending them after only a fraction of the interval.

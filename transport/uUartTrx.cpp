@@ -1,13 +1,15 @@
 #include "transport/uUartTrx.h"
 
-#include "log/uRichEditCtrl.h"
-#include "base/uGlobals.h"
 #include "base/uPublic.h"
+#include "log/uRichEditCtrl.h"
 
-TUartTrx::TUartTrx(QObject *AOwner) : TTrx(AOwner), FComm(new TCommCtrl(this))
+TUartTrx::TUartTrx(QObject *AOwner, const TTrxSettings &ASettings)
+    : TTrx(AOwner, ASettings), FComm(new TCommCtrl(this))
 {
     FComm->setOnMyRcvData(
         [this](TCommCtrl *ASender, const QByteArray &AData) { CommMyRcvData(ASender, AData); });
+    // Also a port that vanished and was closed here: the window's open button must follow.
+    FComm->setOnOpenStatusChanged([this](bool AbOpen) { DoActiveChanged(AbOpen); });
     GetCurrentDev();
 }
 
@@ -15,6 +17,7 @@ TUartTrx::~TUartTrx()
 {
     // The port goes before the registry: no late burst may reach a device being destroyed.
     FComm->setOnMyRcvData(nullptr);
+    FComm->setOnOpenStatusChanged(nullptr);
     delete FComm;
     FComm = nullptr;
 }
@@ -65,7 +68,8 @@ bool TUartTrx::SetIsActive(bool AbActive)
 TRichEditCtrl *TUartTrx::CreatLogCtrl(TLogSink *ARichEdit)
 {
     TRichEditCtrl *console = FComm->CreatLogCtrl(ARichEdit);
-    if (GDebugMode)
+    console->setShowStream(Settings().bShowStream);
+    if (Settings().bDebugMode)
         console->setDataHexAscType(haUnknow);
     return console;
 }

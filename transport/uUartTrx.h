@@ -18,7 +18,7 @@ public:
     // A module needs this long to answer one line; the next send waits for it.
     static constexpr std::chrono::milliseconds CAfterSendWait{200};
 
-    explicit TUartTrx(QObject *AOwner = nullptr);
+    explicit TUartTrx(QObject *AOwner = nullptr, const TTrxSettings &ASettings = {});
     ~TUartTrx() override;
 
     TCommCtrl *Comm() const { return FComm; }
@@ -34,6 +34,7 @@ public:
     bool GetIsActive() override;
     bool SetIsActive(bool AbActive) override;
     void Search() override {}
+    // With debug mode on at this call, traffic is logged as hexadecimal bytes and as text.
     TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit) override;
     void RegisterOnNewDev(TNewDevEvent) override {} // nothing is ever found on a serial line
 

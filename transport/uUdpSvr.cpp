@@ -4,53 +4,11 @@
 #include "log/uLogMask.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "base/uTextEscape.h"
 
 #include <QHostAddress>
 #include <QPointer>
 #include <QUdpSocket>
-#include <QVariant>
-#include <sys/socket.h>
-
-namespace {
-
-QString SenderText(const QHostAddress &AAddress)
-{
-    bool isV4 = false;
-    const quint32 v4 = AAddress.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : AAddress.toString();
-}
-
-// Log text of network data: control characters other than line ends and tabs become escapes,
-// so a stray NUL or escape sequence cannot garble the console.
-QString SanitiseForLog(const QString &AsText)
-{
-    QString out;
-    out.reserve(AsText.size());
-    for (const QChar c : AsText) {
-        const ushort u = c.unicode();
-        if ((u < 0x20 && u != '\r' && u != '\n' && u != '\t') || u == 0x7F)
-            out += QStringLiteral("\\x") +
-                   QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        else
-            out += c;
-    }
-    return out;
-}
-
-// A 1 MiB request is capped at net.core.rmem_max; with CAP_NET_ADMIN the cap can be passed.
-int EnsureRecvBuffer(QUdpSocket *ASock, int AiBytes)
-{
-    ASock->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, AiBytes);
-    int got = ASock->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-    if (got < AiBytes) {
-        const int fd = static_cast<int>(ASock->socketDescriptor());
-        if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &AiBytes, sizeof AiBytes) == 0)
-            got = ASock->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-    }
-    return got;
-}
-
-} // namespace
 
 TUdpSvr::TUdpSvr(QObject *AOwner) : QObject(AOwner), FAddressSource(GetLocalIpList) {}
 
@@ -153,7 +111,8 @@ bool TUdpSvr::BindAll(const QStringList &AAddresses, quint16 AiPort)
             Deactivate();
             return false;
         }
-        const int buffer = EnsureRecvBuffer(sock, CRecvBufferSize);
+        const int buffer =
+            EnsureRecvBuffer(static_cast<int>(sock->socketDescriptor()), CRecvBufferSize);
         if (buffer < CRecvBufferSize)
             AddLog(QStringLiteral("Receive buffer of %1 is %2 bytes; answers of many modules at "
                                   "once may be lost (raise net.core.rmem_max)")
@@ -236,64 +195,91 @@ bool TUdpSvr::SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
 void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
 {
     QPointer<QUdpSocket> sock(ASock);
-    QByteArray buffer;
-    for (int n = 0; n < CMaxDrainBatch; ++n) {
-        if (!sock || sock->state() != QAbstractSocket::BoundState || !sock->hasPendingDatagrams())
-            return;
-        const int index = [this, &sock] {
-            for (int i = 0; i < BindingCount(); ++i)
-                if (FBindings[static_cast<size_t>(i)].Sock == sock)
-                    return i;
-            return -1;
-        }();
-        if (index < 0)
-            return;
-        TUdpBinding binding = Binding(index);
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 size = sock->pendingDatagramSize();
-        if (size > CMaxDatagramSize) {
-            sock->readDatagram(nullptr, 0, &sender, &senderPort);
-            AddLog(QStringLiteral("Datagram of %1 bytes from %2:%3 dropped (more than %4 bytes)")
-                       .arg(size)
-                       .arg(SenderText(sender))
-                       .arg(senderPort)
-                       .arg(CMaxDatagramSize),
-                   ltWarn, QString(), haUnknow);
-            continue;
-        }
-        buffer.resize(size < 0 ? 0 : size);
-        const qint64 got = sock->readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);
+    const auto alive = [this, &sock] {
+        return sock && sock->state() == QAbstractSocket::BoundState;
+    };
+    int index = -1;
+    for (int i = 0; alive() && i < BindingCount(); ++i)
+        if (FBindings[static_cast<size_t>(i)].Sock == sock)
+            index = i;
+    if (index < 0)
+        return;
+    const TUdpBinding local = Binding(index);
+    const int fd = static_cast<int>(sock->socketDescriptor());
+    int handled = 0;
+    while (handled < CMaxDrainBatch) {
+        QString error;
+        const int got = FReader.Read(fd, error);
         if (got < 0) {
             AddLog(QStringLiteral("Receive failure on %1:%2: %3")
-                       .arg(binding.IP)
-                       .arg(binding.Port)
-                       .arg(sock->errorString()),
+                       .arg(local.IP)
+                       .arg(local.Port)
+                       .arg(error),
                    ltWarn, QString(), haUnknow);
-            continue;
+            break;
         }
-        buffer.truncate(got);
-        binding.PeerIP = SenderText(sender);
-        binding.PeerPort = senderPort;
+        // A handler may close the bindings (a nested wait, the user switching transports).
+        for (int i = 0; i < got; ++i) {
+            HandleDatagram(local, FReader.At(i));
+            if (!alive())
+                return;
+        }
+        handled += got;
+        if (got < FReader.Batch())
+            break;
+    }
+    if (handled >= CMaxDrainBatch) {
+        // A flood: let the event loop run, then go on draining.
+        QMetaObject::invokeMethod(
+            this,
+            [this, sock] {
+                if (sock)
+                    DoUDPRead(sock);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The socket only announces new datagrams again after a read of its own: one last read
+    // through it, which also takes a datagram that arrived since the batch found none.
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    QByteArray last(CMaxDatagramSize, Qt::Uninitialized);
+    const qint64 size = sock->readDatagram(last.data(), last.size(), &sender, &senderPort);
+    if (size < 0)
+        return;
+    TUdpBatchReader::TDatagram dgram;
+    last.truncate(size);
+    dgram.Data = last;
+    dgram.iSize = size;
+    dgram.PeerIpv4 = sender.toIPv4Address();
+    dgram.PeerPort = senderPort;
+    HandleDatagram(local, dgram);
+}
 
+void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::TDatagram &ADatagram)
+{
+    TUdpBinding binding = ALocal;
+    binding.PeerIP = QHostAddress(ADatagram.PeerIpv4).toString();
+    binding.PeerPort = ADatagram.PeerPort;
+    if (ADatagram.Truncated) {
+        AddLog(QStringLiteral("Datagram of %1 bytes from %2:%3 dropped (more than %4 bytes)")
+                   .arg(ADatagram.iSize)
+                   .arg(binding.PeerIP)
+                   .arg(binding.PeerPort)
+                   .arg(CMaxDatagramSize),
+               ltWarn, QString(), haUnknow);
+        return;
+    }
+    if (FLogCtrl) {
         const QString origin = QStringLiteral("%1:%2 <- %3:%4")
                                    .arg(binding.IP)
                                    .arg(binding.Port)
                                    .arg(binding.PeerIP)
                                    .arg(binding.PeerPort);
-        const bool isErr = buffer.startsWith("ERR");
-        LogData(buffer, isErr ? ltRxErr : ltRxOk, origin);
-        if (FOnUDPRead)
-            FOnUDPRead(buffer, binding);
+        LogData(ADatagram.Data, ADatagram.Data.startsWith("ERR") ? ltRxErr : ltRxOk, origin);
     }
-    // A flood: let the event loop run, then go on draining.
-    QMetaObject::invokeMethod(
-        this,
-        [this, sock] {
-            if (sock)
-                DoUDPRead(sock);
-        },
-        Qt::QueuedConnection);
+    if (FOnUDPRead)
+        FOnUDPRead(ADatagram.Data, binding);
 }
 
 void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois)
@@ -301,9 +287,9 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
     if (!FLogCtrl)
         return;
     const QByteArray shown = MaskSecrets(ABytes);
-    AddLog(SanitiseForLog(WireToStr(shown)), ALineType, AsWhois, haAsc);
-    // Read here, not cached: the user switches it at run time.
-    if (GDebugMode)
+    AddLog(EscapeControlChars(WireToStr(shown), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
+           haAsc);
+    if (FbDebugMode)
         AddLog(BytesToHexStr(shown, QStringLiteral(" ")), ALineType, AsWhois, haHex);
 }
 

@@ -3,8 +3,9 @@
 // search port and all on the UI thread; a check for a port held by another process before
 // binding; sends through one binding or all of them; every datagram logged.
 
-#include "log/uRichEditCtrl.h"
 #include "base/uResStr.h"
+#include "base/uUdpBatch.h"
+#include "log/uRichEditCtrl.h"
 #include "model/uBinding.h"
 
 #include <QByteArray>
@@ -31,8 +32,12 @@ public:
 
     // The old receive buffer size: longer datagrams are not accepted.
     static constexpr qint64 CMaxDatagramSize = 8192;
-    // The default buffer (about 208 KiB) overflows when a few hundred modules answer at once.
-    static constexpr int CRecvBufferSize = 1 << 20;
+    // The default buffer (about 208 KiB) overflows when a few hundred modules answer at once;
+    // this one holds the answers of more than ten thousand while they are handled. Beyond
+    // net.core.rmem_max only with CAP_NET_ADMIN.
+    static constexpr int CRecvBufferSize = 32 << 20;
+    // Datagrams taken from the socket by one system call.
+    static constexpr int CReadBatch = 64;
     // Datagrams handled per wake-up before the event loop gets a turn.
     static constexpr int CMaxDrainBatch = 1024;
 
@@ -42,6 +47,10 @@ public:
     TRichEditCtrl *LogCtrl() const { return FLogCtrl.get(); }
     // Replaces the console: empty origin, CDefHeadFilter, message size 12.
     TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit);
+
+    // Every datagram is also logged as hexadecimal bytes; switched at run time.
+    bool DebugMode() const { return FbDebugMode; }
+    void setDebugMode(bool AbOn) { FbDebugMode = AbOn; }
 
     void setOnUDPRead(TUdpReadEvent AEvent) { FOnUDPRead = std::move(AEvent); }
     // Which local addresses get a binding; GetLocalIpList unless replaced (a front end or a test
@@ -87,13 +96,16 @@ private:
     bool SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
                           const QByteArray &ABuffer);
     void DoUDPRead(QUdpSocket *ASock);
+    void HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::TDatagram &ADatagram);
     void AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,
                 THexAscType AHat);
     void LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois);
 
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    TUdpBatchReader FReader{CReadBatch, int(CMaxDatagramSize)};
     TUdpReadEvent FOnUDPRead;
     TAddressSource FAddressSource;
     std::vector<TBoundSocket> FBindings;
     quint16 FiLastPort = 0;
+    bool FbDebugMode = false;
 };

@@ -1,13 +1,16 @@
 #include "transport/uUdpTrx.h"
 
+#include "base/uGlobals.h"
+#include "log/uRichEditCtrl.h"
 #include "model/uOrder.h"
 #include "model/uParseImpl.h"
-#include "base/uGlobals.h"
 
-TUdpTrx::TUdpTrx(QObject *AOwner) : TTrx(AOwner), FUdpSvr(new TUdpSvr(this))
+TUdpTrx::TUdpTrx(QObject *AOwner, const TTrxSettings &ASettings)
+    : TTrx(AOwner, ASettings), FUdpSvr(new TUdpSvr(this))
 {
-    setSSearchWord(CDefSearchWord.toUpper());
+    setSSearchWord(ASettings.sSearchWord);
     FiSearchPort = CDefSearchPort;
+    FUdpSvr->setDebugMode(ASettings.bDebugMode);
     FUdpSvr->setOnUDPRead([this](const QByteArray &ABytes, const TUdpBinding &ABinding) {
         UdpSvrUDPRead(ABytes, ABinding);
     });
@@ -23,6 +26,27 @@ void TUdpTrx::setSSearchWord(const QString &AsWord)
 {
     FsSearchWord = AsWord;
     SetSearchParser(std::make_shared<TMultiOrderParse>(AsWord));
+}
+
+TDevice *TUdpTrx::GetCurrentDev()
+{
+    // The registry's devices die with Clear(); a pointer kept from before must not be handed
+    // out, even if a new device happens to live at the same address.
+    if (FiCurrentDevClearCount != Devices().ClearCount())
+        FCurrentDev = nullptr;
+    return FCurrentDev;
+}
+
+void TUdpTrx::SetCurrentDev(TDevice *ADev)
+{
+    FCurrentDev = ADev;
+    FiCurrentDevClearCount = Devices().ClearCount();
+}
+
+void TUdpTrx::SetDebugMode(bool AbOn)
+{
+    TTrx::SetDebugMode(AbOn);
+    FUdpSvr->setDebugMode(AbOn);
 }
 
 QString TUdpTrx::GetDevsCaption()
@@ -45,21 +69,31 @@ bool TUdpTrx::GetIsActive()
 
 bool TUdpTrx::SetIsActive(bool AbActive)
 {
+    const bool was = FUdpSvr->Active();
     if (!AbActive)
-        return FUdpSvr->setActive(false);
-    if (!FUdpSvr->Active())
+        FUdpSvr->setActive(false);
+    else if (!was)
         FUdpSvr->F5Bindings(FiSearchPort);
-    return FUdpSvr->Active();
+    const bool now = FUdpSvr->Active();
+    if (now != was)
+        DoActiveChanged(now);
+    return now == AbActive;
 }
 
 void TUdpTrx::Search()
 {
+    // A search binds first, or rebinds when the addresses or the port changed.
+    const bool was = FUdpSvr->Active();
     FUdpSvr->SearchDev(TSearchOrder::EncodeToSend(FsSearchWord), FiSearchPort);
+    if (FUdpSvr->Active() != was)
+        DoActiveChanged(!was);
 }
 
 TRichEditCtrl *TUdpTrx::CreatLogCtrl(TLogSink *ARichEdit)
 {
-    return FUdpSvr->CreatLogCtrl(ARichEdit);
+    TRichEditCtrl *console = FUdpSvr->CreatLogCtrl(ARichEdit);
+    console->setShowStream(Settings().bShowStream);
+    return console;
 }
 
 void TUdpTrx::UdpSvrUDPRead(const QByteArray &ABytes, const TUdpBinding &ABinding)

@@ -10,7 +10,7 @@ class TUdpTrx : public TTrx
 {
     Q_OBJECT
 public:
-    explicit TUdpTrx(QObject *AOwner = nullptr);
+    explicit TUdpTrx(QObject *AOwner = nullptr, const TTrxSettings &ASettings = {});
     ~TUdpTrx() override;
 
     TUdpSvr *UdpSvr() const { return FUdpSvr; }
@@ -20,8 +20,10 @@ public:
     quint16 iSearchPort() const { return FiSearchPort; }
     void setISearchPort(quint16 AiPort) { FiSearchPort = AiPort; }
 
-    TDevice *GetCurrentDev() override { return FCurrentDev; }
-    void SetCurrentDev(TDevice *ADev) override { FCurrentDev = ADev; }
+    // Null once the registry was cleared after the device was set.
+    TDevice *GetCurrentDev() override;
+    void SetCurrentDev(TDevice *ADev) override;
+    void SetDebugMode(bool AbOn) override;
     QString GetDevsCaption() override;
     void SetTrxParam(const TTrxParam &AParam) override;
     bool GetIsActive() override;
@@ -39,6 +41,7 @@ protected:
 private:
     TUdpSvr *FUdpSvr; // child of this object
     TDevice *FCurrentDev = nullptr;
+    quint64 FiCurrentDevClearCount = 0; // the registry's ClearCount when it was set
     QString FsSearchWord;
     quint16 FiSearchPort = 0;
 };

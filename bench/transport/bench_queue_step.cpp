@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     for (int d = 0; d < devices; ++d) {
         TDevice *dev = trx.Devices().Add();
         for (int o = 0; o < perDevice; ++o)
-            dev->Queue().push_back(dev->Orders().AddQuery(QStringLiteral("CMD%1").arg(o)));
+            trx.Enqueue(dev, dev->Orders().AddQuery(QStringLiteral("CMD%1").arg(o)));
     }
 
     std::vector<double> first;

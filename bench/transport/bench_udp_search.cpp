@@ -1,6 +1,7 @@
 // How long one search takes to register every simulated module, and how many answers are lost.
 // Starts modsim with N modules on 127.0.0.2... and searches from 127.0.0.1 several times.
-// Usage: bench_udp_search [N ...]   (default 100 500); modsim is taken from beside this program.
+// Usage: bench_udp_search [N ...]   (default 5000 10000); modsim is taken from beside this
+// program. Each module is a socket of modsim: the file limit is raised for both.
 
 #include "log/uLogSink.h"
 #include "transport/uUdpTrx.h"
@@ -13,12 +14,13 @@
 #include <QUdpSocket>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-constexpr int CRuns = 7;
-constexpr int CWaitMs = 3000;
+constexpr int CRuns = 5;
+constexpr int CWaitMs = 10000; // an answer not registered by then counts as lost
 
 quint16 FreePort()
 {
@@ -35,7 +37,8 @@ bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
     AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
                 {QStringLiteral("--count"), QString::number(AiCount), QStringLiteral("--port"),
                  QString::number(AiPort), QStringLiteral("--db"), QStringLiteral("/nonexistent")});
-    const QDeadlineTimer deadline(10000);
+    // Ten thousand sockets take a while to bind on a busy machine.
+    const QDeadlineTimer deadline(60000);
     QByteArray out;
     while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
         AProc.waitForReadyRead(50);
@@ -80,6 +83,18 @@ TRun SearchOnce(quint16 AiPort, int AiCount, bool AbLog)
     return {doneMs < 0 ? clock.nsecsElapsed() / 1e6 : doneMs, trx.Devices().Count()};
 }
 
+// Soft file limit up to the hard one; modsim inherits it. The limit in force afterwards.
+rlim_t RaiseFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -89,7 +104,14 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
-        counts = {100, 500};
+        counts = {5000, 10000};
+    const rlim_t files = RaiseFileLimit();
+    for (const int n : counts)
+        if (rlim_t(n) + 64 > files) {
+            std::fprintf(stderr, "N=%d needs more open files than the limit of %llu\n", n,
+                         static_cast<unsigned long long>(files));
+            return 1;
+        }
 
     std::printf("%-6s %-5s %-10s %-10s %-10s %-12s\n", "N", "log", "median ms", "min ms", "max ms",
                 "lost (max)");
@@ -111,6 +133,7 @@ int main(int argc, char *argv[])
             std::sort(times.begin(), times.end());
             std::printf("%-6d %-5s %-10.1f %-10.1f %-10.1f %-12d\n", n, log ? "yes" : "no",
                         times[times.size() / 2], times.front(), times.back(), worstLost);
+            std::fflush(stdout);
             sim.terminate();
             if (!sim.waitForFinished(3000))
                 sim.kill();

@@ -1,6 +1,7 @@
 #include "base/uProFun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@ class TestProFun : public QObject
 private Q_SLOTS:
     void localIpListHasLoopback();
     void listFiles();
+    void listFilesKeepsTheMaskForm_data();
+    void listFilesKeepsTheMaskForm();
     void fileVersion();
     void udpPortOwner();
 };
@@ -46,6 +49,37 @@ void TestProFun::listFiles()
     list = QStringList{"stale"};
     ListFiles(list, dir.path() + "/missing/*.txt");
     QVERIFY(list.isEmpty());
+}
+
+void TestProFun::listFilesKeepsTheMaskForm_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("dot slash") << "./*.txt" << QStringList{"./a.txt", "./b.txt"};
+    QTest::newRow("dot backslash") << ".\\*.txt" << QStringList{".\\a.txt", ".\\b.txt"};
+    QTest::newRow("bare mask") << "*.txt" << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("relative folder") << "sub/*.dat" << QStringList{"sub/c.dat"};
+}
+
+// A relative mask, as the import box passes it, lists relative names written the mask's way.
+void TestProFun::listFilesKeepsTheMaskForm()
+{
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    for (const char *name : {"a.txt", "b.txt", "c.dat", "sub/c.dat"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QStringList list;
+    ListFiles(list, mask);
+    QDir::setCurrent(before);
+    list.sort();
+    QCOMPARE(list, expected);
 }
 
 void TestProFun::fileVersion()

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void startsEndsWith();
     void removeAndContains();
     void hexText();
+    void bytesToAnsiStrOneCharPerByte_data();
+    void bytesToAnsiStrOneCharPerByte();
     void hexStrToBytes_data();
     void hexStrToBytes();
     void isMacStr_data();
@@ -72,6 +74,16 @@ void TestPublic::startsEndsWith_data()
                                   << "abc" << false << false << true << "";
     QTest::newRow("suffix ignore case") << "x+ok"
                                         << "+OK" << false << true << true << "x";
+    // An empty affix is at both ends of every text, the empty one included.
+    for (const bool start : {true, false}) {
+        const char *end = start ? "prefix" : "suffix";
+        QTest::addRow("empty %s of null text", end)
+            << QString() << "" << start << false << true << QString();
+        QTest::addRow("null %s of null text", end)
+            << QString() << QString() << start << false << true << QString();
+        QTest::addRow("empty %s of empty text", end) << ""
+                                                     << "" << start << true << true << "";
+    }
 }
 
 void TestPublic::startsEndsWith()
@@ -115,6 +127,37 @@ void TestPublic::hexText()
     QCOMPARE(BufToHexStr(bytes, 0, " "), QString());
     QCOMPARE(BytesToHexStr(QByteArray(bytes, 3), "-"), QString("01-AB-FF-"));
     QCOMPARE(BytesToAnsiStr("AT\0+", 4), QString::fromLatin1("AT\0+", 4));
+}
+
+void TestPublic::bytesToAnsiStrOneCharPerByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lone high byte") << QByteArray("\x80");
+    QTest::newRow("a pair that is one character in UTF-8") << QByteArray("\xC3\xA9");
+    QTest::newRow("high bytes between text") << QByteArray("A\xFF\xFEZ\x81");
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QTest::newRow("every byte value") << all;
+}
+
+// Whatever the locale's encoding, every byte becomes one character of its own, and different
+// bytes stay different characters: nothing is lost, merged or replaced.
+void TestPublic::bytesToAnsiStrOneCharPerByte()
+{
+    QFETCH(QByteArray, bytes);
+    const QString text = BytesToAnsiStr(bytes.constData(), int(bytes.size()));
+    QCOMPARE(text.size(), bytes.size());
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (uchar(bytes[i]) < 0x80)
+            QCOMPARE(text.at(i), QLatin1Char(bytes[i]));
+        for (qsizetype j = 0; j < i; ++j)
+            QVERIFY2(bytes[i] == bytes[j] || text.at(i) != text.at(j),
+                     qPrintable(QStringLiteral("bytes %1 and %2 give one character")
+                                    .arg(uchar(bytes[i]))
+                                    .arg(uchar(bytes[j]))));
+    }
 }
 
 void TestPublic::hexStrToBytes_data()

@@ -138,6 +138,9 @@ void TestFeedpostStartup::failsToStart_data()
     QTest::newRow("one argument") << QStringList{"%port"} << Holder::None << usage;
     QTest::newRow("three arguments")
         << QStringList{"%port", "%file", "more"} << Holder::None << usage;
+    // The port is not cut to its low 16 bits: 65537 would listen on port 1.
+    QTest::newRow("port above 65535") << QStringList{"65537", "%file"} << Holder::None << usage;
+    QTest::newRow("negative port") << QStringList{"-1", "%file"} << Holder::None << usage;
     QTest::newRow("missing file") << QStringList{"%port", "%dir/missing.bin"} << Holder::None
                                   << QString("Fail to open file %dir/missing.bin\n");
     QTest::newRow("directory") << QStringList{"%port", "%dir"} << Holder::None

@@ -39,8 +39,6 @@ class TstRichEditCtrl : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { GShowStream = true; }
-    void cleanupTestCase() { GShowStream = true; }
 
     void defaults();
     void showStreamSilencesTrafficOnly_data();
@@ -87,11 +85,11 @@ void TstRichEditCtrl::showStreamSilencesTrafficOnly()
     TLogSink sink;
     TRichEditCtrl log(&sink);
     log.setHeadFilter(TsetHeadType{htNull});
-    GShowStream = false;
+    log.setShowStream(false);
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
     QCOMPARE(LogProbe::documentLines(sink),
              written ? QStringList{QStringLiteral("data")} : QStringList());
-    GShowStream = true;
+    log.setShowStream(true);
     log.AddLine(QStringLiteral("data"), kind, QString(), haAsc);
     QCOMPARE(LogProbe::documentLines(sink).size(), written ? 2 : 1);
 }

@@ -1,12 +1,18 @@
 // Reply parsing: search replies into the registry, replies attributed to the waiting order,
 // and the OK decisions of queries and saves.
 #include "model/uCommaText.h"
-#include "model/uParseImpl.h"
 #include "model/uDevice.h"
+#include "model/uParseImpl.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(TOrderStatus)
+
+// Parser tests build a device's queue by hand, without a transceiver.
+struct TDeviceQueuePeer
+{
+    static std::deque<TOrder *> &Queue(TDevice &ADev) { return ADev.MutableQueue(); }
+};
 
 namespace {
 TUdpBinding Binding()
@@ -165,8 +171,8 @@ void TstParse::getArrOrder()
     head->setOrderStatus(status);
     next->setOrderStatus(osWaitResult); // never looked at: only the head can be answered
     if (queued) {
-        dev.Queue().push_back(head);
-        dev.Queue().push_back(next);
+        TDeviceQueuePeer::Queue(dev).push_back(head);
+        TDeviceQueuePeer::Queue(dev).push_back(next);
     }
 
     const std::vector<TOrder *> orders = FParse.GetArrOrder(&dev, text);
@@ -260,7 +266,7 @@ void TstParse::hostileText()
     TDevice dev;
     TQueryOrder *head = dev.Orders().AddQuery(QString());
     head->setOrderStatus(osWaitResult);
-    dev.Queue().push_back(head);
+    TDeviceQueuePeer::Queue(dev).push_back(head);
     for (const QString &text : texts) {
         head->setOrderStatus(osWaitResult);
         QVERIFY(FParse.AddNewDev(devs, text, Binding()) == nullptr);
@@ -272,7 +278,8 @@ void TstParse::hostileText()
     TOdrParams params;
     QCOMPARE(FParse.GetQueryOrder(nullptr, params, QStringLiteral("+OK=1")), osSuccess);
     QCOMPARE(FParse.GetSaveOrder(nullptr, QStringLiteral("+OK")), osSuccess);
-    dev.Queue().front() = nullptr; // a queue holding a null entry is ignored, not followed
+    TDeviceQueuePeer::Queue(dev).front() =
+        nullptr; // a queue holding a null entry is ignored, not followed
     QVERIFY(FParse.GetArrOrder(&dev, QStringLiteral("+OK")).empty());
 }
 

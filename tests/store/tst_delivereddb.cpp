@@ -10,10 +10,12 @@
 #include <QtTest>
 
 namespace {
-const QStringList CEditorKinds = {QStringLiteral("TcxComboBoxProperties"),
-                                  QStringLiteral("TcxRadioGroupProperties"),
-                                  QStringLiteral("TcxTextEditProperties")};
-}
+// The list editors first: they need choices.
+const QStringList CEditorKinds = {
+    QStringLiteral("TcxComboBoxProperties"), QStringLiteral("TcxRadioGroupProperties"),
+    QStringLiteral("TcxTextEditProperties"), QStringLiteral("TcxLabelProperties"),
+    QStringLiteral("TcxSecretEditProperties")};
+} // namespace
 
 class TstDeliveredDb : public QObject
 {
@@ -102,7 +104,7 @@ private Q_SLOTS:
                 const TOdrParam *p = params.GetItem(j);
                 kinds.insert(p->sParamType());
                 QVERIFY2(CEditorKinds.contains(p->sParamType()), qPrintable(p->sParamName()));
-                if (p->sParamType() == CEditorKinds[2])
+                if (CEditorKinds.indexOf(p->sParamType()) >= 2)
                     continue;
                 // A list editor needs choices, and its default must be one of them.
                 const QStringList choices = p->sParamOptional().split(u',');
@@ -110,7 +112,7 @@ private Q_SLOTS:
                 QVERIFY2(choices.contains(p->sParamDef()), qPrintable(p->sParamName()));
             }
         }
-        QCOMPARE(kinds.size(), 3);
+        QCOMPARE(kinds.size(), CEditorKinds.size());
     }
 
     // Every command of the table reaches the grid, in tree order, with its parameters in order.

@@ -1,8 +1,8 @@
 // The command database module against real SQLite files in a temporary folder.
+#include "base/uGlobals.h"
 #include "model/uOrder.h"
 #include "store/uDbSchema.h"
 #include "store/uDmDatabase.h"
-#include "base/uGlobals.h"
 #include "uDbTestUtil.h"
 
 #include <QFile>
@@ -72,12 +72,17 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(FsOld));
         for (const QString &sTable : CTables)
             QVERIFY2(dm.IsFieldExist(sTable, QStringLiteral("varchar")), qPrintable(sTable));
-        for (const TAddedColumn &col : CAddedColumns) {
+        QStringList added;
+        for (const TAddedColumn &col : AddedColumns()) {
             // An added column is the last column of its table.
             const QStringList cols = QueryColumn(
                 FsDb, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(col.sTable));
-            QCOMPARE(cols.last(), QString::fromLatin1(col.sColumn));
+            QCOMPARE(cols.last(), col.sColumn);
+            added << col.sTable + u'.' + col.sColumn + u' ' + col.sType;
         }
+        QCOMPARE(added, (QStringList{QStringLiteral("category.catg_caption_en varchar"),
+                                     QStringLiteral("param.param_caption_en varchar"),
+                                     QStringLiteral("perform.pfm_caption_en varchar")}));
         const QStringList keys = QueryColumn(FsDb, QStringLiteral("SELECT opt_key FROM option"));
         QCOMPARE(keys.size(), 14);
         QCOMPARE(dm.QueryOptStr(QStringLiteral("product_name")), GProductName);

@@ -2,6 +2,7 @@
 #include "base/uGlobals.h"
 #include "store/uIniFile.h"
 #include "store/uSettings.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -211,24 +213,23 @@ private Q_SLOTS:
         QDir(FsIni).removeRecursively();
     }
 
+    // Nothing may be replaced when the file cannot be written: read-only by its mode (which
+    // root could still write, and must not) or a path whose folder is a file.
     void unwritableFile_data()
     {
-        QTest::addColumn<bool>("lockFolder");
-        QTest::newRow("read-only folder") << true;
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::newRow("read-only file") << true;
         QTest::newRow("folder is a file") << false;
     }
     void unwritableFile()
     {
-        QFETCH(bool, lockFolder);
+        QFETCH(bool, readOnlyFile);
         QTemporaryDir dir;
         QString sFile = dir.filePath(QStringLiteral("Cfg.ini"));
         const QByteArray old = "[AT]\nATMaxReSendNum=5\n";
-        if (lockFolder) {
+        if (readOnlyFile) {
             WriteFile(sFile, old);
-            const bool bLocked = LockFolder(dir.path());
-            auto unlock = qScopeGuard([&] { UnlockFolder(dir.path()); });
-            if (!bLocked)
-                QSKIP("this system cannot make a folder read-only for the current user");
+            QVERIFY(::chmod(QFile::encodeName(sFile).constData(), 0444) == 0);
             GIniOpt.setATMaxReSendNum(6);
             try {
                 GIniOpt.SaveToFile(sFile);
@@ -238,12 +239,46 @@ private Q_SLOTS:
                          QStringLiteral("Unable to write to %1").arg(sFile));
             }
             QCOMPARE(ReadFile(sFile), old);
+            struct stat st = {};
+            QVERIFY(::stat(QFile::encodeName(sFile).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0444));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         } else {
             WriteFile(dir.filePath(QStringLiteral("sub")), "x");
             sFile = dir.filePath(QStringLiteral("sub/Cfg.ini"));
             QVERIFY_THROWS_EXCEPTION(EIniFileError, SaveAllSettings(sFile));
         }
+    }
+
+    // No temporary file can be made beside a writable file in a read-only folder: the file is
+    // written in place instead.
+    void readOnlyFolderSavesInPlace()
+    {
+        QTemporaryDir dir;
+        const QString sFile = dir.filePath(QStringLiteral("Cfg.ini"));
+        WriteFile(sFile, "[AT]\nATMaxReSendNum=5\n");
+        const bool bLocked = LockFolder(dir.path());
+        auto unlock = qScopeGuard([&] { UnlockFolder(dir.path()); });
+        if (!bLocked)
+            VANTA_SKIP_OR_FAIL("this system cannot make a folder read-only for the current user");
+        GIniOpt.setATMaxReSendNum(6);
+        GIniOpt.SaveToFile(sFile);
+        QVERIFY(ReadFile(sFile).startsWith("[AT]\nATMaxReSendNum=6\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Saving the values a file already holds, spaced its own way around "=", leaves it as it is.
+    void unchangedValuesLeaveFileUntouched()
+    {
+        SaveAllSettings(FsIni);
+        QByteArray spaced = ReadFile(FsIni);
+        spaced.replace("=", " = ");
+        WriteFile(FsIni, spaced);
+        const QFileInfo before(FsIni);
+        LoadAllSettings(FsIni);
+        SaveAllSettings(FsIni);
+        QCOMPARE(ReadFile(FsIni), spaced);
+        QCOMPARE(QFileInfo(FsIni).lastModified(), before.lastModified());
     }
 
 private:

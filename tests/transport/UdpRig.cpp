@@ -33,6 +33,6 @@ TQueryOrder *TUdpRig::QueueQuery(TDevice *ADev, const QString &AsWord, int AiPar
     TQueryOrder *order = ADev->Orders().AddQuery(AsWord);
     for (int i = 0; i < AiParams; ++i)
         order->Params().Add();
-    ADev->Queue().push_back(order);
+    Trx.Enqueue(ADev, order);
     return order;
 }

@@ -39,5 +39,5 @@ public:
     QString LogText() { return Probe.text(); }
 
     TDevice *DeviceAt(const QString &AsPeerIp);
-    static TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord, int AiParams);
+    TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord, int AiParams);
 };

@@ -264,7 +264,7 @@ void TstCommCtrl::trafficRendering_data()
     QTest::addColumn<THexAscType>("hat");
     QTest::addColumn<QStringList>("lines");
     const QString hex = QStringLiteral("41 54 2B 58 00 59 ");
-    const QString asc = QString::fromLatin1("AT+X\0Y", 6);
+    const QString asc = QStringLiteral("AT+X\\x00Y"); // NUL shown as an escape
     QTest::newRow("hex") << haHex << QStringList{hex};
     QTest::newRow("asc") << haAsc << QStringList{asc};
     QTest::newRow("both, hex first") << haUnknow << QStringList{hex, asc};
@@ -299,7 +299,7 @@ void TstCommCtrl::trafficRendering()
     QCOMPARE(log.messages(ltRxOk), lines);
 
     // The console drops traffic while the stream switch is off; the data still arrives.
-    GShowStream = false;
+    ctrl.LogCtrl()->setShowStream(false);
     peer->write(bytes);
     QVERIFY(ctrl.SendStr(bytes));
     QTRY_COMPARE(received.size(), size_t(2));

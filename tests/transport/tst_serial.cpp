@@ -33,7 +33,7 @@ struct Outcome
 // A transceiver as the main window sets it up, with its events recorded.
 struct TrxProbe
 {
-    TrxProbe()
+    explicit TrxProbe(const TTrxSettings &ASettings = {}) : trx(nullptr, ASettings)
     {
         trx.SetQueueParams(400, 3);
         trx.CreatLogCtrl(&log.sink);
@@ -59,13 +59,13 @@ struct TrxProbe
         TDevice *dev = trx.GetCurrentDev();
         TQueryOrder *query = dev->Orders().AddQuery(AsWord);
         query->Params().Add();
-        dev->Queue().push_back(query);
+        trx.Enqueue(dev, query);
     }
     void queueSave(const QString &AsWord, const QString &AsValues)
     {
         TDevice *dev = trx.GetCurrentDev();
         TSaveOrder *save = dev->Orders().AddSave(AsWord, AsValues);
-        dev->Queue().push_back(save);
+        trx.Enqueue(dev, save);
     }
     QStringList messages(TeLineType AType) { return log.messages(AType); }
 
@@ -93,6 +93,7 @@ private Q_SLOTS:
     void waitFollowsOnlyASuccessfulSend_data();
     void waitFollowsOnlyASuccessfulSend();
     void debugModeLogsTrafficTwice();
+    void vanishedPortTellsItClosed();
 
 private:
     bool startModule(const QStringList &AExtra);
@@ -110,15 +111,12 @@ void TstSerial::initTestCase()
 
 void TstSerial::init()
 {
-    GShowStream = true;
-    GDebugMode = false;
     FPty = std::make_unique<SocatPty>();
     QVERIFY2(FPty->start(), qPrintable(FPty->errors()));
 }
 
 void TstSerial::cleanup()
 {
-    GDebugMode = false;
     if (FModule)
         FModule->stop();
     FModule.reset();
@@ -313,14 +311,30 @@ void TstSerial::waitFollowsOnlyASuccessfulSend()
 void TstSerial::debugModeLogsTrafficTwice()
 {
     QVERIFY(startModule({"--serial-cmd-mode"}));
-    GDebugMode = true;
-    TrxProbe p;
+    TTrxSettings settings;
+    settings.bDebugMode = true;
+    TrxProbe p(settings);
     QCOMPARE(p.trx.Comm()->LogCtrl()->DataHexAscType(), haUnknow);
     QVERIFY(p.open(FPty->endA()));
     p.trx.SendStrToDev(p.trx.GetCurrentDev(), QStringLiteral("AT\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(p.messages(ltRxOk).size(), 2, CWaitMs);
     QCOMPARE(p.messages(ltTx), QStringList({"41 54 0D 0A ", "AT\r\n"}));
     QCOMPARE(p.messages(ltRxOk), QStringList({"2B 4F 4B 0D 0A 0D 0A ", "+OK\r\n\r\n"}));
+}
+
+// The port went away under an open transceiver: it closes by itself and says so, so that the
+// window's open/close button can follow.
+void TstSerial::vanishedPortTellsItClosed()
+{
+    TrxProbe p;
+    QList<bool> changes;
+    p.trx.RegisterOnActiveChanged([&changes](bool AbActive) { changes << AbActive; });
+    QVERIFY(p.open(FPty->endA()));
+    QVERIFY(p.trx.SetIsActive(true)); // reopening an open port is no change
+    QCOMPARE(changes, QList<bool>{true});
+    FPty->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.trx.GetIsActive(), CWaitMs);
+    QCOMPARE(changes, QList<bool>({true, false}));
 }
 
 QTEST_GUILESS_MAIN(TstSerial)

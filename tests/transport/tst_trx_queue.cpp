@@ -3,6 +3,8 @@
 #include "FakeTrx.h"
 
 #include <QTimer>
+
+Q_DECLARE_METATYPE(TRefusalPolicy)
 #include <QtTest>
 #include <stdexcept>
 
@@ -17,11 +19,11 @@ struct TEvent
     TOrderStatus Status;
 };
 
-TQueryOrder *QueueQuery(TDevice *ADev, const QString &AsWord)
+TQueryOrder *QueueQuery(TTrx *ATrx, TDevice *ADev, const QString &AsWord)
 {
     TQueryOrder *order = ADev->Orders().AddQuery(AsWord);
     order->Params().Add();
-    ADev->Queue().push_back(order);
+    ATrx->Enqueue(ADev, order);
     return order;
 }
 
@@ -80,10 +82,10 @@ private Q_SLOTS:
         trx->SetQueueParams(CHour, resends);
         TDevice *dev = trx->Devices().Add();
         TOrder *order = save ? static_cast<TOrder *>(dev->Orders().AddSave("UART", "9600"))
-                             : QueueQuery(dev, QStringLiteral("UART"));
+                             : QueueQuery(trx, dev, QStringLiteral("UART"));
         if (save)
-            dev->Queue().push_back(order);
-        QueueQuery(dev, QStringLiteral("SOCK")); // dropped with the time-out, never sent
+            trx->Enqueue(dev, order);
+        QueueQuery(trx, dev, QStringLiteral("SOCK")); // dropped with the time-out, never sent
 
         QList<int> sentAt;
         int timedOutAt = -1;
@@ -113,9 +115,9 @@ private Q_SLOTS:
     void failureReplyDropsTheRest()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *first = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *first = QueueQuery(trx, dev, QStringLiteral("VER"));
         for (const char *word : {"MAC", "MID", "UART"})
-            QueueQuery(dev, QString::fromLatin1(word));
+            QueueQuery(trx, dev, QString::fromLatin1(word));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev, QStringLiteral("+ERR=-2\r\n\r\n"));
         QCOMPARE(events.size(), size_t(1));
@@ -134,9 +136,9 @@ private Q_SLOTS:
     {
         TDevice *a = trx->Devices().Add();
         TDevice *b = trx->Devices().Add();
-        TQueryOrder *a1 = QueueQuery(a, QStringLiteral("VER"));
-        TQueryOrder *a2 = QueueQuery(a, QStringLiteral("MAC"));
-        TQueryOrder *b1 = QueueQuery(b, QStringLiteral("VER"));
+        TQueryOrder *a1 = QueueQuery(trx, a, QStringLiteral("VER"));
+        TQueryOrder *a2 = QueueQuery(trx, a, QStringLiteral("MAC"));
+        TQueryOrder *b1 = QueueQuery(trx, b, QStringLiteral("VER"));
         trx->tmrSendTimer();
         QCOMPARE(trx->SentTo(a), 1);
         QCOMPARE(trx->SentTo(b), 1);
@@ -166,10 +168,100 @@ private Q_SLOTS:
         QCOMPARE(events.size(), size_t(2));
     }
 
+    // What the rest of a device's queue does after the module refused an order.
+    void refusalPolicy_data()
+    {
+        QTest::addColumn<TRefusalPolicy>("policy");
+        QTest::addColumn<QList<int>>("statuses"); // of VER (refused), MAC, MID
+        QTest::addColumn<int>("sends");
+        QTest::newRow("stop the device")
+            << TRefusalPolicy::StopDevice << QList<int>{osFailure, osUnExecuted, osUnExecuted} << 1;
+        QTest::newRow("go on") << TRefusalPolicy::GoOn
+                               << QList<int>{osFailure, osSuccess, osSuccess} << 3;
+    }
+    void refusalPolicy()
+    {
+        QFETCH(TRefusalPolicy, policy);
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, sends);
+        trx->SetRefusalPolicy(policy);
+        TDevice *dev = trx->Devices().Add();
+        std::vector<TOrder *> orders;
+        for (const char *word : {"VER", "MAC", "MID"})
+            orders.push_back(QueueQuery(trx, dev, QString::fromLatin1(word)));
+        std::vector<TDevice *> drained;
+        trx->RegisterOnQueueDrained([&drained](TDevice *d) { drained.push_back(d); });
+        // The module answers inside the send, as over a serial line.
+        trx->OnSend = [this](TDevice *d, const QString &s) {
+            trx->PerformParseOrder(d, s.contains(QLatin1String("VER")) ? QStringLiteral("+ERR=-2")
+                                                                       : QStringLiteral("+OK=1"));
+        };
+        trx->tmrSendTimer();
+        QList<int> got;
+        for (TOrder *order : orders)
+            got << order->OrderStatus();
+        QCOMPARE(got, statuses);
+        QCOMPARE(int(trx->Sent.size()), sends);
+        QCOMPARE(drained, std::vector<TDevice *>{dev});
+        QVERIFY(dev->Queue().empty());
+    }
+
+    // The drained event tells when a device has nothing left to send, whatever ended its queue;
+    // dropping the queue by hand is no news to the caller who did it.
+    void queueDrained_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("last order answered") << "answered" << 1;
+        QTest::newRow("refused") << "refused" << 1;
+        QTest::newRow("timed out") << "timed out" << 1;
+        QTest::newRow("cleared by the caller") << "cleared" << 0;
+    }
+    void queueDrained()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, reports);
+        trx->SetQueueParams(CHour, 0);
+        TDevice *dev = trx->Devices().Add();
+        TDevice *other = trx->Devices().Add();
+        QueueQuery(trx, other, QStringLiteral("VER"));
+        TQueryOrder *only = QueueQuery(trx, dev, QStringLiteral("VER"));
+        trx->Enqueue(nullptr, only);
+        trx->Enqueue(dev, std::vector<TOrder *>{nullptr});
+        QCOMPARE(dev->Queue().size(), size_t(1));
+        int drained = 0;
+        trx->RegisterOnQueueDrained([&](TDevice *d) {
+            QVERIFY(d->Queue().empty());
+            drained += d == dev ? 1 : 0;
+        });
+        trx->StartQueue(dev);
+        if (ending == QLatin1String("answered"))
+            trx->PerformParseOrder(dev, QStringLiteral("+OK=1"));
+        else if (ending == QLatin1String("refused"))
+            trx->PerformParseOrder(dev, QStringLiteral("+ERR=-1"));
+        else if (ending == QLatin1String("cleared"))
+            trx->ClearQueue(dev);
+        else
+            for (int i = 0; i < 5 && !dev->Queue().empty(); ++i)
+                trx->tmrSendTimer();
+        QVERIFY(dev->Queue().empty());
+        QCOMPARE(drained, reports);
+        QCOMPARE(only->OrderStatus() == osUnExecuted, false);
+    }
+
+    // The transport decodes what it receives; the reply path takes that text as it is.
+    void receivedTextIsNotDecodedAgain()
+    {
+        TDevice *dev = trx->Devices().Add();
+        const QString text = QStringLiteral("+OK=") + QChar(0xD800) + QStringLiteral("\u00e9\r\n");
+        trx->PerformParseOrder(dev, text);
+        QCOMPARE(rawTexts, std::vector<QString>{text});
+    }
+
     void echoOnlyRaisesRawTextOnly()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *order = QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev, QStringLiteral("AT+VER\r\n"));
         QCOMPARE(rawTexts, std::vector<QString>{QStringLiteral("AT+VER\r\n")});
@@ -183,7 +275,7 @@ private Q_SLOTS:
     void newResendNumberAppliesAtNextStep()
     {
         TDevice *dev = trx->Devices().Add();
-        TQueryOrder *order = QueueQuery(dev, QStringLiteral("VER"));
+        TQueryOrder *order = QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->SetQueueParams(1500, 0);
         QCOMPARE(trx->SendTimer()->interval(), 1500);
@@ -201,8 +293,8 @@ private Q_SLOTS:
         std::vector<TDevice *> devs;
         for (int i = 0; i < 3; ++i) {
             devs.push_back(trx->Devices().Add());
-            QueueQuery(devs.back(), QStringLiteral("VER"));
-            QueueQuery(devs.back(), QStringLiteral("MAC"));
+            QueueQuery(trx, devs.back(), QStringLiteral("VER"));
+            QueueQuery(trx, devs.back(), QStringLiteral("MAC"));
         }
         trx->OnSend = [this](TDevice *d, const QString &) {
             trx->PerformParseOrder(d, QStringLiteral("+OK=x\r\n"));
@@ -220,7 +312,7 @@ private Q_SLOTS:
     void handlerSideEffects()
     {
         TDevice *dev = trx->Devices().Add();
-        QueueQuery(dev, QStringLiteral("VER"));
+        QueueQuery(trx, dev, QStringLiteral("VER"));
         trx->SetQueueParams(CHour, 0);
         trx->tmrSendTimer(); // sent
         trx->tmrSendTimer(); // timed out
@@ -234,7 +326,7 @@ private Q_SLOTS:
         trx->tmrSendTimer();
         QCOMPARE(trx->Devices().Count(), 0);
         TDevice *dev2 = trx->Devices().Add();
-        QueueQuery(dev2, QStringLiteral("VER"));
+        QueueQuery(trx, dev2, QStringLiteral("VER"));
         trx->tmrSendTimer();
         trx->PerformParseOrder(dev2, QStringLiteral("+OK=1"));
         QCOMPARE(trx->Devices().Count(), 0);

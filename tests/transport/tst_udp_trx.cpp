@@ -41,7 +41,6 @@ private Q_SLOTS:
         GShowStream = true;
         QVERIFY2(QFile::exists(BinPath(QStringLiteral("modsim"))), "build the modsim target");
     }
-    void init() { GDebugMode = false; }
 
     void searchRegistersModules()
     {
@@ -52,7 +51,7 @@ private Q_SLOTS:
         TUdpRig rig(port, 3600000, 3);
         std::vector<TDevice *> announced;
         rig.Trx.RegisterOnNewDev([&announced](TDevice *d) { announced.push_back(d); });
-        GDebugMode = true;
+        rig.Trx.SetDebugMode(true);
 
         rig.Trx.Search();
         QTRY_COMPARE_WITH_TIMEOUT(rig.Trx.Devices().Count(), 4, 5000);
@@ -109,9 +108,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.Trx.Devices().Count(), 1);
         TDevice *dev = rig.Trx.Devices().GetItem(0);
 
-        TUdpRig::QueueQuery(dev, QStringLiteral("UART"), 5);
-        TUdpRig::QueueQuery(dev, QStringLiteral("SOCK"), 3);
-        TUdpRig::QueueQuery(dev, QStringLiteral("VER"), 1);
+        rig.QueueQuery(dev, QStringLiteral("UART"), 5);
+        rig.QueueQuery(dev, QStringLiteral("SOCK"), 3);
+        rig.QueueQuery(dev, QStringLiteral("VER"), 1);
         rig.Trx.tmrSendTimer(); // the first goes now; each reply sends the next
         QTRY_COMPARE_WITH_TIMEOUT(rig.Events.size(), size_t(3), 3000);
         QCOMPARE(rig.Events[0].Values, QStringLiteral("115200,8,1,NONE,NFC"));
@@ -122,8 +121,8 @@ private Q_SLOTS:
 
         TSaveOrder *save =
             dev->Orders().AddSave(QStringLiteral("UART"), QStringLiteral("9600,8,1,NONE,NFC"));
-        dev->Queue().push_back(save);
-        TUdpRig::QueueQuery(dev, QStringLiteral("UART"), 5);
+        rig.Trx.Enqueue(dev, save);
+        rig.QueueQuery(dev, QStringLiteral("UART"), 5);
         rig.Trx.tmrSendTimer();
         QTRY_COMPARE_WITH_TIMEOUT(rig.Events.size(), size_t(5), 3000);
         QCOMPARE(rig.Events[3].Order, save);
@@ -174,9 +173,9 @@ private Q_SLOTS:
         rig.Trx.Search();
         QTRY_COMPARE(rig.Trx.Devices().Count(), 1);
         TDevice *dev = rig.Trx.Devices().GetItem(0);
-        TQueryOrder *ver = TUdpRig::QueueQuery(dev, QStringLiteral("VER"), 1);
-        TUdpRig::QueueQuery(dev, QStringLiteral("MAC"), 1);
-        TUdpRig::QueueQuery(dev, QStringLiteral("MID"), 1);
+        TQueryOrder *ver = rig.QueueQuery(dev, QStringLiteral("VER"), 1);
+        rig.QueueQuery(dev, QStringLiteral("MAC"), 1);
+        rig.QueueQuery(dev, QStringLiteral("MID"), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.Events.size()), events, 5000);
         QTRY_VERIFY(dev->Queue().empty());
@@ -202,10 +201,10 @@ private Q_SLOTS:
         TDevice *talker = rig.DeviceAt(QStringLiteral("127.0.0.2"));
         TDevice *mute = rig.DeviceAt(QStringLiteral("127.0.0.3"));
         QVERIFY(talker && mute);
-        TUdpRig::QueueQuery(mute, QStringLiteral("VER"), 1);
-        TUdpRig::QueueQuery(mute, QStringLiteral("MAC"), 1);
+        rig.QueueQuery(mute, QStringLiteral("VER"), 1);
+        rig.QueueQuery(mute, QStringLiteral("MAC"), 1);
         for (const char *word : {"VER", "MAC", "MID", "UART"})
-            TUdpRig::QueueQuery(talker, QString::fromLatin1(word), 1);
+            rig.QueueQuery(talker, QString::fromLatin1(word), 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(talker->Queue().empty() && mute->Queue().empty(), 5000);
         int talkerOk = 0;
@@ -236,8 +235,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.Trx.Devices().Count(), 3);
         for (int d = 0; d < 3; ++d)
             for (int i = 0; i < 4; ++i) {
-                TUdpRig::QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MAC"), 1);
-                TUdpRig::QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MID"), 1);
+                rig.QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MAC"), 1);
+                rig.QueueQuery(rig.Trx.Devices().GetItem(d), QStringLiteral("MID"), 1);
             }
         rig.Trx.tmrSendTimer();
         QTRY_VERIFY_WITH_TIMEOUT(rig.Events.size() == 24, 10000);
@@ -338,6 +337,22 @@ private Q_SLOTS:
         QVERIFY(rig.Trx.GetIsActive());
         QCOMPARE(rig.CountLines(ltTx, QStringLiteral("VANTA-FIND")), 1);
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("Port is occupied")), 1);
+    }
+
+    // The current device dies with the registry: the transceiver forgets it, even when a new
+    // device takes its place.
+    void currentDeviceGoneWithRegistry()
+    {
+        TUdpTrx trx;
+        TUdpBinding binding{CLo, 1, QStringLiteral("127.0.0.2"), 2, 0};
+        TDevice *dev = trx.Devices().AddEx(QStringLiteral("127.0.0.2"),
+                                           QStringLiteral("02A5C0000001"), {}, {}, binding);
+        trx.SetCurrentDev(dev);
+        QCOMPARE(trx.GetCurrentDev(), dev);
+        trx.Devices().Clear();
+        QCOMPARE(trx.GetCurrentDev(), nullptr);
+        trx.Devices().Add();
+        QCOMPARE(trx.GetCurrentDev(), nullptr);
     }
 
     void wireText_data()

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     out[QStringLiteral("devices")] = devices;
 
     if (TDevice *target = rig.DeviceAt(args[4])) {
-        TUdpRig::QueueQuery(target, QStringLiteral("VER"), 1);
+        rig.QueueQuery(target, QStringLiteral("VER"), 1);
         rig.Trx.tmrSendTimer();
         WaitFor([&] { return !rig.Events.empty(); }, 5000);
         if (!rig.Events.empty())

@@ -2,6 +2,7 @@
 
 #include "base/uGlobals.h"
 #include "base/uPublic.h"
+#include "store/uIniOpt.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
 
@@ -323,7 +324,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     qint64 baud = o.Serial.BaudRate;
     if (!ReadInt(p, "port", {1, 65535}, port, error) ||
         !ReadInt(p, "wait", {0, 600000}, wait, error) ||
-        !ReadInt(p, "interval", {10, 600000}, interval, error) ||
+        !ReadInt(p, "interval", {CMinSendIntervalMs, CMaxSendIntervalMs}, interval, error) ||
         !ReadInt(p, "resend", {0, 100}, resend, error) ||
         !ReadInt(p, "baud", {50, 4000000}, baud, error))
         return usage(error);
@@ -336,7 +337,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         port = CDefSearchPort;
     o.iSearchPort = static_cast<quint16>(port);
     o.iWaitMs = static_cast<int>(wait);
-    o.iIntervalMs = static_cast<int>(std::clamp<qint64>(interval, 10, 600000));
+    o.iIntervalMs = ClampSendIntervalMs(interval);
     o.iReSendNum = static_cast<int>(std::clamp<qint64>(resend, 0, 100));
 
     for (const QString &list : p.values(QStringLiteral("bind"))) {

@@ -1,6 +1,5 @@
 #include "tools/cli/CliSession.h"
 
-#include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "log/uLogSink.h"
@@ -29,24 +28,15 @@ void WriteLogEntry(const TLogEntry &AEntry)
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
-bool AllDecidedOrGone(const std::vector<TOrder *> &AOrders)
-{
-    return std::none_of(AOrders.begin(), AOrders.end(), [](const TOrder *o) {
-        return o->OrderStatus() == osUnExecuted || o->OrderStatus() == osWaitResult;
-    });
-}
-
 } // namespace
 
 TCliSession::TCliSession(const TCliOptions &AOptions, QObject *AParent)
     : QObject(AParent), FOptions(AOptions)
 {
     if (FOptions.bVerbose) {
-        GShowStream = true;
         FLog = new TLogSink(this);
         FLog->setTap(WriteLogEntry);
     }
-    GSendIntervalMs = FOptions.iIntervalMs;
 }
 
 TCliSession::~TCliSession()
@@ -58,6 +48,9 @@ TCliSession::~TCliSession()
 bool TCliSession::Open(QString &AsError)
 {
     const bool ok = FOptions.bSerial ? OpenSerial(AsError) : OpenNetwork(AsError);
+    // One refused command says nothing about the next: a read goes on past it.
+    if (FTrx != nullptr)
+        FTrx->SetRefusalPolicy(TRefusalPolicy::GoOn);
     FlushLog();
     return ok;
 }
@@ -68,9 +61,17 @@ void TCliSession::Close()
         FTrx->SetIsActive(false);
 }
 
+TTrxSettings TCliSession::TrxSettings() const
+{
+    TTrxSettings settings;
+    settings.sSearchWord = FOptions.sSearchWord;
+    settings.bShowStream = true; // --verbose shows everything; without it there is no log
+    return settings;
+}
+
 bool TCliSession::OpenNetwork(QString &AsError)
 {
-    FUdp = new TUdpTrx(this);
+    FUdp = new TUdpTrx(this, TrxSettings());
     FTrx = FUdp;
     if (FLog != nullptr)
         FUdp->CreatLogCtrl(FLog);
@@ -112,7 +113,7 @@ bool TCliSession::OpenNetwork(QString &AsError)
 
 bool TCliSession::OpenSerial(QString &AsError)
 {
-    FUart = new TUartTrx(this);
+    FUart = new TUartTrx(this, TrxSettings());
     FTrx = FUart;
     if (FLog != nullptr)
         FUart->CreatLogCtrl(FLog);
@@ -190,51 +191,24 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
 {
     if (FTrx == nullptr)
         return;
-    std::vector<const TCliJob *> running;
+    std::vector<TDevice *> running;
     qint64 longest = 0;
     for (const TCliJob &job : AJobs) {
         if (job.Dev == nullptr || job.Orders.empty())
             continue;
-        for (TOrder *order : job.Orders) {
+        for (TOrder *order : job.Orders)
             order->setOrderStatus(osUnExecuted);
-            job.Dev->Queue().push_back(order);
-        }
-        running.push_back(&job);
+        FTrx->Enqueue(job.Dev, job.Orders);
+        running.push_back(job.Dev);
         longest = std::max<qint64>(longest, static_cast<qint64>(job.Orders.size()));
     }
 
     QEventLoop loop;
-    // Decisions are looked at once the reply path (or the queue step) has finished with the
-    // queue: the events are raised while the decided order still heads it.
-    QTimer check;
-    check.setSingleShot(true);
-    check.setInterval(0);
-    connect(&check, &QTimer::timeout, &loop, [&] {
-        for (auto it = running.begin(); it != running.end();) {
-            const TCliJob &job = **it;
-            if (!job.Dev->Queue().empty()) {
-                ++it;
-                continue;
-            }
-            const bool timedOut =
-                std::any_of(job.Orders.begin(), job.Orders.end(),
-                            [](const TOrder *o) { return o->OrderStatus() == osRequestTimedOut; });
-            if (timedOut || AllDecidedOrGone(job.Orders)) {
-                it = running.erase(it);
-                continue;
-            }
-            for (TOrder *order : job.Orders)
-                if (order->OrderStatus() == osUnExecuted)
-                    job.Dev->Queue().push_back(order);
-            FTrx->StartQueue(job.Dev);
-            ++it;
-        }
+    FTrx->RegisterOnQueueDrained([&running, &loop](TDevice *ADev) {
+        running.erase(std::remove(running.begin(), running.end(), ADev), running.end());
         if (running.empty())
             loop.quit();
     });
-    const auto decided = [&check](TDevice *) { check.start(); };
-    FTrx->RegisterOnRcvQuery([decided](TDevice *ADevice, TQueryOrder *) { decided(ADevice); });
-    FTrx->RegisterOnRcvSave([decided](TDevice *ADevice, TSaveOrder *) { decided(ADevice); });
 
     // Worst case: every order sent 1 + resend times, one step to time out and one to report;
     // the queues run side by side, so the longest one counts.
@@ -244,19 +218,18 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(static_cast<int>(std::min<qint64>(worst, std::numeric_limits<int>::max())));
 
-    // The first sends should not wait for the timer's next tick.
-    for (const TCliJob *job : running)
-        FTrx->StartQueue(job->Dev);
-    check.start();
+    // The first sends should not wait for the timer's next tick. A serial send waits with the
+    // event loop running, so queues may drain meanwhile: the list is walked as a copy.
+    const std::vector<TDevice *> starting = running;
+    for (TDevice *dev : starting)
+        FTrx->StartQueue(dev);
     if (!running.empty())
         loop.exec();
 
-    FTrx->RegisterOnRcvQuery(nullptr);
-    FTrx->RegisterOnRcvSave(nullptr);
+    FTrx->RegisterOnQueueDrained(nullptr);
     // Past the deadline nothing of this run may go out any more.
     for (const TCliJob &job : AJobs)
-        if (job.Dev != nullptr)
-            job.Dev->Queue().clear();
+        FTrx->ClearQueue(job.Dev);
     FlushLog();
 }
 

@@ -4,6 +4,7 @@
 // the event loop of the calling thread; each wait is bounded.
 
 #include "tools/cli/CliOptions.h"
+#include "transport/uTrxSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -58,10 +59,9 @@ public:
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;
 
-    // Queues each job's orders on its device and runs all queues at once until every order is
-    // decided. A failed order empties its queue: the orders behind it are queued again, since
-    // one refused command says nothing about the next. A time-out means the module is gone: the
-    // rest stay unexecuted. Bounded by a deadline derived from the queue's timing.
+    // Queues each job's orders on its device and runs all queues at once until every queue has
+    // drained. A refused order does not stop the ones behind it; a time-out means the module is
+    // gone: the rest stay unexecuted. Bounded by a deadline derived from the queue's timing.
     void RunOrders(const std::vector<TCliJob> &AJobs);
 
     // Sends the text raw to each device at once and keeps what comes back within AiWaitMs.
@@ -78,6 +78,7 @@ public:
     void FlushLog();
 
 private:
+    TTrxSettings TrxSettings() const;
     bool OpenNetwork(QString &AsError);
     bool OpenSerial(QString &AsError);
 

@@ -1,6 +1,7 @@
 #include "tools/cli/CliText.h"
 
 #include "base/uPublic.h"
+#include "base/uTextEscape.h"
 
 namespace {
 
@@ -68,32 +69,7 @@ bool DecodeCliEscapes(const QString &AsText, QString &AsOut, QString &AsError)
 
 QString EscapeForLine(const QString &AsText)
 {
-    QString out;
-    out.reserve(AsText.size());
-    for (const QChar c : AsText) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                out +=
-                    QLatin1String("\\x") +
-                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-            else
-                out += c;
-        }
-    }
-    return out;
+    return EscapeControlChars(AsText, TEscapeMode::OneLine);
 }
 
 QString WithAtLineEnd(const QString &AsText)

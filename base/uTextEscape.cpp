@@ -1,0 +1,38 @@
+#include "base/uTextEscape.h"
+
+QString EscapeControlChars(const QString &AsText, TEscapeMode AMode)
+{
+    const bool oneLine = AMode == TEscapeMode::OneLine;
+    QString out;
+    out.reserve(AsText.size());
+    for (const QChar c : AsText) {
+        const char16_t u = c.unicode();
+        if (oneLine) {
+            switch (u) {
+            case '\\':
+                out += QLatin1String("\\\\");
+                continue;
+            case '\r':
+                out += QLatin1String("\\r");
+                continue;
+            case '\n':
+                out += QLatin1String("\\n");
+                continue;
+            case '\t':
+                out += QLatin1String("\\t");
+                continue;
+            default:
+                break;
+            }
+        } else if (u == '\r' || u == '\n' || u == '\t') {
+            out += c;
+            continue;
+        }
+        if (u < 0x20 || u == 0x7F)
+            out += QLatin1String("\\x") +
+                   QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}

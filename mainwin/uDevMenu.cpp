@@ -1,0 +1,63 @@
+#include "mainwin/uDevMenu.h"
+
+#include "mainwin/uDialogs.h"
+#include "mainwin/uIcons.h"
+#include "mainwin/uNamed.h"
+#include "model/uDevice.h"
+#include "transport/uSendIntf.h"
+
+#include <QMenu>
+
+TDevMenu::TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend)
+    : QObject(AParent), FCurrentSend(std::move(ACurrentSend)),
+      dxBarPopupMenuLv(Named(new QMenu(AParent), QStringLiteral("dxBarPopupMenuLv")))
+{
+    dxBarPopupMenuLv->setToolTipsVisible(true);
+    dxBarSeparator_PmLvTitle = Named(dxBarPopupMenuLv->addSection(QStringLiteral("模块操作")),
+                                     QStringLiteral("dxBarSeparator_PmLvTitle"));
+    dxBarLargeButtonLvQuery =
+        Named(dxBarPopupMenuLv->addAction(VantaIcon(QStringLiteral("view-refresh"), "query"),
+                                          QStringLiteral("读取参数")),
+              QStringLiteral("dxBarLargeButtonLvQuery"));
+    dxBarLargeButtonLvWeb =
+        Named(dxBarPopupMenuLv->addAction(VantaIcon(QStringLiteral("internet-web-browser"), "web"),
+                                          QStringLiteral("打开网页")),
+              QStringLiteral("dxBarLargeButtonLvWeb"));
+    dxBarLargeButtonLvFwUp = Named(
+        dxBarPopupMenuLv->addAction(VantaIcon(QStringLiteral("system-software-update"), "fwup"),
+                                    QStringLiteral("升级固件")),
+        QStringLiteral("dxBarLargeButtonLvFwUp"));
+    FPluginEnd = dxBarPopupMenuLv->addSeparator();
+
+    connect(dxBarLargeButtonLvQuery, &QAction::triggered, this, [this] {
+        if (TDevice *dev = MenuDevice())
+            Q_EMIT queryRequested(dev);
+    });
+    connect(dxBarLargeButtonLvWeb, &QAction::triggered, this, [this] {
+        if (TDevice *dev = MenuDevice())
+            TDialogs::OpenUrl(QStringLiteral("http://") + dev->DsIp());
+    });
+}
+
+QString TDevMenu::TitleMac() const
+{
+    return dxBarSeparator_PmLvTitle->text();
+}
+
+void TDevMenu::setTitleMac(const QString &AsMac)
+{
+    dxBarSeparator_PmLvTitle->setText(AsMac);
+}
+
+TDevice *TDevMenu::MenuDevice() const
+{
+    ISend *send = FCurrentSend();
+    return send == nullptr ? nullptr : send->GetDevices().GetDevByMac(TitleMac());
+}
+
+QAction *TDevMenu::AddPluginEntry(const QString &AsName, const QString &AsCaption)
+{
+    auto *entry = Named(new QAction(AsCaption, dxBarPopupMenuLv), AsName);
+    dxBarPopupMenuLv->insertAction(FPluginEnd, entry);
+    return entry;
+}

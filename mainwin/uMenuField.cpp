@@ -1,0 +1,28 @@
+#include "mainwin/uMenuField.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QWidgetAction>
+
+void AddMenuHeader(QMenu *AMenu, const QString &AsCaption)
+{
+    QAction *header = AMenu->addSection(AsCaption);
+    header->setEnabled(false);
+}
+
+QWidgetAction *AddMenuField(QMenu *AMenu, const QString &AsCaption, QWidget *AField)
+{
+    auto *row = new QWidget(AMenu);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 2, 8, 2);
+    auto *label = new QLabel(AsCaption, row);
+    label->setMinimumWidth(48);
+    label->setBuddy(AField);
+    AField->setParent(row);
+    layout->addWidget(label);
+    layout->addWidget(AField, 1);
+    auto *entry = new QWidgetAction(AMenu);
+    entry->setDefaultWidget(row);
+    AMenu->addAction(entry);
+    return entry;
+}

@@ -1,0 +1,212 @@
+// The window's smaller rules: free-text line ends, the column under a click, the debug switch,
+// the kept serial texts across a restart, and the top-level handler of failures in user actions.
+
+#include "WindowRig.h"
+#include "base/uGlobals.h"
+#include "mainwin/uDevList.h"
+#include "mainwin/uDialogs.h"
+#include "mainwin/uMainActions.h"
+#include "mainwin/uSendBox.h"
+#include "mainwin/uSerialSettings.h"
+#include "mainwin/uTransportHost.h"
+#include "mainwin/uVantaApp.h"
+#include "transport/uUartTrx.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <stdexcept>
+
+class TestMainwinParts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lineEnd_data();
+    void lineEnd();
+    void columnAtX_data();
+    void columnAtX();
+    void debugSwitch_data();
+    void debugSwitch();
+    void keptSerialTexts_data();
+    void keptSerialTexts();
+    void failureInActionIsShown();
+};
+
+void TestMainwinParts::lineEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("lower-case at") << "at+ver"
+                                   << "at+ver\r\n";
+    QTest::newRow("CR LF kept") << "AT+VER\r\n"
+                                << "AT+VER\r\n";
+    QTest::newRow("lone CR kept") << "AT+VER\r"
+                                  << "AT+VER\r";
+    QTest::newRow("lone LF gets CR LF after it") << "AT+VER\n"
+                                                 << "AT+VER\n\r\n";
+    QTest::newRow("mixed case At") << "At+Z"
+                                   << "At+Z\r\n";
+    QTest::newRow("+++ unchanged") << "+++"
+                                   << "+++";
+    QTest::newRow("single a unchanged") << "a"
+                                        << "a";
+    QTest::newRow("empty unchanged") << ""
+                                     << "";
+}
+
+void TestMainwinParts::lineEnd()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QCOMPARE(TSendBox::WithLineEnd(text), sent);
+}
+
+void TestMainwinParts::columnAtX_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("column");
+    // Widths 38, 100, 200, 90, 60 and a hidden 0: starts 0, 38, 138, 338, 428, 488.
+    QTest::newRow("before the first column") << -5 << 0;
+    QTest::newRow("start of Sel") << 0 << 0;
+    QTest::newRow("end of Sel") << 37 << 0;
+    QTest::newRow("start of IP") << 38 << 1;
+    QTest::newRow("inside Name") << 200 << 2;
+    QTest::newRow("inside Ver") << 487 << 4;
+    QTest::newRow("the hidden column at its start") << 488 << 5;
+    QTest::newRow("far right") << 5000 << 5;
+}
+
+void TestMainwinParts::columnAtX()
+{
+    QFETCH(int, x);
+    QFETCH(int, column);
+    QCOMPARE(TDevListPane::ColumnAtX({38, 100, 200, 90, 60, 0}, x), column);
+}
+
+void TestMainwinParts::debugSwitch_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("find field on") << "cxTextEditPos"
+                                   << "debug=on" << true;
+    QTest::newRow("send editor on") << "cxRichEditSend"
+                                    << "debug=on" << true;
+    QTest::newRow("upper-case D") << "cxTextEditPos"
+                                  << "Debug=on" << false;
+    QTest::newRow("trailing blank") << "cxRichEditSend"
+                                    << "debug=on " << false;
+    QTest::newRow("other text") << "cxTextEditPos"
+                                << "127.0" << false;
+}
+
+void TestMainwinParts::debugSwitch()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, on);
+    TWindowRig rig;
+    QVERIFY(rig.Prepare(48899) && rig.Open());
+    QAction *uiDebug = rig.Form()->Actions()->ActionUiDebug;
+    QVERIFY(!uiDebug->isVisible());
+    if (auto *line = rig.Part<QLineEdit>(field))
+        line->setText(text);
+    else
+        rig.Part<QPlainTextEdit>(field)->setPlainText(text);
+    QCOMPARE(uiDebug->isVisible(), on);
+    QCOMPARE(GDebugMode, on);
+    rig.Part<QLineEdit>(QStringLiteral("cxTextEditPos"))->setText(QStringLiteral("debug=off"));
+    QVERIFY(!uiDebug->isVisible());
+    QVERIFY(!GDebugMode);
+}
+
+void TestMainwinParts::keptSerialTexts_data()
+{
+    QTest::addColumn<QString>("stored");    // SoftCfg.ini before the start; empty: no file
+    QTest::addColumn<QStringList>("shown"); // baud, parity, data bits, stop bits, flow control
+    QTest::newRow("first start") << QString() << QStringList{"115200", "None", "_8", "_1", "NFC"};
+    QTest::newRow("kept texts") << "[dxBarComboBaud]\nText=9600\n[dxBarComboParity]\nText=Even\n"
+                                   "[dxBarComboStopBits]\nText=_2\n[dxBarComboFC]\nText=FC\n"
+                                << QStringList{"9600", "Even", "_8", "_2", "FC"};
+    QTest::newRow("parity naming no value") << "[dxBarComboParity]\nText=8N1\n"
+                                            << QStringList{"115200", "None", "_8", "_1", "NFC"};
+}
+
+void TestMainwinParts::keptSerialTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, shown);
+    TWindowRig rig;
+    QVERIFY(rig.Prepare(48899));
+    if (!stored.isEmpty()) {
+        QFile file(rig.Dir() + QStringLiteral("/SoftCfg.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored.toUtf8());
+    }
+    QVERIFY(rig.Open());
+    TSerialSettings *serial = rig.Form()->SerialSettings();
+    const auto texts = [serial] {
+        return QStringList{serial->Baud()->currentText(), serial->Parity()->currentText(),
+                           serial->ByteSize()->currentText(), serial->StopBits()->currentText(),
+                           serial->FlowControl()->currentText()};
+    };
+    QCOMPARE(texts(), shown);
+    QVERIFY(serial->CommName()->currentText().isEmpty());
+
+    // Changed texts reach the serial transceiver and survive a restart.
+    rig.Form()->Actions()->ActionUseUart->trigger();
+    serial->Baud()->setEditText(QStringLiteral("57600"));
+    serial->Parity()->setCurrentText(QStringLiteral("Odd"));
+    serial->CommName()->setEditText(QStringLiteral("ttyV0"));
+    TUartTrx *uart = rig.Form()->Transport()->Uart();
+    QVERIFY(uart != nullptr);
+    QCOMPARE(uart->Comm()->BaudRate(), 57600u);
+    QCOMPARE(uart->Comm()->Parity(), 1);
+    QCOMPARE(uart->Comm()->CommName(), QStringLiteral("ttyV0"));
+    rig.Close();
+    QVERIFY(rig.Open());
+    serial = rig.Form()->SerialSettings();
+    QCOMPARE(serial->Baud()->currentText(), QStringLiteral("57600"));
+    QCOMPARE(serial->Parity()->currentText(), QStringLiteral("Odd"));
+    QCOMPARE(serial->CommName()->currentText(), QStringLiteral("ttyV0"));
+}
+
+namespace {
+// Raises from inside an event handler, as a database failure inside a user action would.
+class TThrower : public QObject
+{
+protected:
+    bool event(QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::User)
+            throw std::runtime_error("disk I/O error");
+        return QObject::event(AEvent);
+    }
+};
+} // namespace
+
+void TestMainwinParts::failureInActionIsShown()
+{
+    TThrower thrower;
+    TDialogs::setNextAnswer(QMessageBox::Ok);
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+    QCOMPARE(TDialogs::takeAnsweredTexts(), QStringList{QStringLiteral("disk I/O error")});
+    // The program goes on: the next event is handled normally.
+    QEvent other(QEvent::Type(QEvent::User + 1));
+    QCoreApplication::sendEvent(&thrower, &other);
+    QVERIFY(TDialogs::takeAnsweredTexts().isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    TVantaApp app(argc, argv);
+    TestMainwinParts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwin_parts.moc"

@@ -1,0 +1,169 @@
+// The real main window in serial operation, against the module simulator on one end of a socat
+// pseudo-terminal pair: open and close, configuration mode, free text, the port vanishing, and
+// a change of transport while the serial transceiver waits after a send.
+
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SocatPty.h"
+#include "WindowRig.h"
+#include "mainwin/uDevList.h"
+#include "mainwin/uMainActions.h"
+#include "mainwin/uSerialSettings.h"
+#include "mainwin/uTransportHost.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainwinSerial : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void serialOperation();
+    void portVanishes();
+    void switchTransportWhileSendWaits();
+    void openFailureShowsSettings();
+
+private:
+    // Serial operation on the pty's end A, modsim on end B; AbOpen opens the port.
+    bool Start(bool AbOpen);
+    // Everything the module received, chunks joined.
+    QString ModuleReceived();
+    TMainActions *Actions() const { return FRig->Form()->Actions(); }
+
+    std::unique_ptr<SocatPty> FPty;
+    std::unique_ptr<ModsimProcess> FSim;
+    std::unique_ptr<TWindowRig> FRig;
+    QString FsSimLog;
+};
+
+void TestMainwinSerial::init()
+{
+    FPty = std::make_unique<SocatPty>();
+    FSim = std::make_unique<ModsimProcess>();
+    FRig = std::make_unique<TWindowRig>();
+    FsSimLog.clear();
+}
+
+void TestMainwinSerial::cleanup()
+{
+    FRig.reset();
+    FSim.reset();
+    FPty.reset();
+}
+
+bool TestMainwinSerial::Start(bool AbOpen)
+{
+    if (!FPty->start()) {
+        qWarning("socat: %s", qPrintable(FPty->errors()));
+        return false;
+    }
+    if (!FSim->start({QStringLiteral("--serial"), FPty->endB(), QStringLiteral("--verbose")})) {
+        qWarning("modsim: %s", qPrintable(FSim->errors()));
+        return false;
+    }
+    if (!FRig->Prepare(FreeUdpPort()) || !FRig->Open())
+        return false;
+    Actions()->ActionUseUart->trigger();
+    FRig->Form()->SerialSettings()->CommName()->setEditText(FPty->endA());
+    if (AbOpen)
+        Actions()->ActionUartOpen->trigger();
+    return !AbOpen || Actions()->UartButton()->defaultAction() == Actions()->ActionUartClose;
+}
+
+QString TestMainwinSerial::ModuleReceived()
+{
+    FsSimLog += FSim->errors();
+    static const QRegularExpression line(QStringLiteral(R"re(-> module "(.*)"\n)re"));
+    QString joined;
+    for (auto it = line.globalMatch(FsSimLog); it.hasNext();)
+        joined += it.next().captured(1);
+    return joined;
+}
+
+void TestMainwinSerial::serialOperation()
+{
+    QVERIFY(Start(false));
+    TMainActions *a = Actions();
+    // Serial operation shows the serial commands, not the device list or the search.
+    QVERIFY(!FRig->Form()->DevList()->isVisible());
+    QVERIFY(!a->ActionSearch->isVisible());
+    QVERIFY(a->ActionUartQuery->isVisible());
+    QVERIFY(a->ActionEnCfg->isVisible());
+    QVERIFY(!a->ActionEnCfg->isEnabled());
+    QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartOpen);
+
+    a->ActionUartOpen->trigger();
+    QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartClose);
+    QVERIFY(a->ActionEnCfg->isEnabled() && a->ActionUartQuery->isEnabled());
+
+    a->ActionEnCfg->trigger();
+    QTRY_COMPARE(ModuleReceived(), QStringLiteral("+++a"));
+    a->ActionEntm->trigger();
+    QTRY_COMPARE(ModuleReceived(), QStringLiteral("+++aAT+ENTM\\r\\n"));
+    auto *editor = FRig->Part<QPlainTextEdit>(QStringLiteral("cxRichEditSend"));
+    editor->setPlainText(QStringLiteral("at+ver"));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(ModuleReceived(), QStringLiteral("+++aAT+ENTM\\r\\nat+ver\\r\\n"));
+
+    a->ActionUartClose->trigger();
+    QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartOpen);
+    QVERIFY(!a->ActionEnCfg->isEnabled());
+    // Closing opens the settings so that another port can be chosen.
+    QTRY_VERIFY(FRig->Form()->SerialSettings()->Menu()->isVisible());
+    FRig->Form()->SerialSettings()->Menu()->hide();
+}
+
+void TestMainwinSerial::portVanishes()
+{
+    QVERIFY(Start(true));
+    FSim->stop();
+    FPty->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(Actions()->UartButton()->defaultAction(), Actions()->ActionUartOpen,
+                              10000);
+    QVERIFY(!Actions()->ActionEnCfg->isEnabled());
+    QVERIFY(!FRig->Form()->CurrentSend()->GetIsActive());
+}
+
+void TestMainwinSerial::switchTransportWhileSendWaits()
+{
+    QVERIFY(Start(true));
+    TTransportHost *host = FRig->Form()->Transport();
+    auto *editor = FRig->Part<QPlainTextEdit>(QStringLiteral("cxRichEditSend"));
+    editor->setPlainText(QStringLiteral("AT+WAIT"));
+    editor->setFocus();
+    // The click lands while the serial transceiver waits after its send.
+    QTimer::singleShot(50, Actions()->ActionUseUdp, &QAction::trigger);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(host->IsNetwork());
+    QTRY_COMPARE(host->RetiredCount(), 0);
+    QVERIFY(ModuleReceived().contains(QStringLiteral("AT+WAIT\\r\\n")));
+    QVERIFY(!editor->isReadOnly());
+    // And back: a fresh serial transceiver opens the same port again.
+    Actions()->ActionUseUart->trigger();
+    Actions()->ActionUartOpen->trigger();
+    QCOMPARE(Actions()->UartButton()->defaultAction(), Actions()->ActionUartClose);
+}
+
+void TestMainwinSerial::openFailureShowsSettings()
+{
+    QVERIFY(Start(false));
+    FRig->Form()->SerialSettings()->CommName()->setEditText(QStringLiteral("/nonexistent/ttyX"));
+    Actions()->ActionUartOpen->trigger();
+    QCOMPARE(Actions()->UartButton()->defaultAction(), Actions()->ActionUartOpen);
+    QTRY_VERIFY(FRig->Form()->SerialSettings()->Menu()->isVisible());
+    FRig->Form()->SerialSettings()->Menu()->hide();
+    QTRY_VERIFY(FRig->Form()->LogEdit()->toPlainText().contains(QStringLiteral("Open Failure")));
+}
+
+QTEST_MAIN(TestMainwinSerial)
+#include "tst_mainwin_serial.moc"
