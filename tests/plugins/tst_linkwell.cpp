@@ -40,7 +40,7 @@ class TestLinkwell : public QObject
         NotifyManager().Send(QStringLiteral("Dll2Dev/") + mac,
                              TPluginParams{{QString(), QStringLiteral("Str")},
                                            {QString(), QStringLiteral("AT+%1\r\n").arg(AsWord)}});
-        QTest::qWaitFor([&] { return rig.RawTexts.size() > before; }, 1000);
+        (void)QTest::qWaitFor([&] { return rig.RawTexts.size() > before; }, 1000);
         return rig.RawTexts.mid(before).join(QString()).trimmed();
     }
 

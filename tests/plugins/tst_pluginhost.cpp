@@ -132,7 +132,7 @@ private Q_SLOTS:
         TDevice *dev = rig.Module(1);
         QDialog *window = rig.OpenFromToolBar(QStringLiteral("ProbeBtn"), 1);
         QVERIFY(window);
-        TQueryOrder *order = TUdpRig::QueueQuery(dev, QStringLiteral("VER"), 1);
+        TQueryOrder *order = rig.Udp->QueueQuery(dev, QStringLiteral("VER"), 1);
         rig.Udp->Trx.StartQueue(dev);
         QTRY_VERIFY(window->property("received")
                         .toStringList()
