@@ -3,10 +3,13 @@
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "fwup/uFwUpFileDialog.h"
+#include "fwup/uFwUpHost.h"
 #include "log/uRichEditCtrl.h"
 #include "mainwin/uDebugSwitch.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uDevMenu.h"
+#include "mainwin/uDialogs.h"
 #include "mainwin/uIcons.h"
 #include "mainwin/uLogPane.h"
 #include "mainwin/uMainActions.h"
@@ -149,6 +152,12 @@ void TfrmMain::WireActions()
     connect(a->ActionEnCfg, &QAction::triggered, this, &TfrmMain::ActionEnCfgExecute);
     connect(a->ActionEntm, &QAction::triggered, this, &TfrmMain::ActionEntmExecute);
     connect(a->ActionUartQuery, &QAction::triggered, this, &TfrmMain::ActionUartQueryExecute);
+    connect(a->ActionFwUp, &QAction::triggered, this, &TfrmMain::ActionFwUpExecute);
+    connect(DevMenu()->FwUpEntry(), &QAction::triggered, this, &TfrmMain::OpenFwUpForMenuDevice);
+    // The upgrade dialog's file dialog goes through the window's seam.
+    SetFwUpOpenFileFn([](QWidget *AParent, const QString &AsDir, const QString &AsFilter) {
+        return TDialogs::OpenFileName(AParent, QString(), AsDir, AsFilter);
+    });
     addAction(FSendBox->SendAction());
     connect(FUpdateTimer, &QTimer::timeout, this, &TfrmMain::UpdateActions);
 
@@ -163,6 +172,30 @@ void TfrmMain::WireActions()
             trx->CreatLogCtrl(LogSink());
         }
     });
+}
+
+void TfrmMain::OpenFwUpForMenuDevice()
+{
+    TDevice *dev = DevMenu()->MenuDevice();
+    if (dev == nullptr || !FDevList->IsDevInSameNet(dev, false))
+        return;
+    if (!FFwUpHost)
+        FFwUpHost = std::make_unique<TFwUpHost>(LogSink());
+    FFwUpHost->OpenForDevice(this, *dev);
+}
+
+void TfrmMain::ActionFwUpExecute()
+{
+    if (!FTransport->IsNetwork())
+        return; // the serial upgrade belongs to a plug-in
+    if (!FFwUpHost)
+        FFwUpHost = std::make_unique<TFwUpHost>(LogSink());
+    ISend *send = CurrentSend();
+    TDevice *dev = send ? send->GetCurrentDev() : nullptr;
+    if (dev != nullptr)
+        FFwUpHost->OpenForDevice(this, *dev);
+    else
+        FFwUpHost->OpenByHand(this);
 }
 
 void TfrmMain::FormCreate()
@@ -294,8 +327,6 @@ void TfrmMain::UseTransport(bool AbNetwork)
     // A serial port that vanishes closes by itself: the open/close button follows at once.
     FTransport->CurrentTrx()->RegisterOnActiveChanged([this](bool) { UpdateActions(); });
     ApplyTransportUi(AbNetwork);
-    if (AbNetwork)
-        DevMenu()->FwUpEntry()->setVisible(false);
     ClearDevsAndGrid();
     if (AbNetwork)
         FSearch->ApplyUdpParams();

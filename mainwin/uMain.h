@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 class ISend;
 class QGroupBox;
@@ -18,6 +19,7 @@ class TDebugSwitch;
 class TDevice;
 class TDevListPane;
 class TDevMenu;
+class TFwUpHost;
 class TLogPane;
 class TLogSink;
 class TMainActions;
@@ -104,6 +106,10 @@ private:
     void ActionUartQueryExecute();
     void ClearDevList();
     void UpdateActions();
+    // The Ethernet upgrade: for the device of the menu, or for the selected one (by hand when
+    // none is selected).
+    void OpenFwUpForMenuDevice();
+    void ActionFwUpExecute();
 
     TTransportHost *FTransport;
     TLogPane *FLogPane;
@@ -114,6 +120,7 @@ private:
     TDevListPane *FDevList;
     TDebugSwitch *FDebugSwitch;
     TSoftCfg *FSoftCfg;
+    std::unique_ptr<TFwUpHost> FFwUpHost; // the one upgrade server of the run, made on first use
     QSplitter *FSplitter;
     QGroupBox *cxGroupBoxParams;
     QVBoxLayout *FParamsLayout;

@@ -643,7 +643,9 @@ void TParamGrid::resizeEvent(QResizeEvent *AEvent)
 
 void TParamGrid::Enqueue(TDevice *ADev, TOrder *AOrder)
 {
-    ADev->Queue().push_back(AOrder);
+    // The transceiver owns the queues.
+    if (auto *trx = dynamic_cast<TTrx *>(FSend))
+        trx->Enqueue(ADev, AOrder);
 }
 
 void TParamGrid::KickQueue(TDevice *ADev)

@@ -15,6 +15,7 @@ void TIniFwUp::LoadSettings(TIniFile *AIniFile)
     FFwUpLoIp = AIniFile->ReadString(CSection, QStringLiteral("LoIp"), QString());
     FFwUpPath = AIniFile->ReadString(CSection, QStringLiteral("Path"), QString());
     FFwUpChkMac = AIniFile->ReadBool(CSection, QStringLiteral("ChkMac"), true);
+    FiFwUpWaitSec = qBound(1, AIniFile->ReadInteger(CSection, QStringLiteral("WaitSec"), 30), 600);
 }
 
 void TIniFwUp::SaveSettings(TIniFile *AIniFile)

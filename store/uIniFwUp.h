@@ -22,6 +22,10 @@ public:
     // The upgrade dialog's "do not verify the MAC" box.
     bool FwUpChkMac() const { return FFwUpChkMac; }
     void setFwUpChkMac(bool AValue) { FFwUpChkMac = AValue; }
+    // How long each waiting step of an upgrade waits for the module, in seconds (1..600). Read
+    // only: a file without the key stays as it is.
+    int FwUpWaitSec() const { return FiFwUpWaitSec; }
+    void setFwUpWaitSec(int AValue) { FiFwUpWaitSec = AValue; }
 
 private:
     QString FFwUpDevMac;
@@ -29,4 +33,5 @@ private:
     QString FFwUpLoIp;
     QString FFwUpPath;
     bool FFwUpChkMac = true;
+    int FiFwUpWaitSec = 30;
 };

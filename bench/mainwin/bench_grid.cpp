@@ -68,7 +68,7 @@ struct TGridView
 // One build of the grid for a module that reads nothing back, until it is painted.
 double BuildOnce(TGridView &AView, TUdpTrx &ATrx, TDevice *ADev)
 {
-    ADev->Queue().clear();
+    ATrx.ClearQueue(ADev);
     QElapsedTimer clock;
     clock.start();
     AView.Grid->QueryDevParams(ADev);

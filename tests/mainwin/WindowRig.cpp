@@ -4,9 +4,9 @@
 #include "mainwin/uDevList.h"
 #include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
-#include "transport/uTRX.h"
 #include "store/uDmDatabase.h"
 #include "store/uSettings.h"
+#include "transport/uTRX.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,6 @@
 // The real main window against simulated modules on loopback: search, selection, the device
 // menu, free text, clearing and closing while reads are queued, the search port field.
 
-#include "tests/support/FreePort.h"
-#include "tests/support/ModsimProcess.h"
 #include "WindowRig.h"
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
@@ -12,6 +10,8 @@
 #include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
 #include "transport/uUdpTrx.h"
 
 #include <QAction>
@@ -94,7 +94,7 @@ bool TestMainwinNet::StartAndSearch(int AiCount)
 
 QString TestMainwinNet::SimLog()
 {
-    FsSimLog += FSim->errors();
+    FsSimLog = FSim->errors();
     return FsSimLog;
 }
 
@@ -228,11 +228,11 @@ void TestMainwinNet::deviceMenu()
     QVERIFY(StartAndSearch(2));
     TDevMenu *menu = FRig->Form()->DevMenu();
     QTreeWidget *list = FRig->List();
-    // The entries others hook into are there; the upgrade entry is hidden on the network.
+    // The entries others hook into are there; the Ethernet upgrade is offered on the network.
     for (const char *name : {"dxBarLargeButtonLvQuery", "dxBarLargeButtonLvWeb",
                              "dxBarLargeButtonLvFwUp", "dxBarSeparator_PmLvTitle"})
         QVERIFY2(menu->Menu()->findChild<QAction *>(QLatin1String(name)) != nullptr, name);
-    QVERIFY(!menu->FwUpEntry()->isVisible());
+    QVERIFY(menu->FwUpEntry()->isVisible());
 
     // Empty space below the rows: no menu.
     const QPoint below(20, list->viewport()->height() - 3);

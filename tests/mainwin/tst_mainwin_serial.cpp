@@ -2,14 +2,14 @@
 // pseudo-terminal pair: open and close, configuration mode, free text, the port vanishing, and
 // a change of transport while the serial transceiver waits after a send.
 
-#include "tests/support/FreePort.h"
-#include "tests/support/ModsimProcess.h"
-#include "tests/support/SocatPty.h"
 #include "WindowRig.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uMainActions.h"
 #include "mainwin/uSerialSettings.h"
 #include "mainwin/uTransportHost.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "tests/support/SocatPty.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,7 +81,7 @@ bool TestMainwinSerial::Start(bool AbOpen)
 
 QString TestMainwinSerial::ModuleReceived()
 {
-    FsSimLog += FSim->errors();
+    FsSimLog = FSim->errors();
     static const QRegularExpression line(QStringLiteral(R"re(-> module "(.*)"\n)re"));
     QString joined;
     for (auto it = line.globalMatch(FsSimLog); it.hasNext();)

@@ -227,7 +227,7 @@ private Q_SLOTS:
     {
         TOfflineGrid g(FsDelivered);
         g.Grid.QueryDevParams(g.Dev);
-        g.Dev->Queue().clear();
+        g.Trx.ClearQueue(g.Dev);
         QTreeWidgetItem *net = g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Net"));
         net->setExpanded(false);
         net->setExpanded(true);
@@ -441,7 +441,7 @@ private Q_SLOTS:
     {
         TOfflineGrid g(FsDelivered);
         g.Grid.QueryDevParams(g.Dev);
-        g.Dev->Queue().clear();
+        g.Trx.ClearQueue(g.Dev);
         TGridCell *cell = Cell(g.Grid, QStringLiteral("WSTA"), 1);
         auto *edit = qobject_cast<QLineEdit *>(cell->Editor());
         QTest::keyClicks(edit, QStringLiteral("s3cret-key"));

@@ -4,6 +4,7 @@
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
+#include "tools/cli/CliEthUpgrade.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
@@ -199,6 +200,11 @@ int RunCliCommand(const TCliOptions &AOptions)
         }
     }
 
+    if (AOptions.Command == TCliCommand::EthUpgrade && !QFileInfo(AOptions.sFile).isFile()) {
+        CliMessage(QStringLiteral("firmware file %1 not found").arg(AOptions.sFile));
+        return CExitFailed;
+    }
+
     TCliSession session(AOptions);
     QString error;
     if (!session.Open(error)) {
@@ -224,6 +230,9 @@ int RunCliCommand(const TCliOptions &AOptions)
         break;
     case TCliCommand::Send:
         status = RunSend(session, AOptions, devs);
+        break;
+    case TCliCommand::EthUpgrade:
+        status = RunEthUpgrade(session, AOptions, devs);
         break;
     case TCliCommand::WifiUpgrade:
         status = RunWifiUpgrade(session, AOptions, devs);

@@ -19,13 +19,14 @@ Commands:
   read TARGET                     read all parameters of one module (MAC or IP)
   set TARGET CMD=VALUES...        write parameters ("all": every module found)
   send TARGET TEXT                send raw text and print what comes back
+  eth-upgrade TARGET FILE         Ethernet firmware upgrade ("all": every module at once)
   wifi-upgrade TARGET FILE        Wi-Fi modules fetch FILE from a download server of ours
                                   ("all": every module, each through its own server and port)
   wifi-join TARGET SSID [KEY]     station settings (AT+WMODE, AT+WSTA) and a restart; no KEY:
                                   an open network
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
-(set, send and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
+(set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
 write "-". TEXT may hold \r, \n, \t, \\ and \xHH; an AT command without a line end gets CR LF
 (not with --no-eol); any other text such as +++ goes out as typed.
 
@@ -53,6 +54,7 @@ Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
   --no-eol            send: never append CR LF
+  --no-mac-check      eth-upgrade: accept a module's request by its firmware tag alone
   --verbose           mirror the communication log to stderr
   -h, --help          this text
   --version           the program's version
@@ -214,6 +216,19 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
         if (!DecodeCliEscapes(AArgs.takeFirst(), text, AsError))
             return false;
         AOptions.sText = AOptions.bNoEol ? text : WithAtLineEnd(text);
+    } else if (cmd == QLatin1String("eth-upgrade")) {
+        AOptions.Command = TCliCommand::EthUpgrade;
+        if (serial) {
+            AsError = QStringLiteral("eth-upgrade works on the network only, not with --serial");
+            return false;
+        }
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+            AsError = QStringLiteral("eth-upgrade needs a FILE");
+            return false;
+        }
+        AOptions.sFile = AArgs.takeFirst();
     } else if (cmd == QLatin1String("wifi-upgrade")) {
         AOptions.Command = TCliCommand::WifiUpgrade;
         if (serial) {
@@ -246,8 +261,8 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
                     return false;
                 }
     } else {
-        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, wifi-upgrade "
-                                 "or wifi-join)")
+        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
+                                 "wifi-upgrade or wifi-join)")
                       .arg(cmd);
         return false;
     }
@@ -290,6 +305,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
     flagOpt({QStringLiteral("no-eol")});
+    flagOpt({QStringLiteral("no-mac-check")});
     flagOpt({QStringLiteral("enter-config")});
     flagOpt({QStringLiteral("exit-config")});
     flagOpt({QStringLiteral("apsta")});
@@ -306,6 +322,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bJson = p.isSet(QStringLiteral("json"));
     o.bVerbose = p.isSet(QStringLiteral("verbose"));
     o.bNoEol = p.isSet(QStringLiteral("no-eol"));
+    o.bNoMacCheck = p.isSet(QStringLiteral("no-mac-check"));
     o.bSerial = p.isSet(QStringLiteral("serial"));
     o.bEnterConfig = p.isSet(QStringLiteral("enter-config"));
     o.bExitConfig = p.isSet(QStringLiteral("exit-config"));

@@ -14,6 +14,7 @@ enum class TCliCommand
     Read,
     Set,
     Send,
+    EthUpgrade,
     WifiUpgrade,
     WifiJoin
 };
@@ -21,9 +22,11 @@ enum class TCliCommand
 struct TCliOptions
 {
     TCliCommand Command = TCliCommand::Search;
-    QString sTarget;         // MAC, IP, "all" or "-" (serial); empty for search
-    QStringList Assignments; // set: "CMD=VALUES", as given
-    QString sText;           // send: the text after escape decoding
+    QString sTarget;          // MAC, IP, "all" or "-" (serial); empty for search
+    QStringList Assignments;  // set: "CMD=VALUES", as given
+    QString sText;            // send: the text after escape decoding
+    QString sFile;            // eth-upgrade, wifi-upgrade: the firmware file
+    bool bNoMacCheck = false; // eth-upgrade: answer the firmware tag from any MAC
     bool bJson = false;
     bool bVerbose = false;
     bool bNoEol = false; // send: never append CR LF
@@ -40,7 +43,6 @@ struct TCliOptions
     bool bEnterConfig = false;
     bool bExitConfig = false;
 
-    QString sFile;       // wifi-upgrade: the firmware file
     QString sSsid;       // wifi-join
     QString sKey;        // wifi-join: empty for an open network
     bool bApSta = false; // wifi-join: APSTA instead of STA

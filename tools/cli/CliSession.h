@@ -58,6 +58,8 @@ public:
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;
+    // The log with --verbose (mirrored to stderr), else null.
+    TLogSink *LogSink() const { return FLog; }
 
     // Queues each job's orders on its device and runs all queues at once until every queue has
     // drained. A refused order does not stop the ones behind it; a time-out means the module is

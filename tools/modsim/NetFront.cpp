@@ -136,6 +136,11 @@ void NetFront::handleDatagram(Entry &entry, const QByteArray &data, const QHostA
         answerSearch(entry, peer, peerPort);
         return;
     }
+    if (FCommandHook)
+        if (const auto answer = FCommandHook(data)) {
+            send(entry, *answer, 0, peer, peerPort);
+            return;
+        }
     Entry *raw = &entry;
     entry.module->setReplyRoute([this, raw, peer, peerPort](const QByteArray &bytes) {
         send(*raw, bytes, 0, peer, peerPort);

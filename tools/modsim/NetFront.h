@@ -6,7 +6,9 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUdpSocket;
@@ -32,6 +34,10 @@ public:
     // receives limited broadcasts.
     bool listenBroadcast(QString *error);
 
+    // Consulted before the module for each request: an answer it gives is sent instead.
+    using CommandHook = std::function<std::optional<QByteArray>(const QByteArray &request)>;
+    void setCommandHook(CommandHook hook) { FCommandHook = std::move(hook); }
+
     int moduleCount() const { return static_cast<int>(FEntries.size()); }
 
 private:
@@ -53,4 +59,5 @@ private:
     NetConfig FConfig;
     std::vector<std::unique_ptr<Entry>> FEntries;
     QUdpSocket *FBroadcast = nullptr;
+    CommandHook FCommandHook;
 };

@@ -21,6 +21,11 @@ struct SimIdentity
     QString version;
 
     static SimIdentity make(int number, const QString &ip, const QString &version);
+    static SimIdentity withMac(SimIdentity identity, const QString &mac)
+    {
+        identity.mac = mac;
+        return identity;
+    }
 };
 
 // Error codes of "+ERR=code", one table for every front.

@@ -40,6 +40,13 @@ when the server cannot be reached). --wifi OPTS (or --module N:OPTS) with OPTS f
 scan-pieces=N (default 3), restart-ms=MS (1500), upg-rate=BYTES_PER_S (262144; 0 no limit),
 upg=ok|err|failed|stall (answer after the download; stall never answers).
 
+Ethernet upgrade (--eth-upgrade, with --addr, as root): the 30-byte datagram to port 9 with the
+module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and firmware tag
+(--fw-tag), fetch the image by TFTP from the server the reply names, check it (--upgrade-expect)
+and print "modsim: upgrade MAC ok N bytes crc32 X" or "... failed: why"; "AT+FWUPST" answers
+"+OK=state,bytes,crc32". --upgrade takes wrong-tag, wrong-mac, silent, lose-reply, slow=MS,
+loss=PERCENT.
+
 Ready line on stdout: "modsim: N modules on A..B port P" (or the serial path). SIGINT or
 SIGTERM ends it cleanly.)";
 
@@ -142,6 +149,11 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     opt("name-first", "Search answer as IP,name,MAC,version.");
     opt("wifi", "Wi-Fi options for every module, e.g. upg=err,scan-pieces=2 (repeatable).", "OPTS");
     opt("module", "Options for module N only, e.g. 2:silent,delay=300 (repeatable).", "N:OPTS");
+    opt("eth-upgrade", "With --addr: the module takes Ethernet upgrades (port 9, BOOTP, TFTP).");
+    opt("mac", "With --addr: the module's MAC (12 hex digits).", "MAC");
+    opt("fw-tag", "Firmware tag sent in the BOOTP request (4 characters, default VNT1).", "TAG");
+    opt("upgrade", "Upgrade misbehaviour, comma-separated (see above).", "OPTS");
+    opt("upgrade-expect", "The fetched image must equal this file from byte 4.", "FILE");
     opt("verbose", "Log every datagram and serial chunk to stderr.");
     p.process(arguments); // --help, --version and unknown options end the program here
 
@@ -248,5 +260,28 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
             return false;
     }
     o->verbose = p.isSet(QStringLiteral("verbose"));
+    o->ethUpgrade = p.isSet(QStringLiteral("eth-upgrade"));
+    if (o->ethUpgrade && o->addr.isNull()) {
+        *error = QStringLiteral("--eth-upgrade needs --addr: one module on its own address");
+        return false;
+    }
+    if (p.isSet(QStringLiteral("mac"))) {
+        o->mac = p.value(QStringLiteral("mac")).remove(QLatin1Char(':')).toUpper();
+        if (QByteArray::fromHex(o->mac.toLatin1()).toHex().toUpper() != o->mac.toLatin1() ||
+            o->mac.size() != 12) {
+            *error = QStringLiteral("--mac must be 12 hexadecimal digits");
+            return false;
+        }
+    }
+    if (p.isSet(QStringLiteral("fw-tag"))) {
+        o->fwTag = p.value(QStringLiteral("fw-tag")).toLatin1();
+        if (o->fwTag.size() != 4) {
+            *error = QStringLiteral("--fw-tag must be 4 characters");
+            return false;
+        }
+    }
+    for (const QString &value : p.values(QStringLiteral("upgrade")))
+        o->upgradeOptions << value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    o->upgradeExpect = p.value(QStringLiteral("upgrade-expect"));
     return true;
 }

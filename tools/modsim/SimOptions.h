@@ -24,6 +24,13 @@ struct SimOptions
     bool serialCmdMode = false;
     int pauseMs = 0;
 
+    // Ethernet upgrade of the --addr module (needs root: ports 9 and 68, a packet socket).
+    bool ethUpgrade = false;
+    QString mac;                // that module's MAC instead of the numbered one
+    QByteArray fwTag = "VNT1";  // its firmware tag
+    QStringList upgradeOptions; // wrong-tag, wrong-mac, silent, lose-reply, slow=MS, loss=PCT
+    QString upgradeExpect;      // the fetched image must equal this file from byte 4
+
     SimBehaviour global;
     QHash<int, QStringList> perModule; // module number -> its options ("silent", "delay=5")
     bool verbose = false;

@@ -3,6 +3,7 @@
 #include "NetFront.h"
 #include "SerialFront.h"
 #include "SimDatabase.h"
+#include "SimEthUpgrade.h"
 #include "SimLog.h"
 #include "SimOptions.h"
 #include "SimSignals.h"
@@ -47,6 +48,31 @@ bool startSerial(const SimOptions &options, const std::shared_ptr<const SimComma
     return true;
 }
 
+bool startEthUpgrade(const SimOptions &options, const QString &mac, NetFront *front)
+{
+    EthUpgradeConfig config;
+    config.address = options.addr;
+    config.any = options.any;
+    config.mac = mac;
+    config.tag = options.fwTag;
+    config.expectFile = options.upgradeExpect;
+    config.verbose = options.verbose;
+    QString error;
+    for (const QString &option : options.upgradeOptions)
+        if (!config.apply(option, &error)) {
+            simLog(error);
+            return false;
+        }
+    auto *upgrade = new SimEthUpgrade(config, front);
+    if (!upgrade->start(&error)) {
+        simLog(error);
+        return false;
+    }
+    front->setCommandHook(
+        [upgrade](const QByteArray &request) { return upgrade->answer(request); });
+    return true;
+}
+
 bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
                   QObject *owner)
 {
@@ -54,12 +80,19 @@ bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimComm
     QString error;
     if (!options.addr.isNull()) {
         const QHostAddress bind = options.any ? QHostAddress(QHostAddress::AnyIPv4) : options.addr;
-        if (!front->addModule(makeModule(options, 1, options.addr.toString(), commands), bind,
-                              &error) ||
+        auto module = makeModule(options, 1, options.addr.toString(), commands);
+        if (!options.mac.isEmpty())
+            module =
+                std::make_unique<SimModule>(SimIdentity::withMac(module->identity(), options.mac),
+                                            commands, module->behaviour());
+        const QString mac = module->identity().mac;
+        if (!front->addModule(std::move(module), bind, &error) ||
             (!options.any && !front->listenBroadcast(&error))) {
             simLog(error);
             return false;
         }
+        if (options.ethUpgrade && !startEthUpgrade(options, mac, front))
+            return false;
         announce(QStringLiteral("1 modules on %1..%1 port %2%3")
                      .arg(options.addr.toString())
                      .arg(options.port)

@@ -1,0 +1,107 @@
+// vanta-cli eth-upgrade all: two simulated modules found by the search and upgraded at once,
+// each followed by its own workflow; the JSON results and the exit status.
+
+#include "FwUpNet.h"
+#include "tests/support/SkipOrFail.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstCliEthUpgrade : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void upgradesAllModules_data()
+    {
+        QTest::addColumn<QStringList>("secondBehaviour");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("secondFailedStep");
+        QTest::newRow("both upgraded") << QStringList{} << 0 << 0;
+        QTest::newRow("second has another firmware")
+            << QStringList{QStringLiteral("--upgrade"), QStringLiteral("wrong-tag")} << 1 << 2;
+    }
+    void upgradesAllModules()
+    {
+        QFETCH(QStringList, secondBehaviour);
+        QFETCH(int, exitCode);
+        QFETCH(int, secondFailedStep);
+        TFwUpNet net(2);
+        QString error;
+        if (!net.Make(&error))
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
+        QTemporaryDir dir;
+        const QString file = MakeFirmware(dir.path(), "VNT1", 2048);
+        TSimModule sim1, sim2;
+        QVERIFY2(sim1.Start(net, 1, {}, &error), qPrintable(error));
+        QVERIFY2(sim2.Start(net, 2, secondBehaviour, &error), qPrintable(error));
+
+        // Started from this process, the command line runs in the PC's namespace too.
+        TChildProcess cli;
+        const int code =
+            cli.Run(BinPath(QStringLiteral("vanta-cli")),
+                    {QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
+                     QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500")},
+                    90000);
+        const QByteArray out = cli.Stdout();
+        const QString err = QString::fromUtf8(cli.Stderr());
+        QCOMPARE(code, exitCode);
+
+        const QJsonArray results =
+            QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
+        QCOMPARE(results.size(), 2);
+        for (const QJsonValue &r : results) {
+            const bool second = r[QStringLiteral("ip")].toString() == TFwUpNet::ModuleIp(2);
+            const int failed = second ? secondFailedStep : 0;
+            QCOMPARE(r[QStringLiteral("failedStep")].toInt(), failed);
+            QCOMPARE(r[QStringLiteral("ok")].toBool(), failed == 0);
+            if (failed == 0)
+                QCOMPARE(r[QStringLiteral("blocksAcked")].toInt(), 5);
+        }
+        // Progress per module on stderr.
+        QVERIFY2(err.contains(QStringLiteral("%1 %2: 5/5 blocks")
+                                  .arg(TFwUpNet::ModuleIp(1), TFwUpNet::ModuleMac(1))),
+                 qPrintable(err));
+        QTRY_VERIFY(sim1.Output().contains(QStringLiteral("ok 2048 bytes")));
+    }
+
+    // Without the right to bind ports below 1024 the log says which port and how to allow it.
+    void refusedPortSaysHowToAllowIt()
+    {
+        if (!HasProgram(QStringLiteral("setpriv")))
+            VANTA_SKIP_OR_FAIL("setpriv (util-linux) is needed to run as an ordinary user");
+        TFwUpNet net(1);
+        QString error;
+        if (!net.Make(&error))
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther);
+        const QString file = MakeFirmware(dir.path(), "VNT1", 100);
+        TSimModule sim;
+        QVERIFY2(sim.Start(net, 1, {}, &error), qPrintable(error));
+        TChildProcess cli;
+        const int code = cli.Run(QStringLiteral("setpriv"),
+                                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"),
+                                  BinPath(QStringLiteral("vanta-cli")), QStringLiteral("--verbose"),
+                                  QStringLiteral("eth-upgrade"), TFwUpNet::ModuleIp(1), file},
+                                 30000);
+        const QString err = QString::fromUtf8(cli.Stderr());
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains(QStringLiteral("Port 9 is reserved")) &&
+                     err.contains(QStringLiteral("setcap cap_net_bind_service=+ep")),
+                 qPrintable(err));
+        QVERIFY2(QString::fromUtf8(cli.Stdout()).contains(QStringLiteral("NOT STARTED")),
+                 cli.Stdout().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliEthUpgrade)
+#include "tst_cli_eth_upgrade.moc"

@@ -1,0 +1,15 @@
+#pragma once
+// vanta-cli eth-upgrade: the Ethernet upgrade of one module or of every module found, all at
+// once through one upgrade server, each module followed by its own workflow.
+
+#include "tools/cli/CliOptions.h"
+
+#include <vector>
+
+class TCliSession;
+class TDevice;
+
+// Progress on stderr; one result per module on stdout (or one JSON document). Returns the
+// exit status: 0 every module upgraded, 1 any failed.
+int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
+                  const std::vector<TDevice *> &ADevs);
