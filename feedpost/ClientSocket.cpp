@@ -15,6 +15,11 @@ void setSendTimeout(int client, std::chrono::milliseconds timeout)
     setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
 }
 
+void limitSendBuffer(int client, int bytes)
+{
+    setsockopt(client, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 SendOutcome sendBlock(int client, const unsigned char *data, std::size_t size)
 {
     SendOutcome outcome;

@@ -8,6 +8,9 @@
 // A send call that waits longer than this for room ends the transfer: see CDefaultSendTimeout in
 // FileServer.h.
 void setSendTimeout(int client, std::chrono::milliseconds timeout);
+// A small send buffer keeps "sent" close to what the client has taken, so the progress marks
+// follow the module's download instead of filling the system's buffer in an instant.
+void limitSendBuffer(int client, int bytes);
 
 struct SendOutcome
 {

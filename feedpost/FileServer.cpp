@@ -10,6 +10,8 @@
 
 namespace {
 constexpr std::size_t CBlockSize = 1024;
+constexpr unsigned CMarksPerFlush = 16;
+constexpr int CSendBuffer = 32 * 1024;
 
 void putLittleEndian(unsigned char *to, std::uint32_t value)
 {
@@ -69,6 +71,7 @@ void FileServer::serveClient(int client)
 {
     FConsole.print("Accept client connection from %s\n", peerAddress(client).c_str());
     setSendTimeout(client, FSendTimeout);
+    limitSendBuffer(client, CSendBuffer);
     if (FFile.checksum == 0 || sendHeader(client))
         sendFile(client);
     closeClient(client);
@@ -95,12 +98,17 @@ void FileServer::sendFile(int client)
     }
     FConsole.print("Sending file... \n");
     unsigned long long total = 0;
+    unsigned long long blocks = 0;
     unsigned char block[CBlockSize];
     std::size_t count;
     while ((count = file.read(block, sizeof block)) > 0) {
         SendOutcome outcome = sendBlock(client, block, count);
         total += outcome.sent;
         FConsole.progressDot();
+        // The parent shows the transfer's progress from these marks, so they go out every few
+        // blocks rather than only with the closing line; flush() never waits.
+        if (++blocks % CMarksPerFlush == 0)
+            FConsole.flush();
         if (!outcome.peerTakesData)
             break;
     }

@@ -1,5 +1,6 @@
 #include "transport/uCommCtrl.h"
 
+#include "log/uLogMask.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
 #include "log/uRichEditCtrl.h"
@@ -290,8 +291,9 @@ void TCommCtrl::CommReceiveData(const QByteArray &ABurst)
         FOnMyRcvData(this, ABurst);
 }
 
-void TCommCtrl::logData(bool AbTx, const QByteArray &ABytes)
+void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
 {
+    const QByteArray ABytes = MaskSecrets(AWire);
     const THexAscType hat = FLogCtrl->DataHexAscType();
     const auto add = [&](const QString &AsText, THexAscType AHat) {
         if (AbTx)

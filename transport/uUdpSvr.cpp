@@ -1,6 +1,7 @@
 #include "transport/uUdpSvr.h"
 
 #include "base/uGlobals.h"
+#include "log/uLogMask.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
@@ -285,10 +286,11 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
 {
     if (!FLogCtrl)
         return;
-    AddLog(EscapeControlChars(WireToStr(ABytes), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
+    const QByteArray shown = MaskSecrets(ABytes);
+    AddLog(EscapeControlChars(WireToStr(shown), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
            haAsc);
     if (FbDebugMode)
-        AddLog(BytesToHexStr(ABytes, QStringLiteral(" ")), ALineType, AsWhois, haHex);
+        AddLog(BytesToHexStr(shown, QStringLiteral(" ")), ALineType, AsWhois, haHex);
 }
 
 void TUdpSvr::AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,

@@ -8,6 +8,7 @@
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -232,6 +233,12 @@ int RunCliCommand(const TCliOptions &AOptions)
         break;
     case TCliCommand::EthUpgrade:
         status = RunEthUpgrade(session, AOptions, devs);
+        break;
+    case TCliCommand::WifiUpgrade:
+        status = RunWifiUpgrade(session, AOptions, devs);
+        break;
+    case TCliCommand::WifiJoin:
+        status = RunWifiJoin(session, AOptions, devs);
         break;
     case TCliCommand::Search:
         break;

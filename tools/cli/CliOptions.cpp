@@ -20,9 +20,13 @@ Commands:
   set TARGET CMD=VALUES...        write parameters ("all": every module found)
   send TARGET TEXT                send raw text and print what comes back
   eth-upgrade TARGET FILE         Ethernet firmware upgrade ("all": every module at once)
+  wifi-upgrade TARGET FILE        Wi-Fi modules fetch FILE from a download server of ours
+                                  ("all": every module, each through its own server and port)
+  wifi-join TARGET SSID [KEY]     station settings (AT+WMODE, AT+WSTA) and a restart; no KEY:
+                                  an open network
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
-(set, send and eth-upgrade only). With --serial there is one module and no search: leave TARGET out or
+(set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
 write "-". TEXT may hold \r, \n, \t, \\ and \xHH; an AT command without a line end gets CR LF
 (not with --no-eol); any other text such as +++ goes out as typed.
 
@@ -43,6 +47,9 @@ Serial options:
   --flow NAME         NFC (none) or FC (RTS/CTS) (default NFC)
   --enter-config      enter configuration mode first (+++, a, +ok)
   --exit-config       leave configuration mode at the end (AT+ENTM)
+Wi-Fi options:
+  --apsta             wifi-join: access point plus station mode (default STA)
+  --timeout S         wifi-upgrade: give up after S seconds without a word (default 60)
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
@@ -143,7 +150,8 @@ bool CheckAssignment(const QString &AsText, QString &AsError)
 bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError)
 {
     if (AArgs.isEmpty()) {
-        AsError = QStringLiteral("no command given (search, read, set or send)");
+        AsError = QStringLiteral("no command given (search, read, set, send, wifi-upgrade or "
+                                 "wifi-join)");
         return false;
     }
     const QString cmd = AArgs.takeFirst();
@@ -221,8 +229,40 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
             return false;
         }
         AOptions.sFile = AArgs.takeFirst();
+    } else if (cmd == QLatin1String("wifi-upgrade")) {
+        AOptions.Command = TCliCommand::WifiUpgrade;
+        if (serial) {
+            AsError = QStringLiteral("wifi-upgrade works on the network only, not with --serial");
+            return false;
+        }
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+            AsError = QStringLiteral("wifi-upgrade needs a FILE");
+            return false;
+        }
+        AOptions.sFile = AArgs.takeFirst();
+    } else if (cmd == QLatin1String("wifi-join")) {
+        AOptions.Command = TCliCommand::WifiJoin;
+        if (!takeTarget(true))
+            return false;
+        if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+            AsError = QStringLiteral("wifi-join needs an SSID");
+            return false;
+        }
+        AOptions.sSsid = AArgs.takeFirst();
+        if (!AArgs.isEmpty())
+            AOptions.sKey = AArgs.takeFirst();
+        // A line end inside would put a second command on the wire.
+        for (const QString &field : {AOptions.sSsid, AOptions.sKey})
+            for (const QChar c : field)
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                    AsError = QStringLiteral("SSID and KEY must not hold control characters");
+                    return false;
+                }
     } else {
-        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send or eth-upgrade)")
+        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
+                                 "wifi-upgrade or wifi-join)")
                       .arg(cmd);
         return false;
     }
@@ -260,7 +300,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         p.addOption(QCommandLineOption(ANames));
     };
     for (const char *v : {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud",
-                          "parity", "data-bits", "stop-bits", "flow", "db"})
+                          "parity", "data-bits", "stop-bits", "flow", "db", "timeout"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -268,6 +308,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("no-mac-check")});
     flagOpt({QStringLiteral("enter-config")});
     flagOpt({QStringLiteral("exit-config")});
+    flagOpt({QStringLiteral("apsta")});
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
     if (!p.parse(AArgs))
@@ -285,6 +326,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bSerial = p.isSet(QStringLiteral("serial"));
     o.bEnterConfig = p.isSet(QStringLiteral("enter-config"));
     o.bExitConfig = p.isSet(QStringLiteral("exit-config"));
+    o.bApSta = p.isSet(QStringLiteral("apsta"));
     o.sDbFile = p.value(QStringLiteral("db"));
     o.sSearchWord =
         p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
@@ -303,6 +345,10 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         !ReadInt(p, "resend", {0, 100}, resend, error) ||
         !ReadInt(p, "baud", {50, 4000000}, baud, error))
         return usage(error);
+    qint64 timeout = o.iTimeoutS;
+    if (!ReadInt(p, "timeout", {1, 86400}, timeout, error))
+        return usage(error);
+    o.iTimeoutS = static_cast<int>(timeout);
     // Settings files may hold anything; the queue needs sane numbers.
     if (port < 1 || port > 65535)
         port = CDefSearchPort;

@@ -14,7 +14,9 @@ enum class TCliCommand
     Read,
     Set,
     Send,
-    EthUpgrade
+    EthUpgrade,
+    WifiUpgrade,
+    WifiJoin
 };
 
 struct TCliOptions
@@ -23,7 +25,7 @@ struct TCliOptions
     QString sTarget;          // MAC, IP, "all" or "-" (serial); empty for search
     QStringList Assignments;  // set: "CMD=VALUES", as given
     QString sText;            // send: the text after escape decoding
-    QString sFile;            // eth-upgrade: the firmware file
+    QString sFile;            // eth-upgrade, wifi-upgrade: the firmware file
     bool bNoMacCheck = false; // eth-upgrade: answer the firmware tag from any MAC
     bool bJson = false;
     bool bVerbose = false;
@@ -40,6 +42,11 @@ struct TCliOptions
     TrOpenCom Serial;
     bool bEnterConfig = false;
     bool bExitConfig = false;
+
+    QString sSsid;       // wifi-join
+    QString sKey;        // wifi-join: empty for an open network
+    bool bApSta = false; // wifi-join: APSTA instead of STA
+    int iTimeoutS = 60;  // wifi-upgrade: seconds without a word from the module
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

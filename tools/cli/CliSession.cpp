@@ -274,3 +274,15 @@ bool TCliSession::SendAndExpect(TDevice *ADev, const QString &AsText, const QStr
     FlushLog();
     return received.contains(AsExpect, Qt::CaseInsensitive);
 }
+
+void TCliSession::SendRaw(TDevice *ADev, const QString &AsText)
+{
+    if (FTrx != nullptr)
+        FTrx->SendStrToDev(ADev, AsText);
+}
+
+void TCliSession::ListenRaw(std::function<void(TDevice *, const QString &)> AOnText)
+{
+    if (FTrx != nullptr)
+        FTrx->RegisterOnRcvStr(std::move(AOnText));
+}

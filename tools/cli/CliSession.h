@@ -73,11 +73,16 @@ public:
     // ignored). False when it did not come within AiWaitMs.
     bool SendAndExpect(TDevice *ADev, const QString &AsText, const QString &AsExpect, int AiWaitMs);
 
+    // Raw texts without waiting, for conversations that run on their own timers; every text
+    // a module sends goes to AOnText (nullptr: nowhere).
+    void SendRaw(TDevice *ADev, const QString &AsText);
+    void ListenRaw(std::function<void(TDevice *, const QString &)> AOnText);
+    void FlushLog();
+
 private:
     TTrxSettings TrxSettings() const;
     bool OpenNetwork(QString &AsError);
     bool OpenSerial(QString &AsError);
-    void FlushLog();
 
     const TCliOptions &FOptions;
     TTrx *FTrx = nullptr; // child of this object

@@ -141,6 +141,10 @@ void NetFront::handleDatagram(Entry &entry, const QByteArray &data, const QHostA
             send(entry, *answer, 0, peer, peerPort);
             return;
         }
+    Entry *raw = &entry;
+    entry.module->setReplyRoute([this, raw, peer, peerPort](const QByteArray &bytes) {
+        send(*raw, bytes, 0, peer, peerPort);
+    });
     if (const auto reply = entry.module->handleRequest(data))
         send(entry, reply->bytes, reply->splitAt, peer, peerPort);
 }

@@ -183,6 +183,7 @@ void SerialFront::processLines()
 
 void SerialFront::answer(const QByteArray &line)
 {
+    FModule->setReplyRoute([this](const QByteArray &bytes) { queue(bytes, 0); });
     const auto reply = FModule->handleRequest(line);
     if (!reply)
         return;

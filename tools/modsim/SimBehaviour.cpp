@@ -54,6 +54,11 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         errorCmds.insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
         return true;
     }
+    bool handled = false;
+    if (!wifi.apply(key, value, &handled, error))
+        return false;
+    if (handled)
+        return true;
     *error = QStringLiteral("unknown module option \"%1\"").arg(key);
     return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // How a simulated module misbehaves on purpose, for tests of the tool's error paths.
 
+#include "SimWifiOptions.h"
+
 #include <QSet>
 #include <QString>
 
@@ -13,6 +15,7 @@ struct SimBehaviour
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"
+    SimWifiOptions wifi;     // scan, restart and upgrade
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global
     // command-line options without their dashes). Returns false and sets error for a bad one.

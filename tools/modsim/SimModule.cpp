@@ -36,7 +36,8 @@ SimIdentity SimIdentity::make(int number, const QString &ip, const QString &vers
 SimModule::SimModule(SimIdentity identity, std::shared_ptr<const SimCommandSet> commands,
                      SimBehaviour behaviour)
     : FIdentity(identity), FFactoryIdentity(std::move(identity)), FCommands(std::move(commands)),
-      FBehaviour(std::move(behaviour)), FbEcho(FBehaviour.echo)
+      FBehaviour(std::move(behaviour)), FbEcho(FBehaviour.echo),
+      FWifi(std::make_unique<SimWifi>(FBehaviour.wifi))
 {
     restoreDefaults();
 }
@@ -81,11 +82,16 @@ std::optional<SimReply> SimModule::handleRequest(const QByteArray &request)
         return std::nullopt;
     if (FBehaviour.silentAfter >= 0 && FiAnswered >= FBehaviour.silentAfter)
         return std::nullopt;
+    if (FWifi->restarting())
+        return std::nullopt;
     static const QRegularExpression lineEnds(QStringLiteral("[\\r\\n]+"));
     const bool echo = FbEcho; // as it was when the command arrived, even for AT+E itself
     QString answer;
-    for (const QString &line : SimText::fromWire(request).split(lineEnds, Qt::SkipEmptyParts))
-        answer += answerLine(line) + kEnd;
+    for (const QString &line : SimText::fromWire(request).split(lineEnds, Qt::SkipEmptyParts)) {
+        const QString lineAnswer = answerLine(line);
+        if (!lineAnswer.isNull()) // a null answer comes later
+            answer += lineAnswer + kEnd;
+    }
     if (answer.isEmpty())
         return std::nullopt;
     ++FiAnswered;
@@ -117,6 +123,8 @@ QString SimModule::answerLine(const QString &line)
     req.values = match.captured(3);
     if (FBehaviour.errorAll || FBehaviour.errorCmds.contains(req.key))
         return simError(SimError::Refused);
+    if (const auto wifi = FWifi->answer(req.key, req.isSave, req.values))
+        return *wifi;
     const auto special = specialHandlers().constFind(req.key);
     if (special != specialHandlers().constEnd())
         return (this->*special.value())(req);
@@ -126,7 +134,6 @@ QString SimModule::answerLine(const QString &line)
 const QHash<QString, SimModule::Handler> &SimModule::specialHandlers()
 {
     // Commands whose answer is a fact of the module or an action rather than stored values.
-    // Wi-Fi commands (WSCAN, WSTA, HTTPUPG) go here when the module learns them.
     static const QHash<QString, Handler> table = {
         {QStringLiteral("E"), &SimModule::handleEcho},
         {QStringLiteral("VER"), &SimModule::handleVersion},

@@ -4,6 +4,7 @@
 
 #include "SimBehaviour.h"
 #include "SimDatabase.h"
+#include "SimWifi.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,11 +31,12 @@ struct SimIdentity
 // Error codes of "+ERR=code", one table for every front.
 enum class SimError
 {
-    Refused = -1,    // told to fail (--error, --error-all)
-    Unknown = -2,    // command word the module does not know
-    Malformed = -3,  // not of the form AT+WORD[=values]
-    ParamCount = -4, // wrong number of values, or a value the command does not take
-    ReadOnly = -5,   // the value is a fact of the module and cannot be set
+    Refused = -1,      // told to fail (--error, --error-all)
+    Unknown = -2,      // command word the module does not know
+    Malformed = -3,    // not of the form AT+WORD[=values]
+    ParamCount = -4,   // wrong number of values, or a value the command does not take
+    ReadOnly = -5,     // the value is a fact of the module and cannot be set
+    UpgradeCheck = -6, // the downloaded firmware's size or checksum is wrong (or told to fail)
 };
 
 struct SimReply
@@ -62,6 +64,8 @@ public:
 
     const SimIdentity &identity() const { return FIdentity; }
     const SimBehaviour &behaviour() const { return FBehaviour; }
+    // Where answers that come later than their request go (the request's sender).
+    void setReplyRoute(SimWifi::Route route) { FWifi->setRoute(std::move(route)); }
 
 private:
     struct AtRequest
@@ -90,6 +94,7 @@ private:
     bool FbEcho;
     int FiAnswered = 0;
     QHash<QString, QStringList> FValues; // only commands whose values differ from the defaults
+    std::unique_ptr<SimWifi> FWifi;
 };
 
 QString simError(SimError code);

@@ -29,7 +29,16 @@ built in. Module n has MAC 02A5C0 + n in 6 hex digits and name Vanta-Sim-nnnn.
 
 Behaviour options apply to every module; --module N:OPTS applies them to module N only, e.g.
   --module 2:silent --module 3:delay=500,error=VER --module 1:echo,split
-with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first.
+with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first
+and the Wi-Fi options below.
+
+Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
+network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
+then hears nothing while it restarts; AT+HTTPUPG=ip:port,file fetches the file from that
+download server, checks the header's size and checksum and answers "+OK" or "+ERR=-6" (nothing
+when the server cannot be reached). --wifi OPTS (or --module N:OPTS) with OPTS from:
+scan-pieces=N (default 3), restart-ms=MS (1500), upg-rate=BYTES_PER_S (262144; 0 no limit),
+upg=ok|err|failed|stall (answer after the download; stall never answers).
 
 Ethernet upgrade (--eth-upgrade, with --addr, as root): the 30-byte datagram to port 9 with the
 module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and firmware tag
@@ -138,6 +147,7 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     opt("silent-after", "Answer K commands, then keep silent.", "K");
     opt("delay", "Wait before each answer, search answers included.", "MS");
     opt("name-first", "Search answer as IP,name,MAC,version.");
+    opt("wifi", "Wi-Fi options for every module, e.g. upg=err,scan-pieces=2 (repeatable).", "OPTS");
     opt("module", "Options for module N only, e.g. 2:silent,delay=300 (repeatable).", "N:OPTS");
     opt("eth-upgrade", "With --addr: the module takes Ethernet upgrades (port 9, BOOTP, TFTP).");
     opt("mac", "With --addr: the module's MAC (12 hex digits).", "MAC");
@@ -238,6 +248,10 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     for (const QString &cmd : p.values(QStringLiteral("error")))
         if (!o->global.apply(QStringLiteral("error"), cmd, error))
             return false;
+    for (const QString &list : p.values(QStringLiteral("wifi")))
+        for (const QString &item : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!applyOption(&o->global, item, error))
+                return false;
     if (!readPerModule(p.values(QStringLiteral("module")), o->count, &o->perModule, error))
         return false;
     for (auto it = o->perModule.cbegin(); it != o->perModule.cend(); ++it) {

@@ -1,0 +1,51 @@
+#pragma once
+// What the host and the plug-ins know of each other: the root object every plug-in library
+// exports, the action operation of a plug-in window, and the notification receiver.
+
+#include "plugins/framework/uPluginParams.h"
+#include "plugins/framework/uVantaPluginExport.h"
+
+#include <QtPlugin>
+
+// The root object of a plug-in library. Initialize registers its services, Finalize removes
+// them again (destroying their windows) before the library is unloaded.
+class VANTAPLUGIN_EXPORT IVantaPlugin
+{
+public:
+    virtual ~IVantaPlugin();
+    virtual void Initialize() = 0;
+    virtual void Finalize() = 0;
+};
+
+#define VantaPlugin_iid "org.vanta.Plugin/1"
+Q_DECLARE_INTERFACE(IVantaPlugin, VantaPlugin_iid)
+
+// The custom action of a plug-in window. AResult may be null. Always true.
+class VANTAPLUGIN_EXPORT IPluginAction
+{
+public:
+    virtual ~IPluginAction();
+    virtual bool DoAction(const TPluginParams &AParams, TPluginParams *AResult) = 0;
+};
+
+// Receives notifications it subscribed to. Clearing AFireNext stops the delivery to the
+// receivers behind it.
+class VANTAPLUGIN_EXPORT INotifyReceiver
+{
+public:
+    virtual ~INotifyReceiver();
+    virtual void Notify(int AId, const TPluginParams &AParams, bool &AFireNext) = 0;
+};
+
+// The two notification families of one module; AsMac is empty in serial operation.
+inline QString Dev2DllName(const QString &AsMac)
+{
+    return AsMac + QStringLiteral("/Dev2Dll");
+}
+inline QString Dll2DevName(const QString &AsMac)
+{
+    return QStringLiteral("Dll2Dev/") + AsMac;
+}
+// Kinds of a "Dll2Dev/" notification (its parameter 0).
+inline const QString CNotifyKindStr = QStringLiteral("Str");
+inline const QString CNotifyKindLog = QStringLiteral("Log");

@@ -1,0 +1,116 @@
+#include "plugins/framework/uPluginManager.h"
+
+#include "plugins/framework/uPluginIntf.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+namespace {
+
+QString &HostFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString PluginHostFolder()
+{
+    return HostFolder();
+}
+
+TPluginManager::TPluginManager(THintSink AHint) : FHint(std::move(AHint)) {}
+
+TPluginManager::~TPluginManager()
+{
+    UnloadAll();
+}
+
+QString TPluginManager::LibraryMask()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("*.dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("*.dylib");
+#else
+    return QStringLiteral("*.so");
+#endif
+}
+
+int TPluginManager::LoadFolder(const QString &AsFolder)
+{
+    QString folder = QDir(AsFolder).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    HostFolder() = folder;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({LibraryMask()}, QDir::Files | QDir::Readable, QDir::Name);
+    int loaded = 0;
+    for (const QFileInfo &file : files) {
+        // The framework itself lives beside its plug-ins; it is no plug-in and needs no hint.
+        if (file.fileName() == QStringLiteral(VANTAPLUGIN_FILE_NAME))
+            continue;
+        QString reason;
+        if (LoadOne(file.absoluteFilePath(), reason)) {
+            ++loaded;
+        } else if (FHint) {
+            FHint(QStringLiteral("Plug-in %1 skipped: %2").arg(file.fileName(), reason));
+        }
+    }
+    return loaded;
+}
+
+bool TPluginManager::LoadOne(const QString &AsFile, QString &AsReason)
+{
+    auto loader = std::make_unique<QPluginLoader>(AsFile);
+    // The metadata is read from the file without running any of its code.
+    const QJsonObject meta = loader->metaData();
+    if (meta.isEmpty()) {
+        AsReason = QStringLiteral("not a plug-in (no plug-in metadata)");
+        return false;
+    }
+    const QString iid = meta.value(QStringLiteral("IID")).toString();
+    if (iid != QLatin1String(VantaPlugin_iid)) {
+        AsReason = QStringLiteral("not a Vanta plug-in (interface \"%1\")").arg(iid);
+        return false;
+    }
+    QObject *root = loader->instance();
+    if (root == nullptr) {
+        AsReason = loader->errorString();
+        return false;
+    }
+    auto *plugin = qobject_cast<IVantaPlugin *>(root);
+    if (plugin == nullptr) {
+        AsReason = QStringLiteral("its root object offers no Vanta plug-in interface");
+        loader->unload();
+        return false;
+    }
+    QString name =
+        meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Name")).toString();
+    if (name.isEmpty())
+        name = QFileInfo(AsFile).completeBaseName();
+    plugin->Initialize();
+    FLoaded.push_back(TLoaded{name, std::move(loader), plugin});
+    return true;
+}
+
+void TPluginManager::UnloadAll()
+{
+    while (!FLoaded.empty()) {
+        TLoaded item = std::move(FLoaded.back());
+        FLoaded.pop_back();
+        item.Plugin->Finalize();
+        item.Loader->unload();
+    }
+}
+
+QStringList TPluginManager::LoadedNames() const
+{
+    QStringList names;
+    for (const TLoaded &item : FLoaded)
+        names << item.sName;
+    return names;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Finds the plug-in libraries in one folder (not its subfolders), loads them and lets each
+// register its services; unloads them again, services first. A file that is no plug-in of ours
+// or fails to load is skipped with one hint naming the file and the reason.
+
+#include "plugins/framework/uVantaPluginExport.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPluginLoader;
+class IVantaPlugin;
+
+class VANTAPLUGIN_EXPORT TPluginManager
+{
+public:
+    using THintSink = std::function<void(const QString &AsHint)>;
+
+    explicit TPluginManager(THintSink AHint = {});
+    ~TPluginManager(); // unloads
+    TPluginManager(const TPluginManager &) = delete;
+    TPluginManager &operator=(const TPluginManager &) = delete;
+
+    // Loads every file with the platform's library suffix in AsFolder, in name order. Returns
+    // the number of plug-ins loaded. AsFolder becomes PluginHostFolder().
+    int LoadFolder(const QString &AsFolder);
+    // Finalizes the plug-ins in reverse order of loading, then unloads their libraries.
+    void UnloadAll();
+
+    QStringList LoadedNames() const;
+
+    // "*.so" here, "*.dll" or "*.dylib" elsewhere.
+    static QString LibraryMask();
+
+private:
+    struct TLoaded
+    {
+        QString sName;
+        std::unique_ptr<QPluginLoader> Loader;
+        IVantaPlugin *Plugin = nullptr;
+    };
+    bool LoadOne(const QString &AsFile, QString &AsReason);
+
+    THintSink FHint;
+    std::vector<TLoaded> FLoaded;
+};
+
+// The folder the plug-ins were loaded from, with a trailing '/': the main program's own
+// folder, where the plug-ins also find the programs they start.
+VANTAPLUGIN_EXPORT QString PluginHostFolder();

@@ -1,0 +1,317 @@
+#include "plugins/skylift/uSkylift.h"
+
+#include "plugins/framework/uNotifyManager.h"
+#include "plugins/framework/uPluginManager.h"
+#include "plugins/wifi/uWifiUpgrade.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString CFeedpostName = QStringLiteral("Feedpost");
+constexpr int CCloseAfterSuccessMs = 1000;
+
+// A message that never blocks its caller: the window is made while the host starts up.
+void ShowMessage(const QString &AsText)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("固件升级"), AsText);
+    box->setObjectName(QStringLiteral("SkyliftMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Name(QWidget *AWidget, const QString &AsName)
+{
+    AWidget->setObjectName(AsName);
+    AWidget->setAccessibleDescription(AsName);
+}
+
+} // namespace
+
+TFrmSkylift::TFrmSkylift(QWidget *AParent) : QDialog(AParent)
+{
+    FUpgrade = new TWifiUpgrade(
+        [this](const QString &AsCommand) { SendToHost(CNotifyKindStr, AsCommand); }, this);
+    connect(FUpgrade, &TWifiUpgrade::Succeeded, this, &TFrmSkylift::UpgradeSucceeded);
+    connect(FUpgrade, &TWifiUpgrade::Failed, this, &TFrmSkylift::UpgradeFailed);
+    connect(FUpgrade, &TWifiUpgrade::TimedOut, this, &TFrmSkylift::UpgradeTimedOut);
+    connect(FUpgrade, &TWifiUpgrade::ServerFailed, this, &TFrmSkylift::ServerFailed);
+    connect(FUpgrade, &TWifiUpgrade::Progress, this, &TFrmSkylift::ShowProgress);
+    BuildForm();
+    cxButtonFwUp->setEnabled(true);
+    ExePath = PluginHostFolder();
+    if (ExePath.isEmpty())
+        ExePath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    CheckFolders();
+}
+
+TFrmSkylift::~TFrmSkylift()
+{
+    if (FNotifyId >= 0)
+        NotifyManager().Unsubscribe(FNotifyId, this);
+}
+
+void TFrmSkylift::BuildForm()
+{
+    setObjectName(QStringLiteral("TFrmSkylift"));
+    setWindowTitle(QStringLiteral("固件升级"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(529, 335);
+    setMinimumSize(420, 240);
+
+    auto *label = new QLabel(QStringLiteral("选择固件："), this);
+    Name(label, QStringLiteral("cxLabel1"));
+    QFont labelFont(QStringLiteral("Tahoma"));
+    labelFont.setPixelSize(16);
+    label->setFont(labelFont);
+
+    cxButtonEditFile = new QLineEdit(this);
+    Name(cxButtonEditFile, QStringLiteral("cxButtonEditFile"));
+    // The end of a long path (the file name) is what the user needs to see.
+    cxButtonEditFile->setAlignment(Qt::AlignRight);
+    cxButtonEditFile->setPlaceholderText(QStringLiteral("*.bin"));
+    QAction *browse = cxButtonEditFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                  QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("cxButtonEditFileBrowse"));
+    browse->setToolTip(QStringLiteral("…"));
+    connect(browse, &QAction::triggered, this, &TFrmSkylift::ChooseFile);
+    connect(cxButtonEditFile, &QLineEdit::textChanged, this, &TFrmSkylift::FileTextChanged);
+    label->setBuddy(cxButtonEditFile);
+
+    cxButtonFwUp = new QPushButton(QStringLiteral("固件升级"), this);
+    Name(cxButtonFwUp, QStringLiteral("cxButtonFwUp"));
+    cxButtonFwUp->setMinimumSize(81, 32);
+    cxButtonFwUp->setAutoDefault(false);
+    connect(cxButtonFwUp, &QPushButton::clicked, this, &TFrmSkylift::cxButtonFwUpClick);
+
+    pbDownload = new QProgressBar(this);
+    Name(pbDownload, QStringLiteral("pbDownload"));
+    pbDownload->setRange(0, 100);
+    pbDownload->setValue(0);
+    pbDownload->setFormat(QStringLiteral("%p%"));
+
+    cxRichEditLog = new QTextEdit(this);
+    Name(cxRichEditLog, QStringLiteral("cxRichEditLog"));
+    cxRichEditLog->setReadOnly(true);
+    cxRichEditLog->setFrameShape(QFrame::NoFrame);
+    // Long instruction lines wrap rather than hide behind a sideways scroll bar.
+    cxRichEditLog->setLineWrapMode(QTextEdit::WidgetWidth);
+    cxRichEditLog->document()->setDocumentMargin(8);
+    QFont logFont(QStringLiteral("Tahoma"));
+    logFont.setPixelSize(21);
+    cxRichEditLog->setFont(logFont);
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(label);
+    fileRow->addWidget(cxButtonEditFile, 1);
+    fileRow->addWidget(cxButtonFwUp);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fileRow);
+    layout->addWidget(pbDownload);
+    layout->addWidget(cxRichEditLog, 1);
+}
+
+void TFrmSkylift::CheckFolders()
+{
+    // Kept for the module's own web pages; nothing of ours reads them.
+    const bool made = QDir().mkpath(ExePath + QStringLiteral("htdocs/sys")) &&
+                      QDir().mkpath(ExePath + QStringLiteral("htdocs/www"));
+    if (!made)
+        ShowMessage(QStringLiteral("Force Directories Failure"));
+    else if (!QFileInfo(FeedpostPath()).isFile())
+        ShowMessage(QStringLiteral("%1 file loss").arg(FeedpostPath()));
+}
+
+QString TFrmSkylift::FeedpostPath() const
+{
+    return ExePath + CFeedpostName;
+}
+
+int TFrmSkylift::TimeoutSeconds() const
+{
+    return FUpgrade->TimeoutSeconds();
+}
+
+void TFrmSkylift::SetTimeoutSeconds(int AiSeconds)
+{
+    FUpgrade->SetTimeoutSeconds(AiSeconds);
+}
+
+bool TFrmSkylift::DoAction(const TPluginParams &AParams, TPluginParams *AResult)
+{
+    const TPluginParam *at = AParams.ByName(QStringLiteral("@"));
+    if (at != nullptr && at->Value == QLatin1String("GetMessage")) {
+        if (AResult != nullptr) {
+            AResult->Add(QStringLiteral("@"), QStringLiteral("GetMessage"));
+            AResult->Add(QStringLiteral("Caption"), QStringLiteral("固件升级"));
+            AResult->Add(QStringLiteral("Name"), QStringLiteral("FwUp"));
+        }
+        return true;
+    }
+    if (at != nullptr && at->Value != QLatin1String("SetMessage"))
+        return true;
+    if (const TPluginParam *bindIp = AParams.ByName(QStringLiteral("BindIP")))
+        ABIP = bindIp->Value;
+    if (const TPluginParam *mac = AParams.ByName(QStringLiteral("MAC"))) {
+        AMAC = mac->Value;
+        if (FNotifyId == -1) {
+            FNotifyId = NotifyManager().IdByName(Dev2DllName(AMAC));
+            NotifyManager().Subscribe(FNotifyId, this);
+        }
+    }
+    return true;
+}
+
+void TFrmSkylift::Notify(int AId, const TPluginParams &AParams, bool &AFireNext)
+{
+    Q_UNUSED(AFireNext)
+    if (FNotifyId < 0 || AId != FNotifyId)
+        return;
+    FUpgrade->ModuleText(AParams.AsString(0));
+}
+
+void TFrmSkylift::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    if (AEvent->spontaneous())
+        return;
+    cxButtonFwUp->setEnabled(true);
+    pbDownload->setValue(0);
+    AddLog(QStringLiteral(" 注意：请在搜索到设备后30秒内进行下列操作，否则，"),
+           TLogColour::Instruction);
+    AddLog(QStringLiteral(" 请关闭窗口，重新搜索设备！"), TLogColour::Instruction);
+    AddLog(QStringLiteral(" 1. 选择固件路径"), TLogColour::Instruction);
+    AddLog(QStringLiteral(" 2. 点击【固件升级】按钮"), TLogColour::Instruction);
+}
+
+void TFrmSkylift::ChooseFile()
+{
+    auto *dialog = new QFileDialog(this, QStringLiteral("选择固件"));
+    dialog->setObjectName(QStringLiteral("RzOpenDialog1"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Bin File (*.bin)"), QStringLiteral("All File (*)")});
+    const QFileInfo current(cxButtonEditFile->text());
+    if (current.exists())
+        dialog->setDirectory(current.absolutePath());
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &AsFile) { cxButtonEditFile->setText(AsFile); });
+    dialog->open();
+}
+
+void TFrmSkylift::FileTextChanged(const QString &AsText)
+{
+    if (QFileInfo(AsText).isFile())
+        cxButtonEditFile->setToolTip(AsText);
+}
+
+void TFrmSkylift::cxButtonFwUpClick()
+{
+    const QString path = cxButtonEditFile->text().trimmed();
+    if (path.isEmpty())
+        return;
+    cxButtonFwUp->setEnabled(false);
+    pbDownload->setValue(0);
+    AddLog(QStringLiteral("请耐心等待。。。"), TLogColour::Progress);
+    QString error;
+    if (!FUpgrade->Start(FeedpostPath(), path, ABIP, error))
+        ServerFailed(error);
+}
+
+void TFrmSkylift::ShowProgress(qint64 AiSent, qint64 AiSize)
+{
+    pbDownload->setValue(AiSize > 0 ? static_cast<int>(AiSent * 100 / AiSize) : 100);
+}
+
+void TFrmSkylift::UpgradeSucceeded()
+{
+    pbDownload->setValue(100);
+    AddLog(QStringLiteral("升级成功!"), TLogColour::Success);
+    SendToHost(CNotifyKindLog, QStringLiteral("升级成功"));
+    QTimer::singleShot(CCloseAfterSuccessMs, this, [this] {
+        if (isVisible())
+            accept();
+    });
+}
+
+void TFrmSkylift::UpgradeFailed(const QString &AsReason)
+{
+    Q_UNUSED(AsReason)
+    AddLog(QStringLiteral("升级失败"), TLogColour::Failure);
+    SendToHost(CNotifyKindLog, QStringLiteral("升级失败"));
+    reject();
+}
+
+void TFrmSkylift::UpgradeTimedOut()
+{
+    cxButtonFwUp->setEnabled(true);
+    AddLog(QStringLiteral("超时，请重新搜索设备升级！"), TLogColour::Failure);
+}
+
+void TFrmSkylift::ServerFailed(const QString &AsReason)
+{
+    // The module never got a command (or cannot fetch anything now): the user may try again.
+    cxButtonFwUp->setEnabled(true);
+    AddLog(AsReason, TLogColour::Failure);
+}
+
+void TFrmSkylift::done(int AResult)
+{
+    if (FNotifyId >= 0)
+        NotifyManager().Unsubscribe(FNotifyId, this);
+    cxRichEditLog->clear();
+    FUpgrade->Stop();
+    FNotifyId = -1;
+    QDialog::done(AResult);
+}
+
+void TFrmSkylift::AddLog(const QString &AsLine, TLogColour AColour)
+{
+    QColor colour;
+    switch (AColour) {
+    case TLogColour::Instruction:
+        colour = Qt::blue;
+        break;
+    case TLogColour::Progress:
+        colour = palette().color(QPalette::WindowText);
+        break;
+    case TLogColour::Success:
+        colour = QColor(0, 128, 0);
+        break;
+    case TLogColour::Failure:
+        colour = Qt::red;
+        break;
+    }
+    QTextCharFormat format;
+    format.setForeground(colour);
+    QTextCursor cursor(cxRichEditLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!cxRichEditLog->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(AsLine, format);
+    cxRichEditLog->setTextCursor(cursor);
+    cxRichEditLog->ensureCursorVisible();
+}
+
+void TFrmSkylift::SendToHost(const QString &AsKind, const QString &AsText)
+{
+    TPluginParams params;
+    params.Add(AsKind);
+    params.Add(AsText);
+    NotifyManager().Send(Dll2DevName(AMAC), params);
+}

@@ -1,0 +1,116 @@
+// vanta-cli's Wi-Fi commands end to end: the real executable, simulated modules that fetch the
+// firmware from real download server processes, and the station settings.
+
+#include "CliProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstCliWifi : public QObject
+{
+    Q_OBJECT
+    QStringList FNet;
+
+    bool startSim(ModsimProcess &sim, const QStringList &extra)
+    {
+        const QString port = QString::number(FreeUdpPort());
+        FNet = {QStringLiteral("--port"), port, QStringLiteral("--bind"),
+                QStringLiteral("127.0.0.1")};
+        return sim.start(QStringList{QStringLiteral("--count"), QStringLiteral("3"),
+                                     QStringLiteral("--base"), QStringLiteral("127.0.0.30"),
+                                     QStringLiteral("--port"), port} +
+                         extra);
+    }
+
+    // Processes whose command line names the file: servers left running.
+    static int ProcessesServing(const QString &AsName)
+    {
+        int count = 0;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(AsName.toUtf8()))
+                ++count;
+        }
+        return count;
+    }
+
+private Q_SLOTS:
+    void upgradeAll_data()
+    {
+        QTest::addColumn<QStringList>("modsim");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("all succeed") << QStringList{} << QStringList{"OK", "OK", "OK"} << 0;
+        QTest::newRow("one refuses, one is silent")
+            << QStringList{"--module", "2:upg=err", "--module", "3:upg=stall"}
+            << QStringList{"OK", "FAILED", "TIMED OUT"} << 1;
+    }
+    void upgradeAll()
+    {
+        QFETCH(QStringList, modsim);
+        QFETCH(QStringList, results);
+        QFETCH(int, exitCode);
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, modsim), qPrintable(sim.errors()));
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("fw %1.bin").arg(QCoreApplication::applicationPid());
+        QFile fw(dir.filePath(name));
+        QVERIFY(fw.open(QIODevice::WriteOnly));
+        fw.write(QByteArray(120 * 1024, '\x5A'));
+        fw.close();
+
+        const CliRun run =
+            runCli(FNet + QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
+                                      QStringLiteral("3"), QStringLiteral("wifi-upgrade"),
+                                      QStringLiteral("all"), fw.fileName()});
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonArray upgrades = QJsonDocument::fromJson(run.out.toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("upgrades"))
+                                        .toArray();
+        QCOMPARE(upgrades.size(), 3);
+        QSet<int> ports;
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject item = upgrades.at(i).toObject();
+            QCOMPARE(item.value(QStringLiteral("mac")).toString(),
+                     QStringLiteral("02A5C000000%1").arg(i + 1));
+            QCOMPARE(item.value(QStringLiteral("result")).toString(), results.at(i));
+            ports << item.value(QStringLiteral("port")).toInt();
+        }
+        QCOMPARE(ports.size(), 3); // each module through its own server
+        QVERIFY2(run.err.contains(QStringLiteral("of 122880 bytes")), qPrintable(run.err));
+        QCOMPARE(ProcessesServing(name), 0);
+    }
+
+    void joinKeepsTheKeyOutOfTheLog()
+    {
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {QStringLiteral("--wifi"), QStringLiteral("restart-ms=300")}),
+                 qPrintable(sim.errors()));
+        const CliRun run =
+            runCli(FNet + QStringList{QStringLiteral("--verbose"), QStringLiteral("wifi-join"),
+                                      QStringLiteral("02A5C0000002"), QStringLiteral("Vanta-Lab"),
+                                      QStringLiteral("my-s3cret"), QStringLiteral("--apsta")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines(), QStringList{QStringLiteral("127.0.0.31\t02A5C0000002\tOK")});
+        QVERIFY2(run.err.contains(QStringLiteral("AT+WSTA=Vanta-Lab,******")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("AT+WMODE=APSTA")));
+        QVERIFY(!run.err.contains(QStringLiteral("my-s3cret")));
+        QTest::qWait(400); // the restart's silence
+        const CliRun ask =
+            runCli(FNet + QStringList{QStringLiteral("send"), QStringLiteral("02A5C0000002"),
+                                      QStringLiteral("AT+WSTA")});
+        QVERIFY2(ask.out.contains(QStringLiteral("+OK=Vanta-Lab,my-s3cret")), qPrintable(ask.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliWifi)
+#include "tst_cli_wifi.moc"
