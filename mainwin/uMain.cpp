@@ -19,6 +19,7 @@
 #include "mainwin/uNamed.h"
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
+#include "mainwin/uPluginHost.h"
 #include "mainwin/uSearchSettings.h"
 #include "mainwin/uSendBox.h"
 #include "mainwin/uSerialSettings.h"
@@ -30,6 +31,7 @@
 #include "store/uSettings.h"
 #include "transport/uTRX.h"
 
+#include <QToolButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -79,6 +81,7 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FExportImport =
         new TMainExportImport(cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport,
                               current, [this] { return FLanguage->LegacyCodePage(); });
+    WirePluginHost();
     WireActions();
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
@@ -273,9 +276,27 @@ void TfrmMain::CreateGrid()
     });
 }
 
+void TfrmMain::WirePluginHost()
+{
+    FPluginHost = new TPluginHost(this);
+    FPluginHost->SetMenuMacSource([this] { return DevMenu()->TitleMac(); });
+    FPluginHost->SetMenuEntryAdder([this](const QString &AsCaption, const QString &AsName) {
+        return DevMenu()->AddPluginEntry(AsName, AsCaption);
+    });
+    connect(this, &TfrmMain::devRcvStr, FPluginHost, &TPluginHost::OnDevRcvStr);
+    connect(this, &TfrmMain::transportChanged, FPluginHost,
+            [this](bool AbNetwork) { FPluginHost->SetSend(CurrentSend(), !AbNetwork); });
+    FActions->setUartFwUpAvailable([this] { return FPluginHost->HasService(CSvcUartFwUp); });
+}
+
 void TfrmMain::FormShow()
 {
     CreateGrid();
+    // Plug-ins come before the first transport, so their entries and services are there.
+    FPluginHost->SetLog(MainLog());
+    FPluginHost->SetButtonAdder(
+        [this](QAction *AAction) { return FPfmBar->AddPluginButton(AAction); });
+    FPluginHost->LoadPlugins(GetAppPath());
     Q_EMIT firstShown();
     if (GDmDatabase) {
         GCompanyShortName = GDmDatabase->QueryOptStr(QStringLiteral("company_short_name"));
@@ -377,6 +398,7 @@ void TfrmMain::QueryDevParams(TDevice *ADev)
     Q_EMIT queryRequested(ADev);
     if (FGrid != nullptr)
         FGrid->QueryDevParams(ADev);
+    FPluginHost->BuildPluginToolBar();
 }
 
 void TfrmMain::ActionSearchExecute()

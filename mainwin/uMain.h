@@ -20,6 +20,7 @@ class TDevice;
 class TDevListPane;
 class TDevMenu;
 class TFwUpHost;
+class TPluginHost;
 class TfrmView;
 class TMainExportImport;
 class TMainLanguage;
@@ -59,6 +60,7 @@ public:
     // Made at the first showing (they need the database); null before.
     TParamGrid *ParamGrid() const { return FGrid; }
     TMainLanguage *Language() const { return FLanguage; }
+    TPluginHost *PluginHost() const { return FPluginHost; }
     TMainExportImport *ExportImport() const { return FExportImport; }
     // "UI debug": the component inspector, made on first use and kept.
     void ShowInspector();
@@ -100,6 +102,7 @@ protected:
 private:
     void BuildLayout();
     void CreateGrid();
+    void WirePluginHost();
     void WireActions();
     void FormCreate();
     void FormShow();
@@ -136,6 +139,7 @@ private:
     QTimer *FUpdateTimer;
     bool FbShown = false;
     TMainLanguage *FLanguage;
+    TPluginHost *FPluginHost = nullptr; // child: unloads the plug-ins with the window
     TMainExportImport *FExportImport;
     std::unique_ptr<TfrmView> FFrmView;
 };

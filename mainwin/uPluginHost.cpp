@@ -94,16 +94,18 @@ void TPluginHost::LoadPlugins(const QString &AsFolder)
         FManager->LoadFolder(AsFolder);
     }
     const TServiceFolder *folder = PluginRegistry().FindFolder(CSvcDevPopupMenu);
-    if (folder == nullptr || !FDevMenu)
+    if (folder == nullptr || (!FDevMenu && !FMenuEntryAdder))
         return;
     for (int i = 0; i < folder->Count(); ++i) {
         IService *service = folder->Item(i);
         TPluginParams result;
         if (DescribedAction(service, result) == nullptr)
             continue;
+        const QString caption = ValueOr(result, QStringLiteral("Caption"), service->Name());
+        const QString name = QStringLiteral("miPlugin_%1").arg(service->Name());
         QAction *item =
-            FDevMenu->addAction(ValueOr(result, QStringLiteral("Caption"), service->Name()));
-        item->setObjectName(QStringLiteral("miPlugin_%1").arg(service->Name()));
+            FMenuEntryAdder ? FMenuEntryAdder(caption, name) : FDevMenu->addAction(caption);
+        item->setObjectName(name);
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, item] { PluginMenuItemClick(item); });
     }
@@ -112,9 +114,18 @@ void TPluginHost::LoadPlugins(const QString &AsFolder)
 void TPluginHost::BuildPluginToolBar()
 {
     const TServiceFolder *folder = PluginRegistry().FindFolder(CSvcDevParamToolBar);
-    if (folder == nullptr || !FQuickBar)
+    if (folder == nullptr || (!FQuickBar && !FButtonAdder))
         return;
-    QWidget *owner = FQuickBar->window();
+    QWidget *owner = FQuickBar ? FQuickBar->window() : qobject_cast<QWidget *>(parent());
+    if (owner == nullptr)
+        return;
+    // The button's widget: in the tool bar, or wherever the window's adder put it.
+    const auto addButton = [this](QAction *AButton) -> QWidget * {
+        if (FButtonAdder)
+            return FButtonAdder(AButton);
+        FQuickBar->addAction(AButton);
+        return FQuickBar->widgetForAction(AButton);
+    };
     for (int i = 0; i < folder->Count(); ++i) {
         IService *service = folder->Item(i);
         TPluginParams result;
@@ -126,27 +137,32 @@ void TPluginHost::BuildPluginToolBar()
         if (!IsComponentName(name))
             name = service->Name();
         QAction *button = owner->findChild<QAction *>(name);
+        QWidget *buttonWidget = nullptr;
         if (button == nullptr) {
-            auto *spacer = new QWidget(FQuickBar);
-            spacer->setObjectName(QStringLiteral("%1_Spacer").arg(name));
-            spacer->setFixedWidth(CSpacerWidth);
-            FQuickBar->addWidget(spacer);
+            if (FQuickBar) {
+                auto *spacer = new QWidget(FQuickBar);
+                spacer->setObjectName(QStringLiteral("%1_Spacer").arg(name));
+                spacer->setFixedWidth(CSpacerWidth);
+                FQuickBar->addWidget(spacer);
+            }
             button = new QAction(caption, owner);
             button->setObjectName(name);
             button->setData(i);
             QFont bold = button->font();
             bold.setBold(true);
             button->setFont(bold);
-            FQuickBar->addAction(button);
+            buttonWidget = addButton(button);
             connect(button, &QAction::triggered, this,
                     [this, button] { PluginToolButtonClick(button); });
-            if (QWidget *widget = FQuickBar->widgetForAction(button)) {
+            if (QWidget *widget = buttonWidget) {
                 widget->setObjectName(QStringLiteral("btn_%1").arg(name));
                 widget->setAccessibleDescription(name);
                 widget->setFont(bold);
             }
         }
-        if (QWidget *widget = FQuickBar->widgetForAction(button)) {
+        if (buttonWidget == nullptr && FQuickBar)
+            buttonWidget = FQuickBar->widgetForAction(button);
+        if (QWidget *widget = buttonWidget) {
             const int textWidth = QFontMetrics(widget->font()).horizontalAdvance(button->text());
             if (widget->width() < textWidth + 5)
                 widget->setMinimumWidth(textWidth + 40);

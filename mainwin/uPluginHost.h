@@ -32,6 +32,16 @@ public:
     void SetDevMenu(QMenu *AMenu);
     // The quick-action tool bar that gets one button per tool bar service.
     void SetQuickBar(QToolBar *ABar);
+    // Instead of a menu and a tool bar: the window's own places for the entries and buttons.
+    // The menu adder gets the caption and the object name; the button adder the action.
+    void SetMenuEntryAdder(std::function<QAction *(const QString &, const QString &)> AAdder)
+    {
+        FMenuEntryAdder = std::move(AAdder);
+    }
+    void SetButtonAdder(std::function<QWidget *(QAction *)> AAdder)
+    {
+        FButtonAdder = std::move(AAdder);
+    }
     // The MAC in the device menu's title line: the module whose menu was opened last.
     void SetMenuMacSource(std::function<QString()> ASource) { FMenuMac = std::move(ASource); }
     void SetLog(TRichEditCtrl *ALog) { FLog = ALog; }
@@ -65,6 +75,8 @@ private:
     std::unique_ptr<TPluginManager> FManager;
     QPointer<QMenu> FDevMenu;
     QPointer<QToolBar> FQuickBar;
+    std::function<QAction *(const QString &, const QString &)> FMenuEntryAdder;
+    std::function<QWidget *(QAction *)> FButtonAdder;
     std::function<QString()> FMenuMac;
     TRichEditCtrl *FLog = nullptr;
     ISend *FSend = nullptr;

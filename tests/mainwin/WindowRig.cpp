@@ -85,6 +85,8 @@ TDevice *TWindowRig::DevOfRow(int AiRow) const
 QPoint TWindowRig::RowPoint(int AiRow, int AiColumn) const
 {
     QTreeWidget *list = List();
+    // An offscreen window is small: bring the column into view as a user would scroll to it.
+    list->scrollTo(list->model()->index(AiRow, AiColumn));
     const QRect row = list->visualItemRect(list->topLevelItem(AiRow));
     const int x = list->header()->sectionViewportPosition(AiColumn) + 4;
     return QPoint(x, row.center().y());
