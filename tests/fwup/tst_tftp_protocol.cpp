@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
-QByteArray Raw(const char *AData, int ALen)
+// A packet from a char array; a length beyond the array is cut to it, so a miscounted
+// length never reads past the array.
+template <std::size_t N> QByteArray Raw(const char (&AData)[N], int ALen)
 {
-    return QByteArray(AData, ALen);
+    return QByteArray(AData, std::min(ALen, int(N)));
 }
 
 TTftpTime At(int AMs)
