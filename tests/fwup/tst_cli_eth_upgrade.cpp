@@ -50,7 +50,7 @@ private Q_SLOTS:
                     90000);
         const QByteArray out = cli.Stdout();
         const QString err = QString::fromUtf8(cli.Stderr());
-        QCOMPARE(code, exitCode);
+        QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(code) + err));
 
         const QJsonArray results =
             QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
