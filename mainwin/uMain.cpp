@@ -20,6 +20,7 @@
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
 #include "mainwin/uPluginHost.h"
+#include "plugins/framework/uPluginManager.h"
 #include "mainwin/uSearchSettings.h"
 #include "mainwin/uSendBox.h"
 #include "mainwin/uSerialSettings.h"
@@ -296,7 +297,8 @@ void TfrmMain::FormShow()
     FPluginHost->SetLog(MainLog());
     FPluginHost->SetButtonAdder(
         [this](QAction *AAction) { return FPfmBar->AddPluginButton(AAction); });
-    FPluginHost->LoadPlugins(GetAppPath());
+    SetPluginFolders(GetAppPath(), GetWorkPath());
+    FPluginHost->LoadPlugins(GetPluginPath());
     Q_EMIT firstShown();
     if (GDmDatabase) {
         GCompanyShortName = GDmDatabase->QueryOptStr(QStringLiteral("company_short_name"));

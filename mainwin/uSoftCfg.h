@@ -6,7 +6,13 @@
 #include <QString>
 #include <QWidget>
 
-inline const QString CSoftCfgFileName = QStringLiteral("SoftCfg.ini");
+#include "base/uAppPaths.h"
+
+// The working folder in a portable run, the user's settings folder when installed.
+inline QString CSoftCfgFileName()
+{
+    return GetSoftCfgIniFile();
+}
 
 class TSoftCfg
 {
@@ -15,9 +21,9 @@ public:
     explicit TSoftCfg(QList<QWidget *> AFields) : FFields(std::move(AFields)) {}
 
     // Fields without a kept text keep what they show.
-    void Load(const QString &AsFileName = CSoftCfgFileName);
+    void Load(const QString &AsFileName = CSoftCfgFileName());
     // Raises EIniFileError when the file cannot be written.
-    void Save(const QString &AsFileName = CSoftCfgFileName) const;
+    void Save(const QString &AsFileName = CSoftCfgFileName()) const;
 
     static QString TextOf(const QWidget *AField);
     static void SetTextOf(QWidget *AField, const QString &AsText);

@@ -14,7 +14,8 @@ shot=${VANTA_SCREENSHOT:-$PWD/$build_dir/vanta-demo.png}
 
 scripts/deps.sh
 echo "== Building ($build_dir/)"
-scripts/build.sh "$build_dir"
+# Only what the demo runs, with the flags of the test build so that scripts/test.sh reuses it.
+scripts/build.sh "$build_dir" -DVANTA_WERROR=ON -- $(scripts/build.sh --program-targets)
 
 # The simulated modules and the window both need the port on loopback; say who holds it.
 if command -v ss >/dev/null && ss -Hulnp "sport = :$port" | grep -q .; then

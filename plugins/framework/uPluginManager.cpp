@@ -15,11 +15,39 @@ QString &HostFolder()
     return folder;
 }
 
+QString &ProgramFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString &WorkFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 QString PluginHostFolder()
 {
     return HostFolder();
+}
+
+void SetPluginFolders(const QString &AsProgramFolder, const QString &AsWorkFolder)
+{
+    ProgramFolder() = AsProgramFolder;
+    WorkFolder() = AsWorkFolder;
+}
+
+QString PluginProgramFolder()
+{
+    return ProgramFolder().isEmpty() ? HostFolder() : ProgramFolder();
+}
+
+QString PluginWorkFolder()
+{
+    return WorkFolder().isEmpty() ? HostFolder() : WorkFolder();
 }
 
 TPluginManager::TPluginManager(THintSink AHint) : FHint(std::move(AHint)) {}

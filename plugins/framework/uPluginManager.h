@@ -49,5 +49,12 @@ private:
 };
 
 // The folder the plug-ins were loaded from, with a trailing '/': the main program's own
-// folder, where the plug-ins also find the programs they start.
+// folder in a portable run.
 VANTAPLUGIN_EXPORT QString PluginHostFolder();
+
+// Where the plug-ins find the programs they start and keep the files they make, each with a
+// trailing '/'. The host sets them (an installed program keeps its plug-ins, its programs and
+// the user's files in three places); unset, both are PluginHostFolder().
+VANTAPLUGIN_EXPORT void SetPluginFolders(const QString &AsProgramFolder, const QString &AsWorkFolder);
+VANTAPLUGIN_EXPORT QString PluginProgramFolder();
+VANTAPLUGIN_EXPORT QString PluginWorkFolder();

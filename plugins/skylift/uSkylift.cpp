@@ -129,8 +129,9 @@ void TFrmSkylift::BuildForm()
 void TFrmSkylift::CheckFolders()
 {
     // Kept for the module's own web pages; nothing of ours reads them.
-    const bool made = QDir().mkpath(ExePath + QStringLiteral("htdocs/sys")) &&
-                      QDir().mkpath(ExePath + QStringLiteral("htdocs/www"));
+    const QString sWork = PluginWorkFolder().isEmpty() ? ExePath : PluginWorkFolder();
+    const bool made = QDir().mkpath(sWork + QStringLiteral("htdocs/sys")) &&
+                      QDir().mkpath(sWork + QStringLiteral("htdocs/www"));
     if (!made)
         ShowMessage(QStringLiteral("Force Directories Failure"));
     else if (!QFileInfo(FeedpostPath()).isFile())
@@ -139,7 +140,8 @@ void TFrmSkylift::CheckFolders()
 
 QString TFrmSkylift::FeedpostPath() const
 {
-    return ExePath + CFeedpostName;
+    const QString sPrograms = PluginProgramFolder();
+    return (sPrograms.isEmpty() ? ExePath : sPrograms) + CFeedpostName;
 }
 
 int TFrmSkylift::TimeoutSeconds() const

@@ -79,7 +79,7 @@ struct TUpgradeRun
 int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
                    const std::vector<TDevice *> &ADevs)
 {
-    const QString feedpost = GetAppPath() + QStringLiteral("Feedpost");
+    const QString feedpost = GetProgramFile(QStringLiteral("Feedpost"));
     if (!QFileInfo(AOptions.sFile).isFile()) {
         CliMessage(QStringLiteral("firmware file %1 not found").arg(AOptions.sFile));
         return CExitFailed;

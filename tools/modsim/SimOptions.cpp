@@ -3,7 +3,22 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <limits>
+
+namespace {
+
+// The command database beside the executable (build folder), else the installed one.
+QString deliveredDb()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString beside = bin.filePath(QStringLiteral("data.db"));
+    const QString installed =
+        QDir::cleanPath(bin.filePath(QStringLiteral(VANTA_REL_DATADIR "/data.db")));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+}
+
+} // namespace
 
 namespace {
 
@@ -162,10 +177,7 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
         return false;
     }
     qint64 n = 0;
-    o->dbPath =
-        p.isSet(QStringLiteral("db"))
-            ? p.value(QStringLiteral("db"))
-            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data.db"));
+    o->dbPath = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : deliveredDb();
     if (p.isSet(QStringLiteral("count"))) {
         if (!toInt(p.value(QStringLiteral("count")), 1, 65000, QStringLiteral("--count"), &n,
                    error))
