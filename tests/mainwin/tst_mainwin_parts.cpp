@@ -7,6 +7,7 @@
 #include "mainwin/uDevList.h"
 #include "mainwin/uDialogs.h"
 #include "mainwin/uMainLanguage.h"
+#include "mainwin/uPaneSizes.h"
 #include "mainwin/uMainActions.h"
 #include "mainwin/uSendBox.h"
 #include "mainwin/uSerialSettings.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void failureInActionIsShown();
     void writeFailureAtEndIsShown_data();
     void writeFailureAtEndIsShown();
+    void paneWidths_data();
+    void paneWidths();
     void commandLineWithoutDisplay_data();
     void commandLineWithoutDisplay();
 };
@@ -239,6 +242,34 @@ void TestMainwinParts::writeFailureAtEndIsShown()
     const QStringList shown = TDialogs::takeAnsweredTexts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(path), qPrintable(shown[0]));
+}
+
+void TestMainwinParts::paneWidths_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("listNeeds");
+    QTest::addColumn<bool>("listShown");
+    QTest::addColumn<QList<int>>("widths"); // list, parameters, log
+    QTest::newRow("designed size") << 1448 << 390 << true << QList<int>{408, 600, 440};
+    QTest::newRow("wide: the parameters grow") << 1900 << 390 << true
+                                               << QList<int>{408, 1052, 440};
+    QTest::newRow("wide, wider list columns") << 1900 << 450 << true
+                                              << QList<int>{450, 1010, 440};
+    QTest::newRow("small: the list keeps its columns") << 1012 << 437 << true
+                                                       << QList<int>{437, 332, 243};
+    QTest::newRow("tiny: the list takes half at most") << 300 << 437 << true
+                                                        << QList<int>{150, 87, 63};
+    QTest::newRow("serial operation: no list") << 1012 << 437 << false
+                                               << QList<int>{0, 584, 428};
+}
+
+void TestMainwinParts::paneWidths()
+{
+    QFETCH(int, total);
+    QFETCH(int, listNeeds);
+    QFETCH(bool, listShown);
+    QFETCH(QList<int>, widths);
+    QCOMPARE(TPaneSizes::Widths(total, listNeeds, listShown), widths);
 }
 
 void TestMainwinParts::commandLineWithoutDisplay_data()
