@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +28,15 @@ namespace {
 constexpr int CDeviceRole = Qt::UserRole;
 constexpr int CCheckRole = Qt::UserRole + 1;
 constexpr int CPictureRole = Qt::UserRole + 2;
+constexpr int CFindFieldWidth = 117;
+// Cell padding left and right of a text, and the least width of the (eliding) name column.
+constexpr int CCellPadding = 12;
+constexpr int CMinNameWidth = 64;
+// The widest texts of the fixed columns: they are sized once for these, not to their rows (a
+// thousand rows would be measured at every change), and names elide.
+const char *const CWidestIp = "255.255.255.255";
+const char *const CWidestMac = "DDDDDDDDDDDD";
+const char *const CWidestVer = "V8.88.88";
 
 QToolButton *MakeButton(QWidget *AParent, const QString &AsName, const QString &AsCaption)
 {
@@ -60,7 +71,7 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     RzToolbarOprtDevs->setIconSize(QSize(16, 16));
     cxTextEditPos = Named(new QLineEdit(this), QStringLiteral("cxTextEditPos"));
     cxTextEditPos->setPlaceholderText(QStringLiteral("Find device ..."));
-    cxTextEditPos->setFixedWidth(140);
+    cxTextEditPos->setFixedWidth(CFindFieldWidth);
     cxTextEditPos->setClearButtonEnabled(true);
     cxTextEditPos->setAccessibleName(tr("Find device"));
     cxButtonFindNext = MakeButton(this, QStringLiteral("cxButtonFindNext"), QString());
@@ -96,12 +107,9 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
     header->setDefaultAlignment(Qt::AlignCenter);
-    header->resizeSection(lcSel, 44);
-    header->resizeSection(lcIp, 100);
-    header->resizeSection(lcMac, 112);
-    header->resizeSection(lcVer, 60);
     header->setSectionResizeMode(lcName, QHeaderView::Stretch);
     header->setSectionHidden(lcOprt, true);
+    FitColumns();
 
     RzToolbar3 = Named(new QToolBar(this), QStringLiteral("RzToolbar3"));
     cxButton8 = MakeButton(this, QStringLiteral("cxButton8"), QStringLiteral("全选"));
@@ -124,7 +132,7 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     layout->addWidget(RzToolbar3);
     layout->addWidget(cxLabelISelectedDevsHint);
 
-    FDevMenu = new TDevMenu(this, FCurrentSend);
+    FDevMenu = new TDevMenu(this, FCurrentSend, FMainLog);
     connect(FDevMenu, &TDevMenu::queryRequested, this, &TDevListPane::queryRequested);
 
     connect(cxButton8, &QToolButton::clicked, this, [this] { SetAllChecks(1); });
@@ -141,8 +149,12 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     });
     connect(cxListViewDevs, &QTreeWidget::customContextMenuRequested, this,
             &TDevListPane::OnContextMenu);
+    // Translated captions may be wider than the texts of their columns.
+    connect(cxListViewDevs->model(), &QAbstractItemModel::headerDataChanged, this,
+            &TDevListPane::FitColumns);
     cxTextEditPos->installEventFilter(this);
     cxListViewDevs->viewport()->installEventFilter(this);
+    cxListViewDevs->installEventFilter(this);
 }
 
 void TDevListPane::OnDevFound(TDevice *ADev)
@@ -179,6 +191,39 @@ void TDevListPane::FlushPending()
         items.append(item);
     }
     cxListViewDevs->addTopLevelItems(items);
+}
+
+void TDevListPane::FitColumns()
+{
+    QHeaderView *header = cxListViewDevs->header();
+    const QFontMetrics cell(cxListViewDevs->font());
+    const QFontMetrics head(header->font());
+    const auto fit = [&](int AiColumn, int AiContentWidth) {
+        const QString caption = cxListViewDevs->headerItem()->text(AiColumn);
+        header->resizeSection(
+            AiColumn, std::max(AiContentWidth, head.horizontalAdvance(caption)) + CCellPadding);
+    };
+    fit(lcSel, cxListViewDevs->iconSize().width()); // the row picture
+    fit(lcIp, cell.horizontalAdvance(QLatin1String(CWidestIp)));
+    fit(lcMac, cell.horizontalAdvance(QLatin1String(CWidestMac)));
+    fit(lcVer, cell.horizontalAdvance(QLatin1String(CWidestVer)));
+}
+
+int TDevListPane::FittingWidth() const
+{
+    const QHeaderView *header = cxListViewDevs->header();
+    int columns = CMinNameWidth;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != lcName && !header->isSectionHidden(column))
+            columns += header->sectionSize(column);
+    }
+    const QMargins outer = contentsMargins();
+    const QMargins inner = layout()->contentsMargins();
+    // Room for a vertical scroll bar: many modules need one.
+    const int scrollBar =
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, cxListViewDevs->verticalScrollBar());
+    return columns + outer.left() + outer.right() + inner.left() + inner.right() +
+           2 * cxListViewDevs->frameWidth() + scrollBar;
 }
 
 TDevice *TDevListPane::DevOfItem(const QTreeWidgetItem *AItem) const
@@ -377,17 +422,22 @@ void TDevListPane::OnListClick(const QPoint &APos)
     QTreeWidgetItem *item = cxListViewDevs->currentItem();
     if (item == nullptr || !item->isSelected() || !IsCursorOnItem(item, APos))
         return;
-    TDevice *dev = DevOfItem(item);
+    ActOnRow(item, ColumnAtX(APos.x()) == lcSel);
+}
+
+void TDevListPane::ActOnRow(QTreeWidgetItem *AItem, bool AbTickColumn)
+{
+    TDevice *dev = DevOfItem(AItem);
     if (dev == nullptr || !IsDevInSameNet(dev, false))
         return;
     if (cxCheckBoxAutoSingle->isChecked()) {
         SetAllChecks(-1);
-        SetChecked(item, true);
+        SetChecked(AItem, true);
         Q_EMIT queryRequested(dev);
         return;
     }
-    if (ColumnAtX(APos.x()) == lcSel) {
-        SetChecked(item, !IsChecked(item));
+    if (AbTickColumn) {
+        SetChecked(AItem, !IsChecked(AItem));
         return;
     }
     Q_EMIT queryRequested(dev);
@@ -398,16 +448,50 @@ void TDevListPane::OnContextMenu(const QPoint &APos)
     QTreeWidgetItem *item = cxListViewDevs->itemAt(APos);
     if (item == nullptr || !IsCursorOnItem(item, APos))
         return;
-    TDevice *dev = DevOfItem(item);
+    OpenDevMenu(item, APos);
+}
+
+void TDevListPane::OpenDevMenu(QTreeWidgetItem *AItem, const QPoint &APos)
+{
+    TDevice *dev = DevOfItem(AItem);
     if (dev == nullptr || !IsDevInSameNet(dev, false))
         return;
     FDevMenu->setTitleMac(dev->DsMac());
     FDevMenu->Menu()->popup(cxListViewDevs->viewport()->mapToGlobal(APos));
 }
 
+bool TDevListPane::OnListKey(const QKeyEvent *AKey)
+{
+    const Qt::KeyboardModifiers mods = AKey->modifiers() & ~Qt::KeypadModifier;
+    const int key = AKey->key();
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
+    const bool space = key == Qt::Key_Space && mods == Qt::NoModifier;
+    const bool menu = (key == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                      (key == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    if (!enter && !space && !menu)
+        return false;
+    // The highlighted row, as a click would find it; the key is ours even without one.
+    QTreeWidgetItem *item = cxListViewDevs->currentItem();
+    if (item == nullptr || !item->isSelected())
+        return true;
+    if (menu) {
+        cxListViewDevs->scrollToItem(item);
+        const QRect row = cxListViewDevs->visualItemRect(item);
+        OpenDevMenu(item, QPoint(row.left() + row.height(), row.bottom()));
+    } else {
+        // Enter is a click on the row, Space one on its tick column.
+        ActOnRow(item, space);
+    }
+    return true;
+}
+
 bool TDevListPane::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == cxListViewDevs->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
+    if (AWatched == cxListViewDevs && AEvent->type() == QEvent::KeyPress) {
+        if (OnListKey(static_cast<QKeyEvent *>(AEvent)))
+            return true;
+    } else if (AWatched == cxListViewDevs->viewport() &&
+               AEvent->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(AEvent);
         if (mouse->button() == Qt::LeftButton)
             OnListClick(mouse->position().toPoint());

@@ -13,6 +13,7 @@
 
 class ISend;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -67,6 +68,11 @@ public:
     void OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder);
     // Rows still waiting for their batch are listed now.
     void FlushPending();
+    // Sizes the fixed columns (picture, IP, MAC, version) to their widest text and caption;
+    // again after the captions or the font changed.
+    void FitColumns();
+    // The width the pane needs to show every column whole beside a vertical scroll bar.
+    int FittingWidth() const;
 
     TDevice *DevOfItem(const QTreeWidgetItem *AItem) const;
     // First row whose device has the same MAC and IP.
@@ -107,7 +113,14 @@ private:
     void OnItemCheckChanged(QTreeWidgetItem *AItem);
     void SetPicture(QTreeWidgetItem *AItem, int AiPicture);
     void OnListClick(const QPoint &APos);
+    // A click on the row, or on its tick column: a read, a tick, or both with auto single.
+    void ActOnRow(QTreeWidgetItem *AItem, bool AbTickColumn);
     void OnContextMenu(const QPoint &APos);
+    // APos: viewport coordinates where the menu opens.
+    void OpenDevMenu(QTreeWidgetItem *AItem, const QPoint &APos);
+    // Enter reads the highlighted row, Space ticks it, the menu key or Shift+F10 opens its
+    // device menu; true when the key was one of these.
+    bool OnListKey(const QKeyEvent *AKey);
     void FindNext();
 
     std::function<ISend *()> FCurrentSend;

@@ -1,5 +1,6 @@
 #include "mainwin/uDevMenu.h"
 
+#include "log/uRichEditCtrl.h"
 #include "mainwin/uDialogs.h"
 #include "mainwin/uIcons.h"
 #include "mainwin/uNamed.h"
@@ -8,8 +9,9 @@
 
 #include <QMenu>
 
-TDevMenu::TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend)
-    : QObject(AParent), FCurrentSend(std::move(ACurrentSend)),
+TDevMenu::TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend,
+                   std::function<TRichEditCtrl *()> AMainLog)
+    : QObject(AParent), FCurrentSend(std::move(ACurrentSend)), FMainLog(std::move(AMainLog)),
       dxBarPopupMenuLv(Named(new QMenu(AParent), QStringLiteral("dxBarPopupMenuLv")))
 {
     dxBarPopupMenuLv->setToolTipsVisible(true);
@@ -34,8 +36,14 @@ TDevMenu::TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend)
             Q_EMIT queryRequested(dev);
     });
     connect(dxBarLargeButtonLvWeb, &QAction::triggered, this, [this] {
-        if (TDevice *dev = MenuDevice())
-            TDialogs::OpenUrl(QStringLiteral("http://") + dev->DsIp());
+        TDevice *dev = MenuDevice();
+        if (dev == nullptr)
+            return;
+        const QString url = QStringLiteral("http://") + dev->DsIp();
+        if (TDialogs::OpenUrl(url))
+            return;
+        if (TRichEditCtrl *log = FMainLog ? FMainLog() : nullptr)
+            log->AddWarn(GetResStr(resWebPageNotOpened).arg(url));
     });
 }
 

@@ -4,6 +4,8 @@
 // entry finds its device again by that MAC when it runs, so an entry whose device has gone
 // (the list was cleared meanwhile) does nothing.
 
+#include "base/uResStr.h"
+
 #include <QObject>
 #include <functional>
 
@@ -12,12 +14,17 @@ class QAction;
 class QMenu;
 class QWidget;
 class TDevice;
+class TRichEditCtrl;
+
+VANTA_RESSTR(resWebPageNotOpened, "Cannot open %1: no web browser is available")
 
 class TDevMenu : public QObject
 {
     Q_OBJECT
 public:
-    TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend);
+    // AMainLog: where a web page that could not be opened is reported (may give null).
+    TDevMenu(QWidget *AParent, std::function<ISend *()> ACurrentSend,
+             std::function<TRichEditCtrl *()> AMainLog);
 
     QMenu *Menu() const { return dxBarPopupMenuLv; }
     QString TitleMac() const;
@@ -40,6 +47,7 @@ Q_SIGNALS:
 
 private:
     std::function<ISend *()> FCurrentSend;
+    std::function<TRichEditCtrl *()> FMainLog;
     QMenu *dxBarPopupMenuLv;
     QAction *dxBarSeparator_PmLvTitle;
     QAction *dxBarLargeButtonLvQuery;

@@ -11,6 +11,7 @@ QQueue<QMessageBox::StandardButton> GAnswers;
 QQueue<QString> GFileNames;
 QStringList GAnsweredTexts;
 bool GbCaptureUrls = false;
+bool GbCapturedOpens = true;
 QStringList GOpenedUrls;
 } // namespace
 
@@ -47,17 +48,18 @@ QString SaveFileName(QWidget *AParent, const QString &AsCaption, const QString &
     return QFileDialog::getSaveFileName(AParent, AsCaption, AsDir, AsFilter);
 }
 
-void OpenUrl(const QString &AsUrl)
+bool OpenUrl(const QString &AsUrl)
 {
-    if (GbCaptureUrls)
-        GOpenedUrls << AsUrl;
-    else
-        QDesktopServices::openUrl(QUrl(AsUrl));
+    if (!GbCaptureUrls)
+        return QDesktopServices::openUrl(QUrl(AsUrl));
+    GOpenedUrls << AsUrl;
+    return GbCapturedOpens;
 }
 
-void setCaptureUrls(bool AbCapture)
+void setCaptureUrls(bool AbCapture, bool AbOpens)
 {
     GbCaptureUrls = AbCapture;
+    GbCapturedOpens = AbOpens;
 }
 
 QStringList takeOpenedUrls()

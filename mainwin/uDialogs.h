@@ -20,9 +20,10 @@ QString OpenFileName(QWidget *AParent, const QString &AsCaption, const QString &
 QString SaveFileName(QWidget *AParent, const QString &AsCaption, const QString &AsDir,
                      const QString &AsFilter);
 
-// Opens a URL with the desktop's handler; in capture mode it is only recorded.
-void OpenUrl(const QString &AsUrl);
-void setCaptureUrls(bool AbCapture);
+// Opens a URL with the desktop's handler; false when none took it (no browser). In capture
+// mode it is only recorded, and the result is the one given to setCaptureUrls.
+bool OpenUrl(const QString &AsUrl);
+void setCaptureUrls(bool AbCapture, bool AbOpens = true);
 QStringList takeOpenedUrls();
 
 // Test seam: the next message box returns AAnswer without showing; the next file dialog

@@ -17,6 +17,7 @@
 #include "mainwin/uMainExportImport.h"
 #include "mainwin/uMainLanguage.h"
 #include "mainwin/uNamed.h"
+#include "mainwin/uPaneSizes.h"
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
 #include "mainwin/uPluginHost.h"
@@ -145,7 +146,7 @@ void TfrmMain::BuildLayout()
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setStretchFactor(2, 0);
-    FSplitter->setSizes({408, 600, 440});
+    new TPaneSizes(FSplitter, [this] { return FDevList->FittingWidth(); });
     Named(FSplitter->handle(1), QStringLiteral("cxSplitter1"));
     Named(FSplitter->handle(2), QStringLiteral("cxSplitter3"));
     setCentralWidget(FSplitter);
@@ -495,11 +496,16 @@ void TfrmMain::FormDestroy()
     delete FPfmBar;
     FPfmBar = nullptr;
     FLogPane->FreeMainLog();
+    // A file that cannot be written is shown as Cfg.ini's is at the end of the program: the
+    // user's choices would otherwise be lost without a word.
+    QStringList failures;
     if (const QString error = FLanguage->SaveLanguages(); !error.isEmpty())
-        qWarning("%s", qPrintable(error));
+        failures << error;
     try {
         FSoftCfg->Save();
     } catch (const EIniFileError &e) {
-        qWarning("%s", e.what());
+        failures << QString::fromLocal8Bit(e.what());
     }
+    for (const QString &failure : std::as_const(failures))
+        TDialogs::Error(nullptr, failure);
 }

@@ -1,6 +1,8 @@
 #include "mainwin/uPfmToolBar.h"
 
+#include "mainwin/uDialogs.h"
 #include "mainwin/uFlowLayout.h"
+#include "model/uDevice.h"
 #include "store/uDmDatabase.h"
 #include "transport/uSendIntf.h"
 
@@ -44,6 +46,32 @@ QString TPfmToolBar::PfmContent(const TPfmRow &ARow)
     sContent.replace(cr, QStringLiteral("\r"));
     sContent.replace(lf, QStringLiteral("\n"));
     return sContent;
+}
+
+TPfmToolBar::TPfmWeight TPfmToolBar::PfmWeight(const QString &AsContent)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]+"));
+    TPfmWeight weight = pwPlain;
+    for (const QString &line : AsContent.split(lineBreak, Qt::SkipEmptyParts)) {
+        const QString command = line.trimmed().toUpper();
+        if (command == QLatin1String("AT+RELD"))
+            return pwFactory;
+        if (command == QLatin1String("AT+Z"))
+            weight = pwRestart;
+    }
+    return weight;
+}
+
+bool TPfmToolBar::ConfirmForSelected(const QString &AsContent)
+{
+    const TPfmWeight weight = PfmWeight(AsContent);
+    const int count = FSend->GetDevices().SelectedCount();
+    if (weight == pwPlain || count < 2)
+        return true;
+    const QString question =
+        GetResStr(weight == pwFactory ? resAskFactoryDevs : resAskRestartDevs).arg(count);
+    return TDialogs::Message(this, QMessageBox::Question, QString(), question,
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TPfmToolBar::BuildPfmToolBar(QMenu *ADevMenu)
@@ -107,7 +135,7 @@ void TPfmToolBar::BuildPfmToolBar(QMenu *ADevMenu)
 
 void TPfmToolBar::PfmButtonClick(QAbstractButton *ASender)
 {
-    if (ASender && FSend)
+    if (ASender && FSend && ConfirmForSelected(ASender->toolTip()))
         FSend->SendStrToDevs(ASender->toolTip());
 }
 

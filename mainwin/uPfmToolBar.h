@@ -3,6 +3,7 @@
 // actions, sending its text to every selected module, and the same actions as entries of the
 // device menu. Buttons wrap to further rows; plug-ins may add buttons after them.
 
+#include "base/uResStr.h"
 #include "mainwin/uCaptionRule.h"
 
 #include <QWidget>
@@ -15,6 +16,9 @@ class QToolButton;
 class TDmDatabase;
 class TFlowLayout;
 struct TPfmRow;
+
+VANTA_RESSTR(resAskRestartDevs, "Restart %1 modules?")
+VANTA_RESSTR(resAskFactoryDevs, "Restore the factory defaults of %1 modules?")
 
 class TPfmToolBar : public QWidget
 {
@@ -39,11 +43,26 @@ public:
     // "AT+<name>" and CR when the content is empty.
     static QString PfmContent(const TPfmRow &ARow);
 
+    // Texts that take modules out of work for a while: a restart ("AT+Z") or a return to the
+    // factory defaults ("AT+RELD"), on any line of the text. Sent to more than one module at
+    // once they are asked for first.
+    enum TPfmWeight
+    {
+        pwPlain,
+        pwRestart,
+        pwFactory
+    };
+    static TPfmWeight PfmWeight(const QString &AsContent);
+
 Q_SIGNALS:
     // A device-menu entry was chosen: the menu's owner sends AsContent to the menu's module.
     void devMenuContentChosen(const QString &AsContent);
 
 private:
+    // True when the text may go to the selected modules: asked first for a restart or factory
+    // defaults of several modules.
+    bool ConfirmForSelected(const QString &AsContent);
+
     TDmDatabase &FDb;
     TCaptionRule FCaptionRule;
     ISend *FSend = nullptr;

@@ -7,6 +7,8 @@ const std::vector<TResStrEntry> &ResStrTable()
     // clang-format off
     static const std::vector<TResStrEntry> table = {
         {"_Translator", "Official English - Vanta developers", "简体中文 - Vanta developers"},
+        {"resAskFactoryDevs", "Restore the factory defaults of %1 modules?", "恢复 %1 个模块的出厂设置？"},
+        {"resAskRestartDevs", "Restart %1 modules?", "重启 %1 个模块？"},
         {"resCptActionEnCfg", "Enter Cfg Mode", "进入配置状态"},
         {"resCptActionEntm", "Exit Cfg Mode", "退出配置状态"},
         {"resCptActionExport", "Export", "导出"},
@@ -69,6 +71,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         {"resSetSuccess", "Set success", "设置成功"},
         {"resSpecifyCorrectFile", "Please specify correct file", "请指定正确的文件"},
         {"resSuccess", "success", "成功"},
+        {"resWebPageNotOpened", "Cannot open %1: no web browser is available", "无法打开 %1：没有可用的网页浏览器"},
         {"resUartEffectDevsHint", "After modify, please reboot to take effect.", "下列参数修改后,需重启才能生效。"},
     };
     // clang-format on

@@ -3,6 +3,7 @@
 #include "store/uIniFile.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -47,7 +48,8 @@ void TSoftCfg::Load(const QString &AsFileName)
 
 void TSoftCfg::Save(const QString &AsFileName) const
 {
-    TIniFile ini(AsFileName);
+    // The full path, so that a failure tells the user which file it was.
+    TIniFile ini(QFileInfo(AsFileName).absoluteFilePath());
     for (const QWidget *field : FFields)
         ini.WriteString(field->objectName(), CKey, TextOf(field));
     ini.UpdateFile();

@@ -165,10 +165,15 @@ bool TCommCtrl::Close()
         FPort->close();
     FPort->clearError();
     const bool was = FOpenStatus;
+    const bool lost = std::exchange(FbLost, false);
     FOpenStatus = false;
-    FbLost = false;
     if (FLogCtrl) {
-        FLogCtrl->AddOk(QStringLiteral("Serial port ") + FsCommName + QStringLiteral(" closed"));
+        // A port that went away closed by itself: nothing to show as a success.
+        const QString line = QStringLiteral("Serial port ") + FsCommName + QStringLiteral(" closed");
+        if (lost)
+            FLogCtrl->AddWarn(line);
+        else
+            FLogCtrl->AddOk(line);
         FLogCtrl->setWhois(QString());
     }
     if (was && FOnOpenStatusChanged)

@@ -3,10 +3,12 @@
 
 #include "WindowRig.h"
 #include "base/uGlobals.h"
+#include "log/uLogSink.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uDevMenu.h"
 #include "mainwin/uDialogs.h"
 #include "mainwin/uMainActions.h"
+#include "mainwin/uPfmToolBar.h"
 #include "mainwin/uTransportHost.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
@@ -17,11 +19,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -40,6 +45,12 @@ private Q_SLOTS:
     void findField_data();
     void findField();
     void deviceMenu();
+    void listFromKeyboard_data();
+    void listFromKeyboard();
+    void restartOrFactoryAsksForSeveral_data();
+    void restartOrFactoryAsksForSeveral();
+    void smallScreenFitsList_data();
+    void smallScreenFitsList();
     void freeTextReachesModule_data();
     void freeTextReachesModule();
     void ctrlEnterElsewhereSendsNothing();
@@ -255,6 +266,19 @@ void TestMainwinNet::deviceMenu()
     QCOMPARE(reads, QList<TDevice *>{dev});
     menu->WebEntry()->trigger();
     QCOMPARE(TDialogs::takeOpenedUrls(), QStringList{QStringLiteral("http://") + dev->DsIp()});
+    // Without a browser to take the page, the log warns.
+    std::vector<TLogEntry> logged;
+    FRig->Form()->LogSink()->setTap([&](const TLogEntry &AEntry) { logged.push_back(AEntry); });
+    TDialogs::setCaptureUrls(true, false);
+    menu->WebEntry()->trigger();
+    FRig->Form()->LogSink()->Flush();
+    FRig->Form()->LogSink()->setTap(nullptr);
+    TDialogs::setCaptureUrls(true);
+    TDialogs::takeOpenedUrls();
+    const auto warned = std::count_if(logged.begin(), logged.end(), [dev](const TLogEntry &e) {
+        return e.LineType == ltWarn && e.Msg.contains(QStringLiteral("http://") + dev->DsIp());
+    });
+    QCOMPARE(warned, 1);
 
     // A read builds the quick actions; their menu entries send to the menu's device only.
     FRig->Form()->QueryDevParams(dev);
@@ -271,6 +295,149 @@ void TestMainwinNet::deviceMenu()
     menu->QueryEntry()->trigger();
     QVERIFY(TDialogs::takeOpenedUrls().isEmpty());
     QCOMPARE(reads.size(), 2);
+}
+
+void TestMainwinNet::listFromKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("Enter reads") << int(Qt::Key_Return) << 0 << true << false << false;
+    QTest::newRow("keypad Enter reads")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false << false;
+    QTest::newRow("Space ticks") << int(Qt::Key_Space) << 0 << false << true << false;
+    QTest::newRow("menu key opens the menu") << int(Qt::Key_Menu) << 0 << false << false << true;
+    QTest::newRow("Shift+F10 opens the menu")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << false << true;
+    QTest::newRow("F10 alone does nothing") << int(Qt::Key_F10) << 0 << false << false << false;
+}
+
+void TestMainwinNet::listFromKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, read);
+    QFETCH(bool, ticked);
+    QFETCH(bool, menu);
+    QVERIFY(StartAndSearch(3));
+    QTreeWidget *list = FRig->List();
+    QList<TDevice *> reads;
+    connect(FRig->Form(), &TfrmMain::queryRequested, this, [&](TDevice *ADev) { reads << ADev; });
+    // The highlight is moved by the keyboard too: Home, then one row down.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    TDevice *dev = FRig->DevOfRow(1);
+    QCOMPARE(FRig->Form()->DevList()->DevOfItem(list->currentItem()), dev);
+
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(reads, read ? QList<TDevice *>{dev} : QList<TDevice *>{});
+    QCOMPARE(dev->DbChecked(), ticked);
+    QCOMPARE(FRig->Form()->CurrentSend()->GetDevices().SelectedCount(), ticked ? 1 : 0);
+    TDevMenu *devMenu = FRig->Form()->DevMenu();
+    QCOMPARE(devMenu->Menu()->isVisible(), menu);
+    if (menu) {
+        QCOMPARE(devMenu->TitleMac(), dev->DsMac());
+        devMenu->Menu()->hide();
+    }
+    if (ticked) {
+        // A second Space takes the tick away again.
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!dev->DbChecked());
+    }
+}
+
+void TestMainwinNet::restartOrFactoryAsksForSeveral_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("wire"); // as modsim logs it
+    QTest::addColumn<int>("ticked");
+    QTest::addColumn<int>("answer"); // queued answer; NoButton: no question expected
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("sent"); // modules that received it
+    QTest::newRow("restart of three, yes") << "btnPfm_Z"
+                                           << "AT+Z\\r" << 3 << int(QMessageBox::Yes)
+                                           << "Restart 3 modules?" << 3;
+    QTest::newRow("restart of three, no") << "btnPfm_Z"
+                                          << "AT+Z\\r" << 3 << int(QMessageBox::No)
+                                          << "Restart 3 modules?" << 0;
+    QTest::newRow("factory defaults of two, no")
+        << "btnPfm_RELD"
+        << "AT+RELD\\r\\n" << 2 << int(QMessageBox::No)
+        << "Restore the factory defaults of 2 modules?" << 0;
+    QTest::newRow("restart of one module is not asked")
+        << "btnPfm_Z"
+        << "AT+Z\\r" << 1 << int(QMessageBox::NoButton) << QString() << 1;
+    QTest::newRow("other quick actions are not asked")
+        << "btnPfm_CFGTF"
+        << "AT+CFGTF\\r\\n" << 3 << int(QMessageBox::NoButton) << QString() << 3;
+}
+
+void TestMainwinNet::restartOrFactoryAsksForSeveral()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, wire);
+    QFETCH(int, ticked);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(int, sent);
+    QVERIFY(StartAndSearch(3));
+    for (int i = 0; i < ticked; ++i)
+        FRig->ClickRow(i, TDevListPane::lcSel);
+    FRig->Form()->QueryDevParams(FRig->DevOfRow(0)); // builds the quick actions
+    auto *pfm = FRig->Part<QToolButton>(button);
+    QVERIFY(pfm != nullptr);
+    TDialogs::takeAnsweredTexts();
+    if (answer != QMessageBox::NoButton)
+        TDialogs::setNextAnswer(QMessageBox::StandardButton(answer));
+    pfm->click();
+    QCOMPARE(TDialogs::takeAnsweredTexts(),
+             question.isEmpty() ? QStringList{} : QStringList{question});
+    if (sent > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(Received(wire), sent, 5000);
+    // Nothing more arrives later (a refused question sends nothing at all).
+    QTest::qWait(sent > 0 ? 300 : 1000);
+    QCOMPARE(Received(wire), sent);
+}
+
+void TestMainwinNet::smallScreenFitsList_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x700") << QSize(1024, 700);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void TestMainwinNet::smallScreenFitsList()
+{
+    QFETCH(QSize, size);
+    QVERIFY(StartAndSearch(3));
+    TfrmMain *form = FRig->Form();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(size);
+    QTRY_COMPARE(form->size(), size);
+    QTest::qWait(100); // layouts settle
+    // The list's tool bar keeps every button in sight: no overflow button.
+    auto *bar = FRig->Part<QToolBar>(QStringLiteral("RzToolbarOprtDevs"));
+    auto *clear = FRig->Part<QToolButton>(QStringLiteral("cxButtonClearLvDevs"));
+    QVERIFY(clear->isVisible());
+    QVERIFY(bar->rect().contains(clear->geometry()));
+    for (auto *extension : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        QVERIFY(!extension->isVisible());
+    // Every column, MAC and version too, is in sight without scrolling, their texts whole.
+    QTreeWidget *list = FRig->List();
+    QHeaderView *header = list->header();
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(header->sectionViewportPosition(TDevListPane::lcVer) +
+                header->sectionSize(TDevListPane::lcVer) <=
+            list->viewport()->width());
+    const QFontMetrics metrics(list->font());
+    for (int column : {int(TDevListPane::lcIp), int(TDevListPane::lcMac), int(TDevListPane::lcVer)}) {
+        const QString text = list->topLevelItem(0)->text(column);
+        QVERIFY2(metrics.horizontalAdvance(text) < header->sectionSize(column),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(header->sectionSize(column))));
+    }
 }
 
 void TestMainwinNet::freeTextReachesModule_data()

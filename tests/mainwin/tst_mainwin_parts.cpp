@@ -1,15 +1,20 @@
 // The window's smaller rules: free-text line ends, the column under a click, the debug switch,
-// the kept serial texts across a restart, and the top-level handler of failures in user actions.
+// the kept serial texts across a restart, the top-level handler of failures in user actions,
+// and the command line's answers that need no display.
 
 #include "WindowRig.h"
 #include "base/uGlobals.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uDialogs.h"
+#include "mainwin/uMainLanguage.h"
+#include "mainwin/uPaneSizes.h"
 #include "mainwin/uMainActions.h"
 #include "mainwin/uSendBox.h"
 #include "mainwin/uSerialSettings.h"
 #include "mainwin/uTransportHost.h"
 #include "mainwin/uVantaApp.h"
+#include "base/uProFun.h"
+#include "tests/support/ChildProcess.h"
 #include "transport/uUartTrx.h"
 
 #include <QAction>
@@ -34,6 +39,12 @@ private Q_SLOTS:
     void keptSerialTexts_data();
     void keptSerialTexts();
     void failureInActionIsShown();
+    void writeFailureAtEndIsShown_data();
+    void writeFailureAtEndIsShown();
+    void paneWidths_data();
+    void paneWidths();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
 };
 
 void TestMainwinParts::lineEnd_data()
@@ -200,6 +211,94 @@ void TestMainwinParts::failureInActionIsShown()
     QEvent other(QEvent::Type(QEvent::User + 1));
     QCoreApplication::sendEvent(&thrower, &other);
     QVERIFY(TDialogs::takeAnsweredTexts().isEmpty());
+}
+
+void TestMainwinParts::writeFailureAtEndIsShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("SoftCfg.ini read-only") << "SoftCfg.ini";
+    QTest::newRow("Language.ini in a folder that is gone") << "gone/Language.ini";
+}
+
+void TestMainwinParts::writeFailureAtEndIsShown()
+{
+    QFETCH(QString, file);
+    TWindowRig rig;
+    QVERIFY(rig.Prepare(48899));
+    const QString path = rig.Dir() + QLatin1Char('/') + file;
+    if (file == QLatin1String("SoftCfg.ini")) {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("[dxBarComboBaud]\nText=9600\n");
+        kept.close();
+        QVERIFY(kept.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    } else {
+        SetLanguageIniFile(path);
+    }
+    QVERIFY(rig.Open());
+    TDialogs::takeAnsweredTexts();
+    TDialogs::setNextAnswer(QMessageBox::Ok);
+    rig.Close();
+    const QStringList shown = TDialogs::takeAnsweredTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(path), qPrintable(shown[0]));
+}
+
+void TestMainwinParts::paneWidths_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("listNeeds");
+    QTest::addColumn<bool>("listShown");
+    QTest::addColumn<QList<int>>("widths"); // list, parameters, log
+    QTest::newRow("designed size") << 1448 << 390 << true << QList<int>{408, 600, 440};
+    QTest::newRow("wide: the parameters grow") << 1900 << 390 << true
+                                               << QList<int>{408, 1052, 440};
+    QTest::newRow("wide, wider list columns") << 1900 << 450 << true
+                                              << QList<int>{450, 1010, 440};
+    QTest::newRow("small: the list keeps its columns") << 1012 << 437 << true
+                                                       << QList<int>{437, 332, 243};
+    QTest::newRow("tiny: the list takes half at most") << 300 << 437 << true
+                                                        << QList<int>{150, 87, 63};
+    QTest::newRow("serial operation: no list") << 1012 << 437 << false
+                                               << QList<int>{0, 584, 428};
+}
+
+void TestMainwinParts::paneWidths()
+{
+    QFETCH(int, total);
+    QFETCH(int, listNeeds);
+    QFETCH(bool, listShown);
+    QFETCH(QList<int>, widths);
+    QCOMPARE(TPaneSizes::Widths(total, listNeeds, listShown), widths);
+}
+
+void TestMainwinParts::commandLineWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // "%v": the version embedded in the executable
+    QTest::newRow("--help") << QStringList{"--help"} << "--bind <address>";
+    QTest::newRow("-h") << QStringList{"-h"} << "--quit-when-shown";
+    QTest::newRow("--version") << QStringList{"--version"} << "Vanta %v\n";
+    QTest::newRow("a window-system option before --help")
+        << QStringList{"-platform", "xcb", "--help"} << "Usage:";
+}
+
+void TestMainwinParts::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const QString program = BinPath(QStringLiteral("Vanta"));
+    const QString version = GetFileVersionStr(program);
+    QVERIFY(!version.isEmpty());
+    TChildProcess vanta;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    vanta.Process().setProcessEnvironment(env);
+    QCOMPARE(vanta.Run(program, args, 20000), 0);
+    const QString out = QString::fromLocal8Bit(vanta.Stdout());
+    QVERIFY2(out.contains(QString(expected).replace(QStringLiteral("%v"), version)),
+             qPrintable(out + QString::fromLocal8Bit(vanta.Stderr())));
 }
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 // a change of transport while the serial transceiver waits after a send.
 
 #include "WindowRig.h"
+#include "log/uLogSink.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uMainActions.h"
 #include "mainwin/uSerialSettings.h"
@@ -126,12 +127,28 @@ void TestMainwinSerial::serialOperation()
 void TestMainwinSerial::portVanishes()
 {
     QVERIFY(Start(true));
+    std::vector<TLogEntry> logged;
+    TLogSink *sink = FRig->Form()->LogSink();
+    sink->Flush(); // the open's lines are not looked at
+    sink->setTap([&](const TLogEntry &AEntry) { logged.push_back(AEntry); });
     FSim->stop();
     FPty->kill();
     QTRY_COMPARE_WITH_TIMEOUT(Actions()->UartButton()->defaultAction(), Actions()->ActionUartOpen,
                               10000);
     QVERIFY(!Actions()->ActionEnCfg->isEnabled());
     QVERIFY(!FRig->Form()->CurrentSend()->GetIsActive());
+    // The loss and the close that follows it are warnings: nothing green about a lost port.
+    sink->Flush();
+    sink->setTap(nullptr);
+    QStringList warned;
+    for (const TLogEntry &entry : logged) {
+        QVERIFY2(entry.LineType != ltOk, qPrintable(entry.Msg));
+        if (entry.LineType == ltWarn)
+            warned << entry.Msg;
+    }
+    QVERIFY2(warned.size() == 2 && warned[0].contains(QStringLiteral(" lost")) &&
+                 warned[1].contains(QStringLiteral(" closed")),
+             qPrintable(warned.join(QLatin1Char('|'))));
 }
 
 void TestMainwinSerial::switchTransportWhileSendWaits()

@@ -7,6 +7,7 @@
 #include "UdpRig.h"
 #include "base/uGlobals.h"
 #include "log/uRichEditCtrl.h"
+#include "mainwin/uDialogs.h"
 #include "mainwin/uGridCells.h"
 #include "mainwin/uParamGrid.h"
 #include "mainwin/uPfmToolBar.h"
@@ -503,6 +504,7 @@ private Q_SLOTS:
         g.Dev->setDbChecked(true);
         other->setDbChecked(true);
         TDevice *unselected = g.Trx.Devices().Add();
+        TDialogs::setNextAnswer(QMessageBox::Yes); // factory defaults of two modules: asked
         QTest::mouseClick(bar.findChild<QToolButton *>(QStringLiteral("btnPfm_RELD")),
                           Qt::LeftButton);
         QCOMPARE(g.Trx.Sent.size(), size_t(2));

@@ -424,15 +424,17 @@ void TstCommCtrl::vanishingPortIsReportedOnce()
 
     FPty->kill();
     QTRY_VERIFY_WITH_TIMEOUT(!ctrl.OpenStatus(), 5000);
+    // The loss, then the close it caused: both warnings, never a success line.
     const QStringList warnings = log.messages(ltWarn);
-    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.size(), 2);
     QVERIFY2(warnings[0].startsWith(FPty->endA() + " lost: "), qPrintable(warnings[0]));
-    QCOMPARE(log.messages(ltOk).last(), "Serial port " + FPty->endA() + " closed");
+    QCOMPARE(warnings[1], "Serial port " + FPty->endA() + " closed");
+    QVERIFY(!log.messages(ltOk).last().contains(" closed"));
     QCOMPARE(received, 0);
 
     QVERIFY(!ctrl.SendStr("AT+VER\r\n"));
     QCOMPARE(log.messages(ltWarn).last(), QStringLiteral("Send failure !"));
-    QCOMPARE(log.messages(ltWarn).size(), 2);
+    QCOMPARE(log.messages(ltWarn).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstCommCtrl)
