@@ -25,10 +25,10 @@ SendOutcome sendBlock(int client, const unsigned char *data, std::size_t size)
     SendOutcome outcome;
     while (outcome.sent < size) {
         // MSG_NOSIGNAL: a client that went away must cost us an error code, not the process.
-        // MSG_MORE: more blocks follow, so TCP fills whole segments instead of sending each
-        // 1024-byte block on its own; closing the connection pushes out the last piece.
-        ssize_t count =
-            send(client, data + outcome.sent, size - outcome.sent, MSG_NOSIGNAL | MSG_MORE);
+        // No MSG_MORE: with our small send buffer a corked segment never fills, and every
+        // buffer's worth then waited for the cork timer (17 MB took 11 s on loopback instead of
+        // 0.1 s); Nagle already joins the blocks while data is in flight.
+        ssize_t count = send(client, data + outcome.sent, size - outcome.sent, MSG_NOSIGNAL);
         if (count > 0) {
             outcome.sent += static_cast<std::size_t>(count);
             continue;

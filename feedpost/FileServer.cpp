@@ -2,6 +2,7 @@
 
 #include "ClientSocket.h"
 #include "Console.h"
+#include "OwnerWatch.h"
 #include "RawFile.h"
 
 #include <cerrno>
@@ -29,37 +30,47 @@ std::array<unsigned char, CHeaderSize> makeHeader(std::uint32_t checksum, std::i
 }
 
 FileServer::FileServer(int listenFd, ServedFile file, std::chrono::milliseconds sendTimeout,
-                       Console &console)
-    : FiListenFd(listenFd), FFile(std::move(file)), FSendTimeout(sendTimeout), FConsole(console)
+                       Console &console, OwnerWatch &owner)
+    : FiListenFd(listenFd), FFile(std::move(file)), FSendTimeout(sendTimeout), FConsole(console),
+      FOwner(owner)
 {
 }
 
-void FileServer::serveForever()
+void FileServer::serveUntilOwnerGone()
 {
-    for (;;) {
+    while (!FbOwnerGone) {
         FConsole.print("Waiting for client ...\n");
         int client = acceptClient();
+        if (FbOwnerGone)
+            break;
         if (client < 0) {
             FConsole.print("Fail to accept client connection\n");
             continue;
         }
         serveClient(client);
     }
+    FConsole.print("The program that started us has ended; stopping\n");
 }
 
 // While idle, output the reader had no room for goes out as room appears, so the last lines of a
-// transfer are never held back until the next client comes.
+// transfer are never held back until the next client comes; and the owner's end is noticed.
 int FileServer::acceptClient()
 {
     for (;;) {
-        pollfd watched[2] = {{FiListenFd, POLLIN, 0}, {FConsole.fd(), POLLOUT, 0}};
-        int count = FConsole.hasPending() ? 2 : 1;
-        if (poll(watched, static_cast<nfds_t>(count), -1) < 0) {
+        // A descriptor of -1 is skipped by poll.
+        pollfd watched[3] = {{FiListenFd, POLLIN, 0},
+                             {FOwner.fd(), POLLIN, 0},
+                             {FConsole.hasPending() ? FConsole.fd() : -1, POLLOUT, 0}};
+        if (poll(watched, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (count == 2 && watched[1].revents != 0)
+        if (watched[1].revents != 0 && FOwner.ownerGone()) {
+            FbOwnerGone = true;
+            return -1;
+        }
+        if (watched[2].revents != 0)
             FConsole.flush();
         if (watched[0].revents != 0)
             break;
@@ -107,8 +118,14 @@ void FileServer::sendFile(int client)
         FConsole.progressDot();
         // The parent shows the transfer's progress from these marks, so they go out every few
         // blocks rather than only with the closing line; flush() never waits.
-        if (++blocks % CMarksPerFlush == 0)
+        if (++blocks % CMarksPerFlush == 0) {
             FConsole.flush();
+            // Not one more block for anybody once the owner is gone.
+            if (FOwner.checkNow()) {
+                FbOwnerGone = true;
+                break;
+            }
+        }
         if (!outcome.peerTakesData)
             break;
     }

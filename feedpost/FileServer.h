@@ -9,6 +9,7 @@
 #include <string>
 
 class Console;
+class OwnerWatch;
 
 struct ServedFile
 {
@@ -33,9 +34,10 @@ class FileServer
 {
 public:
     FileServer(int listenFd, ServedFile file, std::chrono::milliseconds sendTimeout,
-               Console &console);
+               Console &console, OwnerWatch &owner);
 
-    [[noreturn]] void serveForever();
+    // Serves client after client; returns once the owner is gone.
+    void serveUntilOwnerGone();
 
 private:
     int acceptClient();
@@ -47,4 +49,6 @@ private:
     ServedFile FFile;
     std::chrono::milliseconds FSendTimeout;
     Console &FConsole;
+    OwnerWatch &FOwner;
+    bool FbOwnerGone = false;
 };

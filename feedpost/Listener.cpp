@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-Listener openListener(std::uint16_t port, int backlog)
+Listener openListener(std::uint32_t address, std::uint16_t port, int backlog)
 {
     Listener listener;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -18,11 +18,11 @@ Listener openListener(std::uint16_t port, int backlog)
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         close(fd);
         listener.failure = ListenFailure::Bind;
         return listener;

@@ -1,5 +1,5 @@
 #pragma once
-// The listening socket: IPv4 TCP on every local address.
+// The listening socket: IPv4 TCP on one local address, or on every one.
 
 #include <cstdint>
 
@@ -17,5 +17,6 @@ struct Listener
     ListenFailure failure = ListenFailure::None;
 };
 
-// Port 0 lets the system choose a free port.
-Listener openListener(std::uint16_t port, int backlog);
+// Port 0 lets the system choose a free port. `address` in network byte order; INADDR_ANY for
+// every local address.
+Listener openListener(std::uint32_t address, std::uint16_t port, int backlog);

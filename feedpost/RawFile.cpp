@@ -1,6 +1,8 @@
 #include "RawFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Reading a 17 MB image in 1024-byte pieces through the default 4 KiB stdio buffer costs four
@@ -10,12 +12,19 @@ constexpr std::size_t CReadBufferSize = 64 * 1024;
 
 RawFile::RawFile(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opened without waiting: opening a FIFO for reading would otherwise block until a writer
+    // comes, and the file may be swapped for one between clients.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return;
+    }
+    std::FILE *file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
         return;
     }
     std::setvbuf(file, nullptr, _IOFBF, CReadBufferSize);

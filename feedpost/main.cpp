@@ -1,15 +1,20 @@
-// Feedpost PORT FILE: serves FILE to every TCP client on PORT, one client at a time, until killed.
+// Feedpost PORT FILE [ADDRESS]: serves FILE to every TCP client on PORT (on ADDRESS only, when
+// given), one client at a time, until killed or until the program that started it ends.
 
 #include "Checksum.h"
 #include "Console.h"
 #include "FileServer.h"
 #include "Listener.h"
+#include "OwnerWatch.h"
 #include "RawFile.h"
 
+#include <arpa/inet.h>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 constexpr int CBacklog = 10;
@@ -31,6 +36,22 @@ int convertPort(const char *text)
     return value < 0 || value > 65535 ? -1 : static_cast<int>(value);
 }
 
+// A dotted IPv4 address in network byte order; nullopt for anything else (host names included:
+// looking one up could wait on the network).
+std::optional<std::uint32_t> convertAddress(const char *text)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, text, &address) != 1)
+        return std::nullopt;
+    return address.s_addr;
+}
+
+int usage(Console &console, const char *program)
+{
+    console.print("Usage: %s PORT FILE [ADDRESS]\n", program);
+    return fail(console);
+}
+
 // Tests and sites with unusual links may set the stall limit in milliseconds; anything that is
 // not a plain number between 1 ms and an hour leaves the default.
 std::chrono::milliseconds sendTimeoutFromEnvironment()
@@ -50,20 +71,23 @@ int main(int argc, char *argv[])
 {
     // Writes to a client or an output whose reader has gone must report EPIPE, not end us.
     std::signal(SIGPIPE, SIG_IGN);
+    OwnerWatch owner;
     Console console;
 
     const char *program = argc > 0 && argv[0] ? argv[0] : "Feedpost";
-    if (argc != 3) {
-        console.print("Usage: %s PORT FILE\n", program);
-        return fail(console);
-    }
+    if (argc != 3 && argc != 4)
+        return usage(console, program);
     const int port = convertPort(argv[1]);
-    if (port < 0) {
-        console.print("Usage: %s PORT FILE\n", program);
-        return fail(console);
-    }
+    const auto address = argc == 4 ? convertAddress(argv[3]) : std::optional(htonl(INADDR_ANY));
+    if (port < 0 || !address)
+        return usage(console, program);
     ServedFile served;
     served.path = argv[2];
+    // A FIFO or a device would block the opening or never end; only a file's bytes are served.
+    if (struct stat info; stat(served.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        console.print("%s is not a regular file\n", served.path.c_str());
+        return usage(console, program);
+    }
 
     long long size = -1;
     {
@@ -92,7 +116,7 @@ int main(int argc, char *argv[])
     served.checksum = *checksum;
     console.print("%s():checksum 0x%x \n", "computeChecksum", served.checksum);
 
-    const Listener listener = openListener(static_cast<std::uint16_t>(port), CBacklog);
+    const Listener listener = openListener(*address, static_cast<std::uint16_t>(port), CBacklog);
     switch (listener.failure) {
     case ListenFailure::None:
         break;
@@ -109,6 +133,8 @@ int main(int argc, char *argv[])
     console.print("Listening on port (%d) to send %s (%d bytes)\n\n", port, served.path.c_str(),
                   served.size);
 
-    FileServer server(listener.fd, std::move(served), sendTimeoutFromEnvironment(), console);
-    server.serveForever();
+    FileServer server(listener.fd, std::move(served), sendTimeoutFromEnvironment(), console, owner);
+    server.serveUntilOwnerGone();
+    console.flushWithin(CLastWordsLimit);
+    return 0;
 }

@@ -1,6 +1,7 @@
 #include "mainwin/uPluginHost.h"
 
 #include "base/uGlobals.h"
+#include "base/uResStr.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "plugins/framework/uNotifyManager.h"
@@ -87,10 +88,12 @@ QObject *TPluginHost::OpenWindow() const
 void TPluginHost::LoadPlugins(const QString &AsFolder)
 {
     if (!FManager) {
-        FManager = std::make_unique<TPluginManager>([this](const QString &AsHint) {
-            if (FLog != nullptr)
-                FLog->AddLine(AsHint, ltHint, QString(), haUnknow);
-        });
+        FManager = std::make_unique<TPluginManager>(
+            [this](const QString &AsText, TPluginManager::TNote ANote) {
+                if (FLog != nullptr)
+                    FLog->AddLine(AsText, ANote == TPluginManager::TNote::Warning ? ltWarn : ltHint,
+                                  QString(), haUnknow);
+            });
         FManager->LoadFolder(AsFolder);
     }
     const TServiceFolder *folder = PluginRegistry().FindFolder(CSvcDevPopupMenu);
@@ -194,16 +197,40 @@ void TPluginHost::PluginMenuItemClick(QAction *AItem)
                               {QStringLiteral("BindIP"), dev->BindIP()}});
 }
 
+// The module a plug-in button works on: the one whose parameters are shown, else the one
+// ticked module. The module whose menu was opened last is no choice the user can see.
+TDevice *TPluginHost::ButtonDevice(QString &AsWhy) const
+{
+    if (TDevice *shown = FSend->GetCurrentDev())
+        return shown;
+    const TDevices &devs = FSend->GetDevices();
+    if (!FbSerial && devs.SelectedCount() == 1)
+        return devs.GetSelectedItem(0);
+    if (FbSerial)
+        AsWhy = GetResStr(resPluginNoSerialModule);
+    else if (devs.SelectedCount() == 0)
+        AsWhy = GetResStr(resPluginChooseModule);
+    else
+        AsWhy = GetResStr(resPluginChooseOneModule).arg(devs.SelectedCount());
+    return nullptr;
+}
+
 void TPluginHost::PluginToolButtonClick(QAction *AButton)
 {
     if (FSend == nullptr || AButton == nullptr)
         return;
-    TDevice *dev = FbSerial ? FSend->GetCurrentDev() : MenuDevice();
-    if (dev == nullptr)
+    QString why;
+    TDevice *dev = ButtonDevice(why);
+    if (dev == nullptr) {
+        if (FLog != nullptr)
+            FLog->AddLine(QStringLiteral("%1: %2").arg(AButton->text(), why), ltWarn, QString(),
+                          haUnknow);
         return;
+    }
     PickService(CSvcDevParamToolBar, AButton->data().toInt(), dev,
                 TPluginParams{{QStringLiteral("@"), QStringLiteral("SetMessage")},
-                              {QStringLiteral("MAC"), dev->DsMac()}});
+                              {QStringLiteral("MAC"), dev->DsMac()},
+                              {QStringLiteral("IP"), dev->DsIp()}});
 }
 
 void TPluginHost::PickService(const QString &AsPath, int AiIndex, TDevice *ADev,
@@ -265,8 +292,12 @@ void TPluginHost::Notify(int AId, const TPluginParams &AParams, bool &AFireNext)
     const QString kind = AParams.AsString(0);
     const QString text = AParams.AsString(1);
     if (kind == CNotifyKindLog) {
+        const QString outcome = AParams.AsString(2);
+        const TeLineType type = outcome == CNotifyLogOk     ? ltOk
+                                : outcome == CNotifyLogFail ? ltWarn
+                                                            : ltHint;
         if (FLog != nullptr)
-            FLog->AddLine(text, ltHint, QString(), haUnknow);
+            FLog->AddLine(text, type, QString(), haUnknow);
     } else if (kind == CNotifyKindStr) {
         FSend->SendStrToDev(dev, text);
     }

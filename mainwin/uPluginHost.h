@@ -2,9 +2,11 @@
 // The main window's side of the plug-ins: loads them from the program's folder, makes their
 // device-menu entries and quick-action buttons, hands a plug-in window its module and shows it
 // modally, forwards every text the module sends to it, and carries out what the window asks:
-// send a text to the module ("Str") or write a hint line to the main log ("Log").
+// send a text to the module ("Str") or write a line to the main log ("Log"), in the colour of
+// the outcome it names. A plug-in button works on the module shown or the one ticked module.
 // Everything it works on is handed in; it owns only the plug-ins it loaded.
 
+#include "base/uResStr.h"
 #include "plugins/framework/uPluginIntf.h"
 
 #include <QObject>
@@ -12,6 +14,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+
+VANTA_RESSTR(resPluginChooseModule,
+             "read the module it is for, or tick that one module in the device list")
+VANTA_RESSTR(resPluginChooseOneModule,
+             "%1 modules are ticked: tick only the one it is for, or read that module")
+VANTA_RESSTR(resPluginNoSerialModule, "open the serial port and read the module first")
 
 class ISend;
 class QAction;
@@ -71,6 +79,7 @@ private:
     void PickService(const QString &AsPath, int AiIndex, TDevice *ADev,
                      const TPluginParams &AParams);
     TDevice *MenuDevice() const;
+    TDevice *ButtonDevice(QString &AsWhy) const;
 
     std::unique_ptr<TPluginManager> FManager;
     QPointer<QMenu> FDevMenu;

@@ -5,6 +5,7 @@
 #include "plugins/framework/uPluginParams.h"
 #include "plugins/framework/uVantaPluginExport.h"
 
+#include <QStringList>
 #include <QtPlugin>
 
 // The root object of a plug-in library. Initialize registers its services, Finalize removes
@@ -49,3 +50,21 @@ inline QString Dll2DevName(const QString &AsMac)
 // Kinds of a "Dll2Dev/" notification (its parameter 0).
 inline const QString CNotifyKindStr = QStringLiteral("Str");
 inline const QString CNotifyKindLog = QStringLiteral("Log");
+// A "Log" notification may name the outcome it reports (its parameter 2), so that the line
+// takes the colour of a success or a failure; without it the line is a hint.
+inline const QString CNotifyLogOk = QStringLiteral("Ok");
+inline const QString CNotifyLogFail = QStringLiteral("Fail");
+
+// A plug-in window's caption naming the module it works on: "Title - MAC, IP", leaving out what
+// is not known (in serial operation neither is).
+inline QString ModuleCaption(const QString &AsTitle, const QString &AsMac, const QString &AsIp)
+{
+    QStringList module;
+    if (!AsMac.isEmpty())
+        module << AsMac;
+    if (!AsIp.isEmpty())
+        module << AsIp;
+    return module.isEmpty()
+               ? AsTitle
+               : QStringLiteral("%1 - %2").arg(AsTitle, module.join(QStringLiteral(", ")));
+}

@@ -74,6 +74,7 @@ int TPluginManager::LoadFolder(const QString &AsFolder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     HostFolder() = folder;
+    WarnIfOthersMayWrite(QFileInfo(folder), QStringLiteral("Plug-in folder %1"));
     const QFileInfoList files =
         QDir(folder).entryInfoList({LibraryMask()}, QDir::Files | QDir::Readable, QDir::Name);
     int loaded = 0;
@@ -81,17 +82,37 @@ int TPluginManager::LoadFolder(const QString &AsFolder)
         // The framework itself lives beside its plug-ins; it is no plug-in and needs no hint.
         if (file.fileName() == QStringLiteral(VANTAPLUGIN_FILE_NAME))
             continue;
+        WarnIfOthersMayWrite(file, QStringLiteral("Plug-in file %1"));
         QString reason;
-        if (LoadOne(file.absoluteFilePath(), reason)) {
+        bool wasLoaded = false;
+        if (LoadOne(file.absoluteFilePath(), reason, wasLoaded)) {
             ++loaded;
         } else if (FHint) {
-            FHint(QStringLiteral("Plug-in %1 skipped: %2").arg(file.fileName(), reason));
+            const QString text = wasLoaded ? QStringLiteral("Plug-in %1 loaded but rejected: %2")
+                                           : QStringLiteral("Plug-in %1 skipped: %2");
+            // Code that ran and was then refused deserves more attention than a stray file.
+            FHint(text.arg(file.fileName(), reason), wasLoaded ? TNote::Warning : TNote::Hint);
         }
     }
     return loaded;
 }
 
-bool TPluginManager::LoadOne(const QString &AsFile, QString &AsReason)
+void TPluginManager::WarnIfOthersMayWrite(const QFileInfo &AFile, const QString &AsWhat)
+{
+    // The target of a link is what gets loaded; its own rights are what count.
+    const QFileInfo target(AFile.isSymLink() ? AFile.symLinkTarget() : AFile.absoluteFilePath());
+    const QFile::Permissions rights = target.permissions();
+    if (!FHint || !(rights & (QFile::WriteGroup | QFile::WriteOther)))
+        return;
+    FHint(QStringLiteral("%1 may be changed by other users (%2): whatever they put there runs "
+                         "inside this program")
+              .arg(AsWhat.arg(AFile.absoluteFilePath()),
+                   rights & QFile::WriteOther ? QStringLiteral("writable by everyone")
+                                              : QStringLiteral("writable by its group")),
+          TNote::Warning);
+}
+
+bool TPluginManager::LoadOne(const QString &AsFile, QString &AsReason, bool &AbLoaded)
 {
     auto loader = std::make_unique<QPluginLoader>(AsFile);
     // The metadata is read from the file without running any of its code.
@@ -106,8 +127,11 @@ bool TPluginManager::LoadOne(const QString &AsFile, QString &AsReason)
         return false;
     }
     QObject *root = loader->instance();
+    AbLoaded = loader->isLoaded();
     if (root == nullptr) {
-        AsReason = loader->errorString();
+        AsReason = AbLoaded ? QStringLiteral("it made no root object") : loader->errorString();
+        if (AbLoaded)
+            loader->unload();
         return false;
     }
     auto *plugin = qobject_cast<IVantaPlugin *>(root);

@@ -1,7 +1,9 @@
 #pragma once
 // Finds the plug-in libraries in one folder (not its subfolders), loads them and lets each
 // register its services; unloads them again, services first. A file that is no plug-in of ours
-// or fails to load is skipped with one hint naming the file and the reason.
+// or fails to load is skipped with one hint naming the file and the reason; one that was loaded
+// (its code has run) and then refused says so. Loaded code runs with the user's rights, so a
+// folder or a plug-in file that others may write is warned about.
 
 #include "plugins/framework/uVantaPluginExport.h"
 
@@ -11,13 +13,19 @@
 #include <memory>
 #include <vector>
 
+class QFileInfo;
 class QPluginLoader;
 class IVantaPlugin;
 
 class VANTAPLUGIN_EXPORT TPluginManager
 {
 public:
-    using THintSink = std::function<void(const QString &AsHint)>;
+    enum class TNote
+    {
+        Hint,
+        Warning
+    };
+    using THintSink = std::function<void(const QString &AsText, TNote ANote)>;
 
     explicit TPluginManager(THintSink AHint = {});
     ~TPluginManager(); // unloads
@@ -42,7 +50,9 @@ private:
         std::unique_ptr<QPluginLoader> Loader;
         IVantaPlugin *Plugin = nullptr;
     };
-    bool LoadOne(const QString &AsFile, QString &AsReason);
+    // False with the reason; AbLoaded tells whether the library's code was loaded (and ran).
+    bool LoadOne(const QString &AsFile, QString &AsReason, bool &AbLoaded);
+    void WarnIfOthersMayWrite(const QFileInfo &AFile, const QString &AsWhat);
 
     THintSink FHint;
     std::vector<TLoaded> FLoaded;

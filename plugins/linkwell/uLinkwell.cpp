@@ -160,6 +160,8 @@ bool TFrmLinkwell::DoAction(const TPluginParams &AParams, TPluginParams *AResult
     }
     if (at != nullptr && at->Value != QLatin1String("SetMessage"))
         return true;
+    setWindowTitle(ModuleCaption(QStringLiteral("配网"), AParams.AsString(QStringLiteral("MAC")),
+                                 AParams.AsString(QStringLiteral("IP"))));
     if (const TPluginParam *mac = AParams.ByName(QStringLiteral("MAC"))) {
         AMAC = mac->Value;
         if (FNotifyId == -1) {

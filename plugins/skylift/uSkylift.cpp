@@ -169,6 +169,9 @@ bool TFrmSkylift::DoAction(const TPluginParams &AParams, TPluginParams *AResult)
         return true;
     if (const TPluginParam *bindIp = AParams.ByName(QStringLiteral("BindIP")))
         ABIP = bindIp->Value;
+    setWindowTitle(ModuleCaption(QStringLiteral("固件升级"),
+                                 AParams.AsString(QStringLiteral("MAC")),
+                                 AParams.AsString(QStringLiteral("IP"))));
     if (const TPluginParam *mac = AParams.ByName(QStringLiteral("MAC"))) {
         AMAC = mac->Value;
         if (FNotifyId == -1) {
@@ -244,32 +247,38 @@ void TFrmSkylift::UpgradeSucceeded()
 {
     pbDownload->setValue(100);
     AddLog(QStringLiteral("升级成功!"), TLogColour::Success);
-    SendToHost(CNotifyKindLog, QStringLiteral("升级成功"));
+    SendToHost(CNotifyKindLog, QStringLiteral("升级成功"), CNotifyLogOk);
     QTimer::singleShot(CCloseAfterSuccessMs, this, [this] {
         if (isVisible())
             accept();
     });
 }
 
+// A failure keeps the window open with its reason, so the user can read it and try again; the
+// main log keeps it too, for after the window is gone.
+void TFrmSkylift::ReportFailure(const QString &AsLine, const QString &AsReason)
+{
+    cxButtonFwUp->setEnabled(true);
+    const QString line =
+        AsReason.isEmpty() ? AsLine : QStringLiteral("%1: %2").arg(AsLine, AsReason);
+    AddLog(line, TLogColour::Failure);
+    SendToHost(CNotifyKindLog, line, CNotifyLogFail);
+}
+
 void TFrmSkylift::UpgradeFailed(const QString &AsReason)
 {
-    Q_UNUSED(AsReason)
-    AddLog(QStringLiteral("升级失败"), TLogColour::Failure);
-    SendToHost(CNotifyKindLog, QStringLiteral("升级失败"));
-    reject();
+    ReportFailure(QStringLiteral("升级失败"), AsReason);
 }
 
 void TFrmSkylift::UpgradeTimedOut()
 {
-    cxButtonFwUp->setEnabled(true);
-    AddLog(QStringLiteral("超时，请重新搜索设备升级！"), TLogColour::Failure);
+    ReportFailure(QStringLiteral("超时，请重新搜索设备升级！"), QString());
 }
 
 void TFrmSkylift::ServerFailed(const QString &AsReason)
 {
     // The module never got a command (or cannot fetch anything now): the user may try again.
-    cxButtonFwUp->setEnabled(true);
-    AddLog(AsReason, TLogColour::Failure);
+    ReportFailure(QStringLiteral("升级失败"), AsReason);
 }
 
 void TFrmSkylift::done(int AResult)
@@ -310,10 +319,12 @@ void TFrmSkylift::AddLog(const QString &AsLine, TLogColour AColour)
     cxRichEditLog->ensureCursorVisible();
 }
 
-void TFrmSkylift::SendToHost(const QString &AsKind, const QString &AsText)
+void TFrmSkylift::SendToHost(const QString &AsKind, const QString &AsText, const QString &AsOutcome)
 {
     TPluginParams params;
     params.Add(AsKind);
     params.Add(AsText);
+    if (!AsOutcome.isEmpty())
+        params.Add(AsOutcome);
     NotifyManager().Send(Dll2DevName(AMAC), params);
 }

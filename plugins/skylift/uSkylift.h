@@ -1,7 +1,8 @@
 #pragma once
 // The Wi-Fi firmware upgrade window: the user picks a firmware file, the window serves it with
 // the download server and has the module fetch it; success, failure and time-out are shown in
-// the window's log and reported to the host's log. The module is reached only through the
+// the window's log and reported to the host's log in the outcome's colour. After a failure the
+// window stays open with the reason. The module is reached only through the
 // host's notifications for its MAC.
 
 #include "plugins/framework/uPluginIntf.h"
@@ -48,12 +49,14 @@ private:
     void FileTextChanged(const QString &AsText);
     void cxButtonFwUpClick();
     void UpgradeSucceeded();
+    void ReportFailure(const QString &AsLine, const QString &AsReason);
     void UpgradeFailed(const QString &AsReason);
     void UpgradeTimedOut();
     void ServerFailed(const QString &AsReason);
     void ShowProgress(qint64 AiSent, qint64 AiSize);
     void AddLog(const QString &AsLine, TLogColour AColour);
-    void SendToHost(const QString &AsKind, const QString &AsText);
+    void SendToHost(const QString &AsKind, const QString &AsText,
+                    const QString &AsOutcome = QString());
     QString FeedpostPath() const;
 
     int FNotifyId = -1;

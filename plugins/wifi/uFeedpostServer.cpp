@@ -35,11 +35,11 @@ TFeedpostServer::~TFeedpostServer()
     }
 }
 
-quint16 TFeedpostServer::FirstFreeTcpPort(quint16 AiFrom)
+quint16 TFeedpostServer::FirstFreeTcpPort(quint16 AiFrom, const QHostAddress &AAddress)
 {
     for (quint32 port = AiFrom; port <= 65535; ++port) {
         QTcpServer probe;
-        if (probe.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
+        if (probe.listen(AAddress, static_cast<quint16>(port))) {
             probe.close();
             return static_cast<quint16>(port);
         }
@@ -57,7 +57,8 @@ qint64 TFeedpostServer::Pid() const
     return FProcess ? FProcess->processId() : 0;
 }
 
-bool TFeedpostServer::Start(const QString &AsProgram, const QString &AsFile, QString &AsError)
+bool TFeedpostServer::Start(const QString &AsProgram, const QString &AsFile,
+                            const QString &AsAddress, QString &AsError)
 {
     Stop();
     const QFileInfo program(AsProgram);
@@ -72,8 +73,11 @@ bool TFeedpostServer::Start(const QString &AsProgram, const QString &AsFile, QSt
     }
     FsProgram = program.absoluteFilePath();
     FsFile = file.absoluteFilePath();
+    FAddress = QHostAddress(AsAddress);
+    if (FAddress.protocol() != QAbstractSocket::IPv4Protocol)
+        FAddress = QHostAddress::AnyIPv4;
     FiBindRetries = 0;
-    const quint16 port = FirstFreeTcpPort(CFirstPort);
+    const quint16 port = FirstFreeTcpPort(CFirstPort, FAddress);
     if (port == 0) {
         AsError = QStringLiteral("No free TCP port from %1").arg(CFirstPort);
         return false;
@@ -93,10 +97,15 @@ bool TFeedpostServer::Launch(quint16 AiPort, QString &AsError)
     const QFileInfo file(FsFile);
     auto *proc = new QProcess(this);
     proc->setProcessChannelMode(QProcess::MergedChannels);
+    // Its standard input stays a pipe from us that we never close: the server takes the pipe's
+    // end as our end, so it never outlives us, however we go.
     proc->setWorkingDirectory(file.absolutePath());
     // The bare name as one argument: a name with blanks stays one word.
     proc->setProgram(FsProgram);
-    proc->setArguments({QString::number(AiPort), file.fileName()});
+    QStringList arguments{QString::number(AiPort), file.fileName()};
+    if (FAddress != QHostAddress::AnyIPv4)
+        arguments << FAddress.toString();
+    proc->setArguments(arguments);
     connect(proc, &QProcess::readyRead, this, &TFeedpostServer::ReadOutput);
     connect(proc, &QProcess::finished, this, &TFeedpostServer::ProcessEnded);
     connect(proc, &QProcess::errorOccurred, this, [this, proc](QProcess::ProcessError AError) {
@@ -193,7 +202,7 @@ void TFeedpostServer::ProcessEnded()
     if (!FbListening && output.contains(QStringLiteral("Fail to bind socket address")) &&
         FiBindRetries < CMaxBindRetries) {
         ++FiBindRetries;
-        const quint16 next = FiPort < 65535 ? FirstFreeTcpPort(FiPort + 1) : 0;
+        const quint16 next = FiPort < 65535 ? FirstFreeTcpPort(FiPort + 1, FAddress) : 0;
         QString error;
         if (next != 0 && Launch(next, error))
             return;

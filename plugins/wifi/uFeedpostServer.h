@@ -1,9 +1,11 @@
 #pragma once
 // Runs the download server for one firmware file: picks the first free TCP port from 50000,
-// starts the program in the file's folder with the port and the bare file name, follows its
-// output for the transfer's progress, and ends it again. It is never left running: Stop, a new
-// Start and the destructor all end the process we started.
+// starts the program in the file's folder with the port, the bare file name and the address the
+// module is told to fetch from, follows its output for the transfer's progress, and ends it
+// again. It is never left running: Stop, a new Start and the destructor all end the process we
+// started, and the server itself ends when we do, even when we are killed.
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -18,10 +20,12 @@ public:
     explicit TFeedpostServer(QObject *AParent = nullptr);
     ~TFeedpostServer() override;
 
-    // Ends any earlier server, then starts AsProgram for AsFile. False (with the reason) when
-    // the program or the file is missing or no port is free; otherwise Listening or Failed
-    // follows.
-    bool Start(const QString &AsProgram, const QString &AsFile, QString &AsError);
+    // Ends any earlier server, then starts AsProgram for AsFile, listening on AsAddress only
+    // (an IPv4 address of this computer; anything else: every address). False (with the
+    // reason) when the program or the file is missing or no port is free; otherwise Listening
+    // or Failed follows.
+    bool Start(const QString &AsProgram, const QString &AsFile, const QString &AsAddress,
+               QString &AsError);
     void Stop();
 
     bool IsRunning() const;
@@ -30,8 +34,9 @@ public:
     // The server's output so far, for a log when it fails.
     QString Output() const { return FsOutput; }
 
-    // The first port from AiFrom that a TCP listener on every local address can bind.
-    static quint16 FirstFreeTcpPort(quint16 AiFrom);
+    // The first port from AiFrom that a TCP listener on AAddress can bind.
+    static quint16 FirstFreeTcpPort(quint16 AiFrom,
+                                    const QHostAddress &AAddress = QHostAddress::AnyIPv4);
 
 Q_SIGNALS:
     void Listening(quint16 AiPort, qint64 AiFileSize);
@@ -49,6 +54,7 @@ private:
     QPointer<QProcess> FProcess;
     QString FsProgram;
     QString FsFile;
+    QHostAddress FAddress;
     quint16 FiPort = 0;
     int FiBindRetries = 0;
     bool FbListening = false;

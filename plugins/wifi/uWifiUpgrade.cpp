@@ -37,7 +37,8 @@ bool TWifiUpgrade::Start(const QString &AsProgram, const QString &AsFile, const 
     FsHostIp = AsHostIp;
     FsFileName = QFileInfo(AsFile).fileName();
     FsCommand.clear();
-    if (!FServer.Start(AsProgram, AsFile, AsError))
+    // The server listens only where the module is told to fetch from.
+    if (!FServer.Start(AsProgram, AsFile, AsHostIp, AsError))
         return false;
     // Waiting for the server to listen, bounded by the same time-out as the module's answer.
     FbWaiting = true;

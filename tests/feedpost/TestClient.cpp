@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 namespace {
-sockaddr_in loopback(quint16 port)
+sockaddr_in loopback(quint16 port, quint32 host)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     address.sin_port = htons(port);
     return address;
 }
@@ -24,13 +24,24 @@ TestClient::~TestClient()
     close();
 }
 
-bool TestClient::connectTo(quint16 port, int timeoutMs)
+bool TestClient::accepts(quint16 port, quint32 address)
+{
+    const sockaddr_in to = loopback(port, address);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+    ::close(fd);
+    return connected;
+}
+
+bool TestClient::connectTo(quint16 port, int timeoutMs, quint32 host)
 {
     close();
     QDeadlineTimer deadline(timeoutMs);
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = loopback(port, host);
     while (!deadline.hasExpired()) {
         FiFd = socket(AF_INET, SOCK_STREAM, 0);
+        if (FiReceiveBuffer > 0) // before connecting: only then does it bound the window
+            setsockopt(FiFd, SOL_SOCKET, SO_RCVBUF, &FiReceiveBuffer, sizeof FiReceiveBuffer);
         if (::connect(FiFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
             return true;
         close();

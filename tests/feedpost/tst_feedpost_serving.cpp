@@ -157,10 +157,10 @@ void TestFeedpostServing::survivesClientLeavingEarly()
 
 void TestFeedpostServing::readerPace_data()
 {
-    QTest::addColumn<int>("pauseMs"); // between reads of 1 MiB; -1: stops reading for good
+    QTest::addColumn<int>("pauseMs"); // between reads of 4 MiB; -1: stops reading for good
     QTest::addColumn<bool>("getsAll");
-    // Each pause leaves our send blocked most of its length: the 17 MB file is far more than
-    // the socket buffers of both ends hold.
+    // Each pause leaves our send blocked most of its length: the client's fixed 256 KiB
+    // receive buffer and our send buffer hold far less than one read.
     QTest::newRow("slow but alive") << 300 << true;
     QTest::newRow("stalls after the header") << -1 << false;
 }
@@ -175,13 +175,14 @@ void TestFeedpostServing::readerPace()
     FeedpostRun run({QString::number(port), FBigPath}, withSendTimeout(1000));
 
     TestClient paced;
+    paced.setReceiveBuffer(256 * 1024);
     QVERIFY(paced.connectTo(port));
     QByteArray received = paced.read(12);
     QCOMPARE(received, headerFor(FBig));
     if (pauseMs >= 0) {
         while (!paced.atEnd() && paced.readError() == 0 && received.size() < FBig.size() + 12) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs)); // the slow reader
-            received += paced.read(1024 * 1024);
+            received += paced.read(4 * 1024 * 1024);
         }
         received += paced.readToEnd();
     }

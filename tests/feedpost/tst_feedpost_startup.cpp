@@ -7,8 +7,10 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,10 @@ private Q_SLOTS:
     void servesFile();
     void failsToStart_data();
     void failsToStart();
+    void listensOnlyWhereTold_data();
+    void listensOnlyWhereTold();
+    void endsWithItsOwner_data();
+    void endsWithItsOwner();
 
 private:
     QTemporaryDir FDir;
@@ -133,18 +139,28 @@ void TestFeedpostStartup::failsToStart_data()
     QTest::addColumn<Holder>("holder");
     QTest::addColumn<QString>("lastLine");
 
-    const QString usage = "Usage: " + FeedpostRun::program() + " PORT FILE\n";
+    const QString usage = "Usage: " + FeedpostRun::program() + " PORT FILE [ADDRESS]\n";
     QTest::newRow("no arguments") << QStringList() << Holder::None << usage;
     QTest::newRow("one argument") << QStringList{"%port"} << Holder::None << usage;
-    QTest::newRow("three arguments")
+    QTest::newRow("four arguments")
+        << QStringList{"%port", "%file", "127.0.0.1", "more"} << Holder::None << usage;
+    QTest::newRow("address that is no IPv4 address")
         << QStringList{"%port", "%file", "more"} << Holder::None << usage;
+    QTest::newRow("host name as address")
+        << QStringList{"%port", "%file", "localhost"} << Holder::None << usage;
+    QTest::newRow("address of no local interface")
+        << QStringList{"%port", "%file", "192.0.2.1"} << Holder::None
+        << QString("Fail to bind socket address\n");
     // The port is not cut to its low 16 bits: 65537 would listen on port 1.
     QTest::newRow("port above 65535") << QStringList{"65537", "%file"} << Holder::None << usage;
     QTest::newRow("negative port") << QStringList{"-1", "%file"} << Holder::None << usage;
     QTest::newRow("missing file") << QStringList{"%port", "%dir/missing.bin"} << Holder::None
                                   << QString("Fail to open file %dir/missing.bin\n");
+    // Opening a FIFO for reading waits for a writer: it must be refused, not hang.
+    QTest::newRow("FIFO") << QStringList{"%port", "%dir/image.fifo"} << Holder::None
+                          << "%dir/image.fifo is not a regular file\n" + usage;
     QTest::newRow("directory") << QStringList{"%port", "%dir"} << Holder::None
-                               << QString("Fail to open file %dir\n");
+                               << "%dir is not a regular file\n" + usage;
     QTest::newRow("file over 2 GiB")
         << QStringList{"%port", "%dir/huge.bin"} << Holder::None
         << QString("File %dir/huge.bin is too large to serve: 2147483648 bytes, at most "
@@ -169,6 +185,8 @@ void TestFeedpostStartup::failsToStart()
     QFile huge(FDir.filePath("huge.bin")); // sparse: no disk space used
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 31));
     huge.close();
+    const QByteArray fifo = FDir.filePath("image.fifo").toLocal8Bit();
+    QVERIFY(QFile::exists(fifo) || mkfifo(fifo.constData(), 0600) == 0);
     auto substitute = [&](QString text) {
         return text.replace("%port", QString::number(port))
             .replace("%file", file)
@@ -190,6 +208,68 @@ void TestFeedpostStartup::failsToStart()
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.process().exitCode(), 1);
     QVERIFY2(run.output().endsWith(substitute(lastLine).toUtf8()), run.output().constData());
+}
+
+void TestFeedpostStartup::listensOnlyWhereTold_data()
+{
+    QTest::addColumn<QStringList>("address");
+    QTest::addColumn<bool>("onFirst");  // 127.0.0.1
+    QTest::addColumn<bool>("onSecond"); // 127.0.0.2
+    QTest::newRow("every address when none is given") << QStringList() << true << true;
+    QTest::newRow("only the given address") << QStringList{"127.0.0.2"} << false << true;
+}
+
+// The module is told one address to fetch from; nobody else on another network may fetch.
+void TestFeedpostStartup::listensOnlyWhereTold()
+{
+    QFETCH(QStringList, address);
+    QFETCH(bool, onFirst);
+    QFETCH(bool, onSecond);
+    const QString path = FDir.filePath("five.bin");
+    QVERIFY(writeFile(path, QByteArray::fromHex("01020304ff")));
+    const quint16 port = FreeTcpPort();
+    FeedpostRun run(QStringList{QString::number(port), path} + address);
+    QVERIFY2(run.waitForOutput("Waiting for client ...\n"), run.output().constData());
+    QCOMPARE(TestClient::accepts(port, 0x7f000001), onFirst);
+    TestClient client;
+    QCOMPARE(client.connectTo(port, 1000, 0x7f000002), onSecond);
+    if (onSecond)
+        QCOMPARE(client.readToEnd().toHex(), QByteArray("09010000000000000500000001020304ff"));
+}
+
+void TestFeedpostStartup::endsWithItsOwner_data()
+{
+    QTest::addColumn<bool>("killOwner"); // else the owner only closes our standard input
+    QTest::newRow("owner killed (standard input not ours to watch)") << true;
+    QTest::newRow("owner closes its end of our standard input") << false;
+}
+
+// A server left behind would serve the firmware to anybody for as long as the machine runs.
+void TestFeedpostStartup::endsWithItsOwner()
+{
+    QFETCH(bool, killOwner);
+    const QString path = FDir.filePath("five.bin");
+    QVERIFY(writeFile(path, QByteArray::fromHex("01020304ff")));
+    const quint16 port = FreeTcpPort();
+    const QStringList arguments{QString::number(port), path};
+    if (killOwner) {
+        // The shell is the owner; its background child reads /dev/null, so only the signal on
+        // the parent's death can end it.
+        TChildProcess owner;
+        QVERIFY(owner.Launch(
+            "sh", QStringList{"-c", "\"$0\" \"$@\" & wait", FeedpostRun::program()} + arguments));
+        QVERIFY(owner.WaitForOutput("Waiting for client ...\n", 1, 10000));
+        QVERIFY(TestClient::accepts(port));
+        QCOMPARE(::kill(pid_t(owner.Pid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestClient::accepts(port), 5000);
+        return;
+    }
+    FeedpostRun run(arguments);
+    QVERIFY(run.waitForOutput("Waiting for client ...\n"));
+    QVERIFY(TestClient::accepts(port));
+    run.process().closeWriteChannel();
+    QVERIFY(run.waitForExit(5000));
+    QVERIFY(!TestClient::accepts(port));
 }
 
 QTEST_GUILESS_MAIN(TestFeedpostStartup)

@@ -100,18 +100,27 @@ QDialog *TPluginRig::OpenFromMenu(const QString &AsCaption, int AiModule)
 
 QDialog *TPluginRig::OpenFromToolBar(const QString &AsName, int AiModule)
 {
-    sMenuMac = AiModule > 0 ? MacOf(AiModule) : QString();
+    Udp->Trx.SetCurrentDev(AiModule > 0 ? Module(AiModule) : nullptr);
     if (QAction *button = Window.findChild<QAction *>(AsName))
         button->trigger();
     return qobject_cast<QDialog *>(Host.OpenWindow());
 }
 
-QStringList TPluginRig::Hints()
+void TPluginRig::Tick(const QList<int> &AModules)
+{
+    TDevices &devs = Udp->Trx.Devices();
+    for (int i = 0; i < devs.Count(); ++i)
+        devs.GetItem(i)->setDbChecked(false);
+    for (int number : AModules)
+        Module(number)->setDbChecked(true);
+}
+
+QStringList TPluginRig::Lines(TeLineType AType)
 {
     MainSink.Flush();
-    QStringList hints;
+    QStringList lines;
     for (const TLogEntry &entry : FMainEntries)
-        if (entry.LineType == ltHint)
-            hints << entry.Msg;
-    return hints;
+        if (entry.LineType == AType)
+            lines << entry.Msg;
+    return lines;
 }

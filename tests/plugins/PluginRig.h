@@ -32,13 +32,18 @@ public:
     static QString MacOf(int AiNumber);
 
     void LoadPlugins() { Host.LoadPlugins(FDir.path()); }
-    // Picks the device-menu entry (or presses the tool bar button) of the plug-in for the
-    // module, as the user does after opening that module's menu.
+    // Picks the device-menu entry of the plug-in for the module, as the user does after
+    // opening that module's menu.
     QDialog *OpenFromMenu(const QString &AsCaption, int AiModule);
+    // Presses the tool bar button of the plug-in with the module's parameters shown (0: none
+    // shown).
     QDialog *OpenFromToolBar(const QString &AsName, int AiModule);
+    // Ticks exactly the given modules.
+    void Tick(const QList<int> &AModules);
 
-    // The main log's hint lines.
-    QStringList Hints();
+    // The main log's lines of one kind.
+    QStringList Lines(TeLineType AType);
+    QStringList Hints() { return Lines(ltHint); }
     // The transport's log as text, and the raw texts the modules sent.
     QString TrafficLog() { return Udp->LogText(); }
 

@@ -62,6 +62,7 @@ private Q_SLOTS:
     {
         QDialog *w = rig.OpenFromToolBar(QStringLiteral("Linkwell"), 1);
         QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("配网 - %1, 127.0.0.2").arg(rig.MacOf(1)));
         auto *list = Child<QTreeWidget>(w, "cxLv1");
         auto *search = Child<QPushButton>(w, "cxButtonSearch");
         QVERIFY(list && search);

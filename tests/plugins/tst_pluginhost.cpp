@@ -36,13 +36,22 @@ private Q_SLOTS:
         QString error;
         // No download server in this folder: Skylift reports it at its creation.
         QVERIFY2(rig.Install({QStringLiteral("Skylift.so"), QStringLiteral("Linkwell.so")},
-                             {QStringLiteral("Probe.so"), QStringLiteral("libNotAPlugin.so")},
+                             {QStringLiteral("Probe.so"), QStringLiteral("libNotAPlugin.so"),
+                              QStringLiteral("WrongRoot.so")},
                              &error),
                  qPrintable(error));
-        QFile junk(rig.Folder() + QStringLiteral("/broken.so"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write("not a library at all");
-        junk.close();
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+        for (const auto &[name, rights] :
+             {std::pair{QStringLiteral("broken.so"), owner | QFile::WriteGroup | QFile::WriteOther},
+              std::pair{QStringLiteral("quiet.so"), owner | QFile::ReadGroup}}) {
+            QFile junk(rig.Folder() + QLatin1Char('/') + name);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a library at all");
+            junk.close();
+            QVERIFY(junk.setPermissions(rights));
+        }
+        QVERIFY(QFile::setPermissions(rig.Folder(), owner | QFile::ExeOwner | QFile::ReadGroup |
+                                                        QFile::WriteGroup | QFile::ExeGroup));
         QVERIFY2(rig.StartModules(2, {}, &error), qPrintable(error));
         rig.LoadPlugins();
     }
@@ -50,14 +59,40 @@ private Q_SLOTS:
     void foreignLibrariesAreSkippedWithOneHintEach()
     {
         const QStringList hints = rig.Hints();
-        for (const QString &file :
-             {QStringLiteral("libNotAPlugin.so"), QStringLiteral("broken.so")}) {
+        for (const QString &file : {QStringLiteral("libNotAPlugin.so"), QStringLiteral("broken.so"),
+                                    QStringLiteral("quiet.so")}) {
             const QStringList about = hints.filter(file);
             QCOMPARE(about.size(), 1);
             QVERIFY2(about.first().contains(QStringLiteral("not a plug-in")),
                      qPrintable(about.first()));
         }
         QCOMPARE(hints.filter(QStringLiteral("Probe.so")).size(), 0);
+    }
+
+    // Its code ran, so a refused plug-in is no mere stray file; and code that others may
+    // replace would run inside the program.
+    void rejectedCodeAndUnsafeRightsAreWarnedAbout()
+    {
+        const QStringList warnings = rig.Lines(ltWarn);
+        QCOMPARE(warnings.filter(QStringLiteral("Plug-in WrongRoot.so loaded but rejected: its "
+                                                "root object offers no Vanta plug-in interface")),
+                 QStringList{QStringLiteral("Plug-in WrongRoot.so loaded but rejected: its root "
+                                            "object offers no Vanta plug-in interface")});
+        QCOMPARE(rig.Hints().filter(QStringLiteral("WrongRoot.so")).size(), 0);
+        const QStringList unsafe = warnings.filter(QStringLiteral("may be changed by other users"));
+        QCOMPARE(unsafe
+                     .filter(QStringLiteral("/broken.so may be changed by other users "
+                                            "(writable by everyone)"))
+                     .size(),
+                 1);
+        QCOMPARE(unsafe
+                     .filter(QStringLiteral("Plug-in folder ")
+                                 .append(rig.Folder())
+                                 .append(QStringLiteral("/ may be changed by other users "
+                                                        "(writable by its group)")))
+                     .size(),
+                 1);
+        QCOMPARE(unsafe.filter(QStringLiteral("quiet.so")).size(), 0);
     }
 
     void missingDownloadServerIsReported()
@@ -99,10 +134,44 @@ private Q_SLOTS:
                  QStringLiteral("Probe bar"));
     }
 
-    void toolButtonBeforeAnyMenuDoesNothing()
+    void toolButtonTakesTheShownOrTheOneTickedModule_data()
     {
-        QVERIFY(!rig.OpenFromToolBar(QStringLiteral("ProbeBtn"), 0));
-        QCOMPARE(NotifyManager().TotalSubscriptions(), 0);
+        QTest::addColumn<int>("shown"); // 0: no module's parameters shown
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<int>("expected"); // 0: no window, a warning instead
+        QTest::addColumn<QString>("warning");
+        // The module whose menu was opened last (module 2 here) is never taken.
+        QTest::newRow("nothing shown or ticked")
+            << 0 << QList<int>{} << 0 << QStringLiteral("Probe bar: read the module");
+        QTest::newRow("one ticked") << 0 << QList<int>{1} << 1 << QString();
+        QTest::newRow("the shown one before the ticked one")
+            << 1 << QList<int>{2} << 1 << QString();
+        QTest::newRow("two ticked")
+            << 0 << QList<int>{1, 2} << 0 << QStringLiteral("Probe bar: 2 modules are ticked");
+    }
+    void toolButtonTakesTheShownOrTheOneTickedModule()
+    {
+        QFETCH(int, shown);
+        QFETCH(QList<int>, ticked);
+        QFETCH(int, expected);
+        QFETCH(QString, warning);
+        rig.sMenuMac = TPluginRig::MacOf(2);
+        rig.Tick(ticked);
+        const qsizetype warningsBefore = rig.Lines(ltWarn).size();
+        QDialog *window = rig.OpenFromToolBar(QStringLiteral("ProbeBtn"), shown);
+        rig.Tick({});
+        const QStringList warnings = rig.Lines(ltWarn).mid(warningsBefore);
+        if (expected == 0) {
+            QVERIFY(!window);
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().startsWith(warning), qPrintable(warnings.first()));
+            QCOMPARE(NotifyManager().TotalSubscriptions(), 0);
+            return;
+        }
+        QVERIFY(window);
+        QCOMPARE(window->property("mac").toString(), TPluginRig::MacOf(expected));
+        QCOMPARE(warnings, QStringList());
+        window->reject();
     }
 
     void pickSubscribesAndCloseUnsubscribes()
@@ -154,6 +223,16 @@ private Q_SLOTS:
                              TPluginParams{{QString(), QStringLiteral("Log")},
                                            {QString(), QStringLiteral("plug-in says hello")}});
         QCOMPARE(rig.Hints().mid(hintsBefore), QStringList{QStringLiteral("plug-in says hello")});
+        // An outcome named with the line gives it the colour of a success or a failure.
+        for (const auto &[outcome, type] :
+             {std::pair{QStringLiteral("Ok"), ltOk}, std::pair{QStringLiteral("Fail"), ltWarn}}) {
+            const QString text = QStringLiteral("outcome ") + outcome;
+            NotifyManager().Send(name, TPluginParams{{QString(), QStringLiteral("Log")},
+                                                     {QString(), text},
+                                                     {QString(), outcome}});
+            QVERIFY2(rig.Lines(type).contains(text), qPrintable(text));
+            QVERIFY(!rig.Hints().contains(text));
+        }
 
         NotifyManager().Send(name, TPluginParams{{QString(), QStringLiteral("Other")},
                                                  {QString(), QStringLiteral("AT+ENTM\r\n")}});

@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -91,12 +93,14 @@ private Q_SLOTS:
     {
         TWindow w = Open(1);
         QVERIFY(w.Dialog && w.Button && w.File && w.Progress && w.Log);
+        QCOMPARE(w.Dialog->windowTitle(),
+                 QStringLiteral("固件升级 - %1, %2").arg(rig.MacOf(1), rig.Module(1)->DsIp()));
         QVERIFY(w.Log->toPlainText().contains(QStringLiteral("2. 点击【固件升级】按钮")));
         QSignalSpy progress(w.Progress, &QProgressBar::valueChanged);
         w.File->setText(firmware);
         QTest::mouseClick(w.Button, Qt::LeftButton);
         QVERIFY(!w.Button->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Hints().contains(QStringLiteral("升级成功")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Lines(ltOk).contains(QStringLiteral("升级成功")), 20000);
         QVERIFY(w.Log->toPlainText().contains(QStringLiteral("升级成功!")));
         QCOMPARE(w.Progress->value(), 100);
         bool between = false;
@@ -114,21 +118,28 @@ private Q_SLOTS:
     void moduleErrorFails_data()
     {
         QTest::addColumn<int>("module");
-        QTest::newRow("+ERR") << 2;
-        QTest::newRow("failed") << 3;
+        QTest::addColumn<QString>("line");
+        QTest::newRow("+ERR") << 2 << QStringLiteral("升级失败: +ERR=-6");
+        QTest::newRow("failed") << 3 << QStringLiteral("升级失败: upgrade failed");
     }
+    // The window stays with the reason in red; the main log keeps the outcome as a failure.
     void moduleErrorFails()
     {
         QFETCH(int, module);
-        const int before = rig.Hints().count(QStringLiteral("升级失败"));
+        QFETCH(QString, line);
+        const qsizetype okBefore = rig.Lines(ltOk).size();
         TWindow w = Open(module);
         QVERIFY(w.Dialog);
         w.File->setText(firmware);
         QTest::mouseClick(w.Button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.Hints().count(QStringLiteral("升级失败")), before + 1, 20000);
-        QVERIFY(!rig.Hints().mid(0).contains(QStringLiteral("升级成功")) ||
-                rig.Hints().count(QStringLiteral("升级成功")) == 1);
-        QVERIFY(!w.Dialog->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Lines(ltWarn).count(line), 1, 20000);
+        QVERIFY(w.Log->toPlainText().endsWith(line));
+        QTest::qWait(500); // the window used to close a moment after the failure
+        QVERIFY(w.Dialog->isVisible());
+        QVERIFY(w.Button->isEnabled());
+        QCOMPARE(rig.Lines(ltOk).size(), okBefore);
+        QVERIFY(rig.Hints().filter(QStringLiteral("升级")).isEmpty());
+        w.Dialog->reject();
         QVERIFY(!rig.Host.OpenWindow());
     }
 
@@ -145,8 +156,20 @@ private Q_SLOTS:
             w.Log->toPlainText().contains(QStringLiteral("超时，请重新搜索设备升级！")), 10000);
         QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(w.Button->isEnabled());
+        QVERIFY(rig.Lines(ltWarn).contains(QStringLiteral("超时，请重新搜索设备升级！")));
         const qint64 first = w.ServerPid();
         QVERIFY(first != 0);
+        // The server listens only on the address the module was told to fetch from.
+        static const QRegularExpression sent(
+            QStringLiteral("AT\\+HTTPUPG=127\\.0\\.0\\.1:(\\d+),"));
+        quint16 port = 0; // of this attempt: the log holds the earlier ones too
+        for (auto it = sent.globalMatch(rig.TrafficLog()); it.hasNext();)
+            port = quint16(it.next().captured(1).toUInt());
+        QVERIFY(port != 0);
+        QTcpSocket elsewhere;
+        elsewhere.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+        QVERIFY(!elsewhere.waitForConnected(2000));
+        QCOMPARE(elsewhere.error(), QAbstractSocket::ConnectionRefusedError);
 
         QTest::mouseClick(w.Button, Qt::LeftButton);
         QTRY_VERIFY(ProcessGone(first));

@@ -1,5 +1,6 @@
 // The module simulator on a real pseudo-terminal pair made by socat: transparent mode, the
-// "+++" / "a" handshake, AT commands in configuration mode, "AT+ENTM", and a paused reply.
+// "+++" / "a" handshake, AT commands in configuration mode, "AT+ENTM", a paused reply, and the
+// line vanishing under it.
 
 #include "tests/support/ModsimProcess.h"
 #include "tests/support/SkipOrFail.h"
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void initTestCase();
     void configurationMode();
     void pauseCutsTheReply();
+    void endsWhenTheLineVanishes();
 
 private:
     bool startModule(SocatPty &pty, ModsimProcess &sim, const QStringList &extra);
@@ -96,6 +98,22 @@ void TstModsimSerial::pauseCutsTheReply()
     QCOMPARE(FGot, QByteArray("AT+VER\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(FGot, QByteArray("AT+VER\r\n+OK=V1.0.0\r\n\r\n"), kWaitMs);
     QVERIFY(sim.stop());
+}
+
+// Once the far end of its pseudo-terminal is gone, nothing can reach the module: the simulator
+// ends instead of waking up for ever on the hung-up line.
+void TstModsimSerial::endsWhenTheLineVanishes()
+{
+    SocatPty pty;
+    ModsimProcess sim;
+    QVERIFY2(startModule(pty, sim, {}), qPrintable(sim.errors()));
+    expectReply("+++", "a");
+    const QString proc = QStringLiteral("/proc/%1").arg(sim.pid());
+    delete FHost;
+    FHost = nullptr;
+    pty.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), kWaitMs);
+    QVERIFY(sim.errors().contains(QStringLiteral("the line is gone")));
 }
 
 QTEST_GUILESS_MAIN(TstModsimSerial)

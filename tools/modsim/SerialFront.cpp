@@ -6,6 +6,7 @@
 #include <QSerialPort>
 #include <QTimer>
 #include <chrono>
+#include <poll.h>
 
 namespace {
 
@@ -53,18 +54,26 @@ SerialFront::SerialFront(std::unique_ptr<SimModule> module, SerialConfig config,
         pump();
     });
     connect(FPort, &QSerialPort::readyRead, this, &SerialFront::readPort);
-    // The far end of a pseudo-terminal going away shows as a resource error; nothing can reach
-    // the module any more, so end rather than spin on a dead descriptor.
+    // The far end of a pseudo-terminal going away shows as a resource error, or as a read error
+    // on every wake-up: the line reads end-of-file while the descriptor keeps reporting a
+    // hang-up, and the port keeps listening to it. Nothing can reach the module any more, so
+    // end rather than spin on a dead descriptor.
     connect(FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::ResourceError)
+        if (e != QSerialPort::ResourceError && !(e == QSerialPort::ReadError && lineHungUp()))
             return;
-        simLog(QStringLiteral("%1: %2").arg(FConfig.path, FPort->errorString()));
+        simLog(QStringLiteral("%1: the line is gone (%2)").arg(FConfig.path, FPort->errorString()));
         FPort->close();
         QCoreApplication::exit(1);
     });
 }
 
 SerialFront::~SerialFront() = default;
+
+bool SerialFront::lineHungUp() const
+{
+    pollfd watched{int(FPort->handle()), POLLIN, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 bool SerialFront::open(QString *error)
 {

@@ -53,6 +53,7 @@ private:
     void queue(const QByteArray &bytes, int delayMs = 0);
     void pump();
     void setMode(Mode mode);
+    bool lineHungUp() const;
 
     std::unique_ptr<SimModule> FModule;
     SerialConfig FConfig;

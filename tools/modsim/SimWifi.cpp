@@ -121,6 +121,7 @@ QString SimWifi::startUpgrade(const QString &values)
     }
     FReceived.clear();
     FbAnswered = false;
+    FbServerClosed = false;
     FDownloadRoute = FRoute;
     FDownload = new QTcpSocket(this);
     QTcpSocket *socket = FDownload;
@@ -137,21 +138,28 @@ QString SimWifi::startUpgrade(const QString &values)
         if (socket == FDownload && FOptions.upgRate == 0)
             readDownload();
     });
+    // The server closes as soon as it has sent the last byte; much of the file may still be
+    // waiting for us then. It is read at the same pace; the end comes when nothing is left.
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket != FDownload)
             return;
-        readDownload();
-        finishDownload();
+        FbServerClosed = true;
+        if (!FPace->isActive())
+            readDownload();
     });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-        // A server that cannot be reached leaves the module silent, as a real one is.
-        if (socket == FDownload && socket->state() != QAbstractSocket::ConnectedState &&
-            FReceived.isEmpty()) {
-            FPace->stop();
-            FDownload = nullptr;
-            socket->deleteLater();
-        }
-    });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError e) {
+                // A server that cannot be reached leaves the module silent, as a real one is. The
+                // server's normal close is no such error: what it sent is still to be read.
+                if (e == QAbstractSocket::RemoteHostClosedError)
+                    return;
+                if (socket == FDownload && socket->state() != QAbstractSocket::ConnectedState &&
+                    FReceived.isEmpty()) {
+                    FPace->stop();
+                    FDownload = nullptr;
+                    socket->deleteLater();
+                }
+            });
     socket->connectToHost(host, static_cast<quint16>(port));
     return QString();
 }
@@ -165,9 +173,13 @@ void SimWifi::readDownload()
     FReceived += FDownload->read(budget);
     if (FReceived.size() >= kHeaderSize) {
         const quint32 size = qFromLittleEndian<quint32>(FReceived.constData() + 8);
-        if (FReceived.size() >= kHeaderSize + qint64(size))
+        if (FReceived.size() >= kHeaderSize + qint64(size)) {
             finishDownload();
+            return;
+        }
     }
+    if (FbServerClosed && FDownload->bytesAvailable() == 0)
+        finishDownload();
 }
 
 void SimWifi::finishDownload()

@@ -54,4 +54,5 @@ private:
     Route FDownloadRoute;
     QByteArray FReceived;
     bool FbAnswered = false;
+    bool FbServerClosed = false;
 };
