@@ -94,19 +94,21 @@ QString DecodeUtf8Lenient(const QByteArray &AData)
     QString text;
     text.reserve(AData.size());
     QStringDecoder western("windows-1252", QStringConverter::Flag::Stateless);
+    qsizetype runStart = 0;
     for (qsizetype i = 0; i < AData.size();) {
         const int length = Utf8Length(AData, i);
         if (length > 0) {
-            text += QString::fromUtf8(AData.constData() + i, length);
             i += length;
             continue;
         }
+        text += QString::fromUtf8(AData.constData() + runStart, i - runStart);
         const QByteArray stray = AData.mid(i, 1);
         const QString c = western.isValid() ? QString(western.decode(stray)) : QString();
         text += c.size() == 1 && c.at(0) != QChar::ReplacementCharacter ? c
                                                                          : QString::fromLatin1(stray);
-        ++i;
+        runStart = ++i;
     }
+    text += QString::fromUtf8(AData.constData() + runStart, AData.size() - runStart);
     return text;
 }
 
@@ -141,22 +143,35 @@ bool SectionHeader(const QByteArray &ALine, int *AiLocaleId)
     return true;
 }
 
+bool DecodeWith(QStringDecoder &ADecoder, const QByteArray &AData, QString *AsText)
+{
+    if (!ADecoder.isValid()) {
+        *AsText = QString::fromLatin1(AData);
+        return false;
+    }
+    *AsText = ADecoder.decode(AData);
+    return !ADecoder.hasError() && !AsText->contains(QChar::ReplacementCharacter);
+}
+
 // Each section's lines in its locale's code page. Lines are cut at LF bytes, which no byte of
 // these code pages uses inside a character.
 TLanguageLines DecodeBySection(const QByteArray &AData)
 {
     TLanguageLines result;
     QByteArray codePage = LocaleCodePage(0);
+    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
     int lineNo = 0;
     for (QByteArray raw : AData.split('\n')) {
         ++lineNo;
         if (raw.endsWith('\r'))
             raw.chop(1);
         int id = 0;
-        if (SectionHeader(raw, &id))
+        if (SectionHeader(raw, &id) && LocaleCodePage(id) != codePage) {
             codePage = LocaleCodePage(id);
+            decoder = QStringDecoder(codePage.constData(), QStringConverter::Flag::Stateless);
+        }
         QString line;
-        if (!DecodeAnsiText(raw, codePage, &line) && result.sLoss.isEmpty())
+        if (!DecodeWith(decoder, raw, &line) && result.sLoss.isEmpty())
             result.sLoss = QStringLiteral("line %1 is not %2 text").arg(lineNo).arg(
                 QString::fromLatin1(codePage));
         result.Lines << line;
@@ -165,17 +180,6 @@ TLanguageLines DecodeBySection(const QByteArray &AData)
 }
 
 } // namespace
-
-bool DecodeAnsiText(const QByteArray &AData, const QByteArray &AsCodePage, QString *AsText)
-{
-    QStringDecoder decoder(AsCodePage.constData(), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) {
-        *AsText = QString::fromLatin1(AData);
-        return false;
-    }
-    *AsText = decoder.decode(AData);
-    return !decoder.hasError() && !AsText->contains(QChar::ReplacementCharacter);
-}
 
 TLanguageLines DecodeLanguageFile(const QByteArray &AData)
 {

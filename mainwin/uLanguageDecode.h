@@ -18,9 +18,6 @@ struct TLanguageLines
 };
 
 // The file's lines without line ends; sections without mark are read in their locale's code
-// page (LocaleCodePage), every other encoding as a whole.
+// page (LocaleCodePage) through Qt's converters. A code page no converter here knows is read as
+// Latin-1 and reported in sLoss, as is a byte that is no character of its code page.
 TLanguageLines DecodeLanguageFile(const QByteArray &AData);
-
-// Bytes in a named code page through Qt's converters; false with the text read as Latin-1 when
-// no converter here knows the name or a byte is not a character of that code page.
-bool DecodeAnsiText(const QByteArray &AData, const QByteArray &AsCodePage, QString *AsText);
