@@ -104,8 +104,9 @@ QString DecodeUtf8Lenient(const QByteArray &AData)
         text += QString::fromUtf8(AData.constData() + runStart, i - runStart);
         const QByteArray stray = AData.mid(i, 1);
         const QString c = western.isValid() ? QString(western.decode(stray)) : QString();
-        text += c.size() == 1 && c.at(0) != QChar::ReplacementCharacter ? c
-                                                                         : QString::fromLatin1(stray);
+        text += c.size() == 1 && c.at(0) != QChar::ReplacementCharacter
+                    ? c
+                    : QString::fromLatin1(stray);
         runStart = ++i;
     }
     text += QString::fromUtf8(AData.constData() + runStart, AData.size() - runStart);
@@ -172,8 +173,9 @@ TLanguageLines DecodeBySection(const QByteArray &AData)
         }
         QString line;
         if (!DecodeWith(decoder, raw, &line) && result.sLoss.isEmpty())
-            result.sLoss = QStringLiteral("line %1 is not %2 text").arg(lineNo).arg(
-                QString::fromLatin1(codePage));
+            result.sLoss = QStringLiteral("line %1 is not %2 text")
+                               .arg(lineNo)
+                               .arg(QString::fromLatin1(codePage));
         result.Lines << line;
     }
     return result;

@@ -120,8 +120,10 @@ void TLanguageRes::AddMissingTranslations()
         const QString key = QString::fromLatin1(entry.sKey);
         if (lang.Dict.Contains(key))
             continue;
-        lang.Dict.Set(key, key == CTranslatorKey ? LanguageName(lang)
-                                                 : QString::fromUtf8(entry.sEnglish));
+        // Chinese has its built-in texts: a key added since the file was written does not
+        // show English in the middle of a Chinese window.
+        const char *text = lang.iLocaleId == CLocaleChinese ? entry.sChinese : entry.sEnglish;
+        lang.Dict.Set(key, key == CTranslatorKey ? LanguageName(lang) : QString::fromUtf8(text));
     }
 }
 

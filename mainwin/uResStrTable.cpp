@@ -6,6 +6,8 @@
 #include "mainwin/uGridResStr.h"
 #include "mainwin/uResStrings.h"
 #include "model/uDevice.h"
+#include "plugins/linkwell/uLinkwellResStr.h"
+#include "plugins/skylift/uSkyliftResStr.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpSvr.h"
 
@@ -83,6 +85,43 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resFwUpPortDenied, "端口 %1 仅限特权程序使用。请对 Vanta 执行 \"setcap cap_net_bind_service=+ep\"，或以 root 身份运行 Vanta。"),
         VANTA_ROW(resFwUpPortFailed, "无法打开端口 %1：%2"),
         VANTA_ROW(resFwUpNoAddress, "没有本机 IPv4 地址：升级服务器在所有地址上监听"),
+        VANTA_ROW(resCptEthFwUp, "以太网固件升级"),
+        VANTA_ROW(resCptLvWeb, "打开网页"),
+        VANTA_ROW(resCptLvDevOper, "操作"),
+        VANTA_ROW(resCptFindDevice, "查找设备 ..."),
+        VANTA_ROW(resCptSearchSettings, "设置搜索参数"),
+        VANTA_ROW(resCptSearchWord, "搜索字"),
+        VANTA_ROW(resCptSearchPort, "端口号"),
+        VANTA_ROW(resCptSerialSettings, "设置串口参数"),
+        VANTA_ROW(resCptSerialPort, "串口号"),
+        VANTA_ROW(resCptSerialBaud, "波特率"),
+        VANTA_ROW(resCptSerialParity, "校验位"),
+        VANTA_ROW(resCptSerialByteSize, "数据位"),
+        VANTA_ROW(resCptSerialStopBits, "停止位"),
+        VANTA_ROW(resCptSerialFc, "流控"),
+        VANTA_ROW(resCptInspector, "属性"),
+        VANTA_ROW(resCptStopImport, "停止"),
+        VANTA_ROW(resCptWifiFwUp, "Wi-Fi 固件升级"),
+        VANTA_ROW(resCptSkyChooseFile, "选择固件："),
+        VANTA_ROW(resCptSkyChooseTitle, "选择固件"),
+        VANTA_ROW(resSkyNote1, " 注意：请在搜索到设备后30秒内进行下列操作，否则，"),
+        VANTA_ROW(resSkyNote2, " 请关闭窗口，重新搜索设备！"),
+        VANTA_ROW(resSkyStep1, " 1. 选择固件路径"),
+        VANTA_ROW(resSkyStep2, " 2. 点击【开始升级】按钮"),
+        VANTA_ROW(resSkyUpSuccess, "升级成功"),
+        VANTA_ROW(resSkyUpFailure, "升级失败"),
+        VANTA_ROW(resSkyTimeout, "超时，请重新搜索设备升级！"),
+        VANTA_ROW(resSkyPlsWait, "请耐心等待。。。"),
+        VANTA_ROW(resSkyStartUp, "开始升级"),
+        VANTA_ROW(resCptLinkwell, "配网"),
+        VANTA_ROW(resCptLwSearch, "搜索"),
+        VANTA_ROW(resCptLwSearchRouters, "搜索路由器"),
+        VANTA_ROW(resCptLwModeGroup, "选择操作模式"),
+        VANTA_ROW(resCptLwMode, "操作模式："),
+        VANTA_ROW(resCptLwNoKey, "[未加密]"),
+        VANTA_ROW(resCptLwShowKey, "显示密码"),
+        VANTA_ROW(resCptLwSend, "发送"),
+        VANTA_ROW(resCptLwRestart, "重启"),
     };
     // clang-format on
     return table;

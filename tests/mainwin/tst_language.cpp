@@ -254,29 +254,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         // One key short, so that the end of the run rewrites the file.
-        const QString builtIn =
-            BuiltInText().remove(QStringLiteral("resCptClear=\"清空\"\r\n"));
+        const QString builtIn = BuiltInText().remove(QStringLiteral("resCptClear=\"清空\"\r\n"));
         QStringEncoder le(QStringConverter::Utf16LE);
         QStringEncoder be(QStringConverter::Utf16BE);
-        QTest::newRow("UTF-16LE without mark") << QByteArray(le.encode(builtIn)) << 2052
-                                               << "resCptActionEntm" << "退出配置状态";
-        QTest::newRow("UTF-16BE without mark") << QByteArray(be.encode(builtIn)) << 2052
-                                               << "resUartEffectDevsHint"
-                                               << "下列参数修改后,需重启才能生效。";
+        QTest::newRow("UTF-16LE without mark")
+            << QByteArray(le.encode(builtIn)) << 2052 << "resCptActionEntm"
+            << "退出配置状态";
+        QTest::newRow("UTF-16BE without mark")
+            << QByteArray(be.encode(builtIn)) << 2052 << "resUartEffectDevsHint"
+            << "下列参数修改后,需重启才能生效。";
         QTest::newRow("UTF-8 with a stray Latin-1 byte")
-            << builtIn.toUtf8() + "[1031]\r\nresCptActionUseUdp=\"\xDC" "ber UDP\"\r\n" << 1031
-            << "resCptActionUseUdp" << "Über UDP";
+            << builtIn.toUtf8() + "[1031]\r\nresCptActionUseUdp=\"\xDC"
+                                  "ber UDP\"\r\n"
+            << 1031 << "resCptActionUseUdp"
+            << "Über UDP";
         QTest::newRow("UTF-8, Chinese beside the stray byte")
-            << builtIn.toUtf8() + "[1031]\r\nresCptActionUseUdp=\"\xDC" "ber UDP\"\r\n" << 2052
-            << "resCptcxLabelLoIp" << "本机 IP";
+            << builtIn.toUtf8() + "[1031]\r\nresCptActionUseUdp=\"\xDC"
+                                  "ber UDP\"\r\n"
+            << 2052 << "resCptcxLabelLoIp"
+            << "本机 IP";
         QTest::newRow("Czech in cp1250")
-            << "[1029]\r\nresCptLvDevSel=\"" + Encode(QStringLiteral("Výběr řádku"), "windows-1250")
-                   + "\"\r\n"
-            << 1029 << "resCptLvDevSel" << "Výběr řádku";
+            << "[1029]\r\nresCptLvDevSel=\"" +
+                   Encode(QStringLiteral("Výběr řádku"), "windows-1250") + "\"\r\n"
+            << 1029 << "resCptLvDevSel"
+            << "Výběr řádku";
         QTest::newRow("Greek in cp1253")
-            << "[1032]\r\nresCptLvDevSel=\"" + Encode(QStringLiteral("Επιλογή"), "windows-1253")
-                   + "\"\r\n"
-            << 1032 << "resCptLvDevSel" << "Επιλογή";
+            << "[1032]\r\nresCptLvDevSel=\"" + Encode(QStringLiteral("Επιλογή"), "windows-1253") +
+                   "\"\r\n"
+            << 1032 << "resCptLvDevSel"
+            << "Επιλογή";
     }
     void fileSurvivesARun()
     {
@@ -313,13 +319,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no section") << QByteArray("just notes\r\nno=\"section\"\r\n")
-                                    << "no section";
+        QTest::newRow("no section")
+            << QByteArray("just notes\r\nno=\"section\"\r\n") << "no section";
         QTest::newRow("empty") << QByteArray() << "no section";
         QTest::newRow("bytes that are no GBK text")
             << QByteArray("[2052]\r\nresCptLvDevSel=\"\xD6\x20\xD6\"\r\n") << "line 2 is not GBK";
-        QTest::newRow("UTF-16 cut in a character")
-            << QByteArray("\xFF\xFE[\x00" "2\x00]\x00\x0D", 9) << "not well-formed UTF-16";
+        QTest::newRow("UTF-16 cut in a character") << QByteArray("\xFF\xFE[\x00"
+                                                                 "2\x00]\x00\x0D",
+                                                                 9)
+                                                   << "not well-formed UTF-16";
     }
     void unreadableFileIsNotReplaced()
     {
@@ -354,18 +362,17 @@ private Q_SLOTS:
     // gains only the keys it lacks.
     void translatorsEditsSurviveTheEnd()
     {
-        const QString original = QStringLiteral(
-            "; Deutsche Texte, bitte UTF-16 speichern\r\n"
-            "[1031]\r\n"
-            "; Stand 3. März\r\n"
-            "resCptActionUseUdp=\"Über UDP\"\r\n"
-            "\r\n"
-            "[Custom Resource Strings]\r\n"
-            "resCptActionUseUdp=\"By UDP\"\r\n"
-            "[Tools]\r\n"
-            "Editor=notepad\r\n"
-            "[custom resource strings]\r\n"
-            "resCptClear=\"Clear\"\r\n");
+        const QString original = QStringLiteral("; Deutsche Texte, bitte UTF-16 speichern\r\n"
+                                                "[1031]\r\n"
+                                                "; Stand 3. März\r\n"
+                                                "resCptActionUseUdp=\"Über UDP\"\r\n"
+                                                "\r\n"
+                                                "[Custom Resource Strings]\r\n"
+                                                "resCptActionUseUdp=\"By UDP\"\r\n"
+                                                "[Tools]\r\n"
+                                                "Editor=notepad\r\n"
+                                                "[custom resource strings]\r\n"
+                                                "resCptClear=\"Clear\"\r\n");
         WriteAll(LangFile(), Utf16File(original));
         TLanguageRes loc(LangFile());
         loc.LoadLanguages();
@@ -382,9 +389,9 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(LangFile() + QStringLiteral(".bak")), Utf16File(edited));
         const QString text = DecodeText(ReadAll(LangFile()), QByteArray());
         QVERIFY2(text.startsWith(QStringLiteral("; Deutsche Texte, bitte UTF-16 speichern\r\n"
-                                                 "[1031]\r\n; Stand 3. März\r\n"
-                                                 "resCptActionUseUdp=\"Per UDP\"\r\n"
-                                                 "resCptClear=\"Leeren\"\r\n")),
+                                                "[1031]\r\n; Stand 3. März\r\n"
+                                                "resCptActionUseUdp=\"Per UDP\"\r\n"
+                                                "resCptClear=\"Leeren\"\r\n")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("[Tools]\r\nEditor=notepad\r\n")));
         QCOMPARE(text.count(QStringLiteral("[Custom Resource Strings]")), 1);
@@ -438,8 +445,8 @@ private Q_SLOTS:
                                   << QLocale(QLocale::Thai, QLocale::Thailand);
         QTest::newRow("932 Japanese") << 1041 << QByteArray("Shift_JIS") << "日本語の選択"
                                       << QLocale(QLocale::Japanese, QLocale::Japan);
-        QTest::newRow("936 Chinese") << 2052 << QByteArray("GBK") << "开关选中"
-                                     << QLocale(QLocale::Chinese, QLocale::China);
+        QTest::newRow("936 Chinese")
+            << 2052 << QByteArray("GBK") << "开关选中" << QLocale(QLocale::Chinese, QLocale::China);
         // 똠 exists in code page 949 only, not in EUC-KR.
         QTest::newRow("949 Korean") << 1042 << QByteArray("windows-949") << "한국어 똠"
                                     << QLocale(QLocale::Korean, QLocale::SouthKorea);
@@ -451,10 +458,9 @@ private Q_SLOTS:
                                         << QLocale(QLocale::Hungarian, QLocale::Hungary);
         QTest::newRow("1251 Ukrainian") << 1058 << QByteArray("windows-1251") << "Вибір ї"
                                         << QLocale(QLocale::Ukrainian, QLocale::Ukraine);
-        QTest::newRow("1251 Serbian Cyrillic") << 10266 << QByteArray("windows-1251") << "Избор ђ"
-                                               << QLocale(QLocale::Serbian,
-                                                          QLocale::CyrillicScript,
-                                                          QLocale::Serbia);
+        QTest::newRow("1251 Serbian Cyrillic")
+            << 10266 << QByteArray("windows-1251") << "Избор ђ"
+            << QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia);
         QTest::newRow("1252 French") << 1036 << QByteArray("windows-1252") << "Sélection œ €"
                                      << QLocale(QLocale::French, QLocale::France);
         QTest::newRow("1253 Greek") << 1032 << QByteArray("windows-1253") << "Επιλογή"
@@ -486,9 +492,9 @@ private Q_SLOTS:
         QCOMPARE(file.Languages.at(0).Dict.Value(QStringLiteral("resCptLvDevSel")), text);
 
         const QLocale named(system.language(), system.script(), system.territory());
-        QCOMPARE(LocaleDisplayName(locale),
-                 QStringLiteral("%1 (%2)").arg(named.nativeLanguageName(),
-                                               named.nativeTerritoryName()));
+        QCOMPARE(
+            LocaleDisplayName(locale),
+            QStringLiteral("%1 (%2)").arg(named.nativeLanguageName(), named.nativeTerritoryName()));
         QCOMPARE(LocaleIdOf(system), locale);
     }
 
