@@ -254,7 +254,7 @@ void TFrmSkylift::ShowProgress(qint64 AiSent, qint64 AiSize)
 void TFrmSkylift::UpgradeSucceeded()
 {
     pbDownload->setValue(100);
-    AddLog(PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功")), TLogColour::Success);
+    AddLog(PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功!")), TLogColour::Success);
     SendToHost(CNotifyKindLog, PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功")));
     QTimer::singleShot(CCloseAfterSuccessMs, this, [this] {
         if (isVisible())
