@@ -173,9 +173,14 @@ TLanguageLines DecodeBySection(const QByteArray &AData)
         }
         QString line;
         if (!DecodeWith(decoder, raw, &line) && result.sLoss.isEmpty())
-            result.sLoss = QStringLiteral("line %1 is not %2 text")
-                               .arg(lineNo)
-                               .arg(QString::fromLatin1(codePage));
+            result.sLoss =
+                decoder.isValid()
+                    ? QStringLiteral("line %1 is not %2 text")
+                          .arg(lineNo)
+                          .arg(QString::fromLatin1(codePage))
+                    : QStringLiteral("no converter here reads %1 (line %2 read as Latin-1)")
+                          .arg(QString::fromLatin1(codePage))
+                          .arg(lineNo);
         result.Lines << line;
     }
     return result;

@@ -271,8 +271,7 @@ QString LocaleDisplayName(int AiLocaleId)
     // table does not list would get a wrong territory, so it shows the language alone.
     if (AiLocaleId != p->iDefaultId || locale.language() != p->Language)
         return language;
-    return QStringLiteral("%1 (%2)").arg(language,
-                                         NativeTerritoryName(locale, locale.territory()));
+    return QStringLiteral("%1 (%2)").arg(language, NativeTerritoryName(locale, locale.territory()));
 }
 
 int LocaleAnsiCodePage(int AiLocaleId)
