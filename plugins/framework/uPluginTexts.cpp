@@ -19,6 +19,11 @@ void SetPluginTexts(const QHash<QString, QString> &ATexts)
     Texts().bSet = true;
 }
 
+void ClearPluginTexts()
+{
+    Texts() = TTexts();
+}
+
 bool PluginTextsSet()
 {
     return Texts().bSet;

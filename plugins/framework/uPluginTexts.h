@@ -11,6 +11,8 @@
 
 // Replaces every translation; an empty table means the built-in English texts.
 VANTAPLUGIN_EXPORT void SetPluginTexts(const QHash<QString, QString> &ATexts);
+// Back to the design texts, as before any host handed over a language (the host is gone).
+VANTAPLUGIN_EXPORT void ClearPluginTexts();
 // Whether a host has handed over its language.
 VANTAPLUGIN_EXPORT bool PluginTextsSet();
 // The translation of ARes, or its built-in English text. Until a host hands over a language
