@@ -433,6 +433,24 @@ private Q_SLOTS:
                  QStringLiteral("清空"));
     }
 
+    // A Chinese file from an older version: keys added since show their built-in Chinese, not
+    // English in the middle of a Chinese window, and reach the file in Chinese.
+    void olderChineseFileGainsChineseTexts()
+    {
+        WriteAll(LangFile(), Utf16File(QStringLiteral("[2052]\r\nresCptClear=\"清空\"\r\n")));
+        {
+            TLanguageRes loc(LangFile());
+            loc.LoadLanguages();
+            loc.SelectLanguageByLocale(2052);
+            QCOMPARE(GetResStr(resCptEthFwUp), QStringLiteral("以太网固件升级"));
+            QCOMPARE(GetResStr(resCptClear), QStringLiteral("清空"));
+            QString error;
+            QVERIFY2(loc.SaveLanguages(&error), qPrintable(error));
+        }
+        QCOMPARE(TextOnDisk(LangFile(), 2052, QStringLiteral("resFwUpNoAddress")),
+                 QStringLiteral("没有本机 IPv4 地址：升级服务器在所有地址上监听"));
+    }
+
     // Each Windows ANSI code page: a section without mark in its locale's code page reads back
     // right, the locale has its language's name, and a system of that language finds it.
     void everyAnsiCodePage_data()
