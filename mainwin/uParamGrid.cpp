@@ -686,10 +686,14 @@ void TParamGrid::RetranslateCaptions()
             continue;
         const QString &sWord = order->sCmdWord();
         QStringList captions;
+        QStringList hints{QStringLiteral("AT+") + sWord};
         const TOdrParams &params = order->Params();
-        for (int i = 0; i < params.Count(); ++i)
+        for (int i = 0; i < params.Count(); ++i) {
             captions.append(CellCaption(sWord, params.GetItem(i)));
+            hints.append(captions.last() + QStringLiteral(": ") + params.GetItem(i)->sParamHint());
+        }
         row->setText(0, captions.join(QStringLiteral(" , ")));
+        row->setToolTip(0, hints.join(QLatin1Char('\n')));
         // Cells not made yet take their captions when they are made.
         if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
             for (TGridCell *cell : values->Cells())
