@@ -1,5 +1,7 @@
 #include "mainwin/uFrmView.h"
 
+#include "mainwin/uResStrings.h"
+
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -109,7 +111,7 @@ QString DisplayText(const QMetaProperty &AProp, const QVariant &AValue)
 TfrmView::TfrmView(QWidget *ARoot) : QWidget(nullptr), FRoot(ARoot)
 {
     setObjectName(QStringLiteral("frmView"));
-    setWindowTitle(QStringLiteral("属性"));
+    setWindowTitle(GetResStr(resCptInspector));
     resize(479, 525);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);

@@ -278,3 +278,10 @@ void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     setPalette(AStyle == TValueStyle::Default ? QPalette() : ValueStylePalette(AStyle, base));
 }
+
+void TGridCell::SetCaption(const QString &AsCaption)
+{
+    FsCaption = AsCaption;
+    if (auto *label = findChild<QLabel *>(QStringLiteral("lblCaption")))
+        label->setText(AsCaption);
+}

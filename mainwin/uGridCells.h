@@ -37,6 +37,8 @@ public:
 
     TOdrParam *Param() const { return FParam; }
     const QString &Caption() const { return FsCaption; }
+    // A new caption (the interface language changed); the label follows when it is shown.
+    void SetCaption(const QString &AsCaption);
     TCellKind Kind() const { return FKind; }
     // The cell's value as text; empty when nothing is chosen or typed.
     QString Value() const;

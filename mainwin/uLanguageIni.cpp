@@ -1,26 +1,15 @@
 #include "mainwin/uLanguageIni.h"
 
-#include "mainwin/uLocaleIds.h"
+#include "mainwin/uLanguageDecode.h"
 #include "mainwin/uResStrTable.h"
-#include "mainwin/uTextDecode.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace {
-
-void Add(TLanguageFile &AFile, const QString &AsSection, TLanguageDict &&ADict)
-{
-    bool isNumber = false;
-    const int id = AsSection.toInt(&isNumber);
-    if (isNumber && id > 0)
-        AFile.Languages.push_back(TLanguage{id, std::move(ADict)});
-    else if (AsSection.compare(CResGroupName, Qt::CaseInsensitive) == 0)
-        AFile.Group = std::move(ADict);
-    else
-        AFile.Others.push_back(TLanguageSection{AsSection, std::move(ADict)});
-}
 
 bool IsHeader(const QString &AsLine, QString *AsName)
 {
@@ -29,6 +18,24 @@ bool IsHeader(const QString &AsLine, QString *AsName)
         return false;
     *AsName = line.mid(1, line.size() - 2).trimmed();
     return true;
+}
+
+int LocaleIdOfSection(const QString &AsName)
+{
+    bool isNumber = false;
+    const int id = AsName.toInt(&isNumber);
+    return isNumber && id > 0 ? id : 0;
+}
+
+// The name a section is written under, so "[ 2052 ]" and "[custom resource strings]" meet
+// their twins.
+QString CanonicalName(const QString &AsName)
+{
+    if (const int id = LocaleIdOfSection(AsName))
+        return QString::number(id);
+    if (AsName.compare(CResGroupName, Qt::CaseInsensitive) == 0)
+        return CResGroupName;
+    return AsName;
 }
 
 QString Unescape(QString AsText)
@@ -43,24 +50,65 @@ QString Escape(QString AsText)
     return AsText.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
 }
 
-void AddKeyLine(TLanguageDict &ADict, const QString &AsLine)
+// Key and text of a line key="text"; false for blank lines, comments and anything else.
+bool SplitKeyLine(const QString &AsLine, QString *AsKey, QString *AsText)
 {
     const QString line = AsLine.trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-        return;
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        return false;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0)
-        return;
-    const QString key = line.left(eq).trimmed();
+        return false;
+    *AsKey = line.left(eq).trimmed();
     QString value = line.mid(eq + 1).trimmed();
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
-    if (!key.isEmpty() && !ADict.Contains(key))
-        ADict.Set(key, Unescape(value));
+    *AsText = Unescape(value);
+    return !AsKey->isEmpty();
 }
 
-TLanguageFile Parse(const QStringList &ALines)
+// TLanguageDict or const TLanguageDict, as the file is.
+template <typename File>
+auto FindSection(File &AFile, const QString &AsName) -> decltype(&AFile.Group)
 {
+    if (const int id = LocaleIdOfSection(AsName)) {
+        for (auto &lang : AFile.Languages)
+            if (lang.iLocaleId == id)
+                return &lang.Dict;
+        return nullptr;
+    }
+    if (AsName == CResGroupName)
+        return AFile.SectionOrder.contains(CResGroupName) ? &AFile.Group : nullptr;
+    for (auto &other : AFile.Others)
+        if (other.sName == AsName)
+            return &other.Dict;
+    return nullptr;
+}
+
+// A section read twice (two "[Custom Resource Strings]", say) becomes one: nothing of the
+// second is dropped.
+void Add(TLanguageFile &AFile, const QString &AsName, TLanguageDict &&ADict)
+{
+    const QString name = CanonicalName(AsName);
+    if (TLanguageDict *existing = FindSection(AFile, name)) {
+        existing->Append(ADict);
+        return;
+    }
+    AFile.SectionOrder << name;
+    ++AFile.iSections;
+    if (const int id = LocaleIdOfSection(name))
+        AFile.Languages.push_back(TLanguage{id, std::move(ADict)});
+    else if (name == CResGroupName)
+        AFile.Group = std::move(ADict);
+    else
+        AFile.Others.push_back(TLanguageSection{name, std::move(ADict)});
+}
+
+TLanguageFile Parse(QStringList ALines)
+{
+    // Every line we write ends with a line break: the empty piece after the last is no line.
+    if (!ALines.isEmpty() && ALines.last().isEmpty())
+        ALines.removeLast();
     TLanguageFile file;
     QString section;
     TLanguageDict dict;
@@ -74,7 +122,9 @@ TLanguageFile Parse(const QStringList &ALines)
             dict = TLanguageDict();
             inSection = true;
         } else if (inSection) {
-            AddKeyLine(dict, line);
+            dict.AddFileLine(line);
+        } else {
+            file.Preamble << line;
         }
     }
     if (inSection)
@@ -82,65 +132,119 @@ TLanguageFile Parse(const QStringList &ALines)
     return file;
 }
 
-// No byte-order mark and not UTF-8: each section's lines in its locale's code page. Lines are
-// cut at LF bytes, which no byte of these code pages uses inside a character.
-QStringList DecodeBySection(const QByteArray &AData)
-{
-    QStringList lines;
-    QByteArray codePage = LocaleCodePage(0);
-    for (QByteArray raw : AData.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        QString name;
-        if (IsHeader(QString::fromLatin1(raw), &name)) {
-            bool isNumber = false;
-            const int id = name.toInt(&isNumber);
-            codePage = LocaleCodePage(isNumber ? id : 0);
-            lines << QString::fromLatin1(raw);
-            continue;
-        }
-        lines << DecodeCodePage(raw, codePage);
-    }
-    return lines;
-}
-
 void WriteSection(QString &AOut, const QString &AsName, const TLanguageDict &ADict)
 {
     AOut += QLatin1Char('[') + AsName + QStringLiteral("]\r\n");
-    for (const QString &key : ADict.Keys())
-        AOut += key + QStringLiteral("=\"") + Escape(ADict.Value(key)) + QStringLiteral("\"\r\n");
-    AOut += QStringLiteral("\r\n");
+    const QStringList lines = ADict.FileLines();
+    for (const QString &line : lines)
+        AOut += line + QStringLiteral("\r\n");
+    if (lines.isEmpty() || !lines.last().trimmed().isEmpty())
+        AOut += QStringLiteral("\r\n");
 }
 
 } // namespace
 
 void TLanguageDict::Set(const QString &AsKey, const QString &AsText)
 {
-    if (!FTexts.contains(AsKey))
-        FKeys << AsKey;
+    if (FTexts.contains(AsKey)) {
+        if (FTexts.value(AsKey) == AsText)
+            return;
+        FTexts.insert(AsKey, AsText);
+        for (TLine &line : FLines)
+            if (line.sKey == AsKey)
+                line.bRaw = false;
+        return;
+    }
+    FKeys << AsKey;
     FTexts.insert(AsKey, AsText);
+    auto at = FLines.end();
+    while (at != FLines.begin() && std::prev(at)->sKey.isEmpty() &&
+           std::prev(at)->sRaw.trimmed().isEmpty())
+        --at;
+    FLines.insert(at, TLine{AsKey, QString(), false});
+}
+
+void TLanguageDict::AddFileLine(const QString &AsLine)
+{
+    QString key;
+    QString text;
+    if (!SplitKeyLine(AsLine, &key, &text) || FTexts.contains(key)) {
+        // A second line of the same key is not read, but it stays in the file.
+        FLines.push_back(TLine{QString(), AsLine, true});
+        return;
+    }
+    FKeys << key;
+    FTexts.insert(key, text);
+    FLines.push_back(TLine{key, AsLine, true});
+}
+
+void TLanguageDict::Append(const TLanguageDict &AOther)
+{
+    const QStringList lines = AOther.FileLines();
+    for (const QString &line : lines)
+        AddFileLine(line);
+}
+
+void TLanguageDict::AddMissing(const TLanguageDict &AOther)
+{
+    for (const QString &key : AOther.Keys())
+        if (!Contains(key))
+            Set(key, AOther.Value(key));
+}
+
+QStringList TLanguageDict::FileLines() const
+{
+    QStringList lines;
+    for (const TLine &line : FLines)
+        lines << (line.bRaw ? line.sRaw
+                            : line.sKey + QStringLiteral("=\"") + Escape(FTexts.value(line.sKey)) +
+                                  QLatin1Char('"'));
+    return lines;
 }
 
 TLanguageFile TLanguageFile::FromBytes(const QByteArray &AData)
 {
-    // A file typed without mark in a UTF-8 editor is not in any legacy code page; a real GBK
-    // text is practically never valid UTF-8, so this test does not take GBK files away.
-    const TeTextEncoding enc = DetectTextEncoding(AData);
-    if (enc == TeTextEncoding::teLegacy)
-        return Parse(DecodeBySection(AData));
-    return Parse(DecodeText(AData, QByteArray()).split(QLatin1Char('\n')));
+    TLanguageLines lines = DecodeLanguageFile(AData);
+    TLanguageFile file = Parse(std::move(lines.Lines));
+    if (!lines.sLoss.isEmpty())
+        file.sKeepReason = lines.sLoss;
+    else if (file.iSections == 0)
+        file.sKeepReason = QStringLiteral("it has no section");
+    return file;
 }
 
 QByteArray TLanguageFile::ToBytes() const
 {
     QString text;
+    for (const QString &line : Preamble)
+        text += line + QStringLiteral("\r\n");
+    QStringList written;
+    auto write = [&text, &written](const QString &AsName, const TLanguageDict &ADict) {
+        if (written.contains(AsName))
+            return;
+        written << AsName;
+        WriteSection(text, AsName, ADict);
+    };
+    for (const QString &name : SectionOrder)
+        if (const TLanguageDict *dict = FindSection(*this, name))
+            write(name, *dict);
     for (const TLanguage &lang : Languages)
-        WriteSection(text, QString::number(lang.iLocaleId), lang.Dict);
-    WriteSection(text, CResGroupName, Group);
+        write(QString::number(lang.iLocaleId), lang.Dict);
+    if (Group.Count() > 0)
+        write(CResGroupName, Group);
     for (const TLanguageSection &other : Others)
-        WriteSection(text, other.sName, other.Dict);
+        write(other.sName, other.Dict);
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
+}
+
+void TLanguageFile::AddMissing(const TLanguageFile &AOther)
+{
+    for (const TLanguage &theirs : AOther.Languages)
+        for (TLanguage &ours : Languages)
+            if (ours.iLocaleId == theirs.iLocaleId)
+                ours.Dict.AddMissing(theirs.Dict);
+    Group.AddMissing(AOther.Group);
 }
 
 bool TLanguageFile::Load(const QString &AsFileName, TLanguageFile *AFile, QString *AsError)
@@ -150,7 +254,12 @@ bool TLanguageFile::Load(const QString &AsFileName, TLanguageFile *AFile, QStrin
         *AsError = QStringLiteral("%1: %2").arg(AsFileName, file.errorString());
         return false;
     }
-    *AFile = FromBytes(file.readAll());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *AsError = QStringLiteral("%1: %2").arg(AsFileName, file.errorString());
+        return false;
+    }
+    *AFile = FromBytes(data);
     return true;
 }
 
@@ -162,4 +271,31 @@ bool TLanguageFile::Save(const QString &AsFileName, QString *AsError) const
         return false;
     }
     return true;
+}
+
+bool TLanguageFile::MergeInto(const QString &AsFileName, QString *AsError) const
+{
+    if (!QFileInfo::exists(AsFileName))
+        return Save(AsFileName, AsError);
+    TLanguageFile current;
+    if (!Load(AsFileName, &current, AsError))
+        return false;
+    if (!current.sKeepReason.isEmpty()) {
+        *AsError = QStringLiteral("%1 is kept as it is, without the entries added in this run: %2")
+                       .arg(AsFileName, current.sKeepReason);
+        return false;
+    }
+    const QByteArray before = current.ToBytes();
+    current.AddMissing(*this);
+    const QByteArray after = current.ToBytes();
+    if (after == before)
+        return true;
+    const QString backup = AsFileName + QStringLiteral(".bak");
+    QFile::remove(backup);
+    if (!QFile::copy(AsFileName, backup)) {
+        *AsError = QStringLiteral("%1 is not replaced: the previous file cannot be kept as %2")
+                       .arg(AsFileName, backup);
+        return false;
+    }
+    return current.Save(AsFileName, AsError);
 }

@@ -48,10 +48,26 @@ void TLanguageRes::ReadFile()
 {
     TLanguageFile file;
     QString error;
-    if (TLanguageFile::Load(FsFileName, &file, &error))
-        FFile = std::move(file);
-    else
+    if (!TLanguageFile::Load(FsFileName, &file, &error)) {
         FsLastError = error;
+        return;
+    }
+    if (!file.sKeepReason.isEmpty())
+        FsLastError = QStringLiteral("%1: %2; the program will not write it")
+                          .arg(FsFileName, file.sKeepReason);
+    // A file caught half-saved by a translator's editor does not take the languages away.
+    if (file.iSections == 0 && FFile.iSections > 0)
+        return;
+    FFile = std::move(file);
+    CompleteGroup();
+}
+
+void TLanguageRes::CompleteGroup()
+{
+    // A file from an older version, or one without the group, gains the keys added since.
+    for (const TResStrEntry &entry : ResStrTable())
+        if (!FFile.Group.Contains(QString::fromLatin1(entry.sKey)))
+            FFile.Group.Set(QString::fromLatin1(entry.sKey), QString::fromUtf8(entry.sEnglish));
 }
 
 void TLanguageRes::SelectStartLanguage(int AiKeptLocale, const QLocale &ASystem)
@@ -104,8 +120,10 @@ void TLanguageRes::AddMissingTranslations()
         const QString key = QString::fromLatin1(entry.sKey);
         if (lang.Dict.Contains(key))
             continue;
-        lang.Dict.Set(key, key == CTranslatorKey ? LanguageName(lang)
-                                                 : QString::fromUtf8(entry.sEnglish));
+        // Chinese has its built-in texts: a key added since the file was written does not
+        // show English in the middle of a Chinese window.
+        const char *text = lang.iLocaleId == CLocaleChinese ? entry.sChinese : entry.sEnglish;
+        lang.Dict.Set(key, key == CTranslatorKey ? LanguageName(lang) : QString::fromUtf8(text));
     }
 }
 
@@ -153,7 +171,7 @@ QString TLanguageRes::ActiveLanguageHint() const
 
 bool TLanguageRes::SaveLanguages(QString *AsError) const
 {
-    return FFile.Save(FsFileName, AsError);
+    return FFile.MergeInto(FsFileName, AsError);
 }
 
 void TLanguageRes::RegisterListener(ITranslationListener *AListener)

@@ -48,8 +48,8 @@ public:
     // The language button's hint.
     QString ActiveLanguageHint() const;
 
-    // At program end, so entries added since reach the translators. False with a message when
-    // the file cannot be written.
+    // At program end, so entries added since reach the translators: merged into the file as it
+    // is then (TLanguageFile::MergeInto). False with a message when the file is not written.
     bool SaveLanguages(QString *AsError) const;
 
     void RegisterListener(ITranslationListener *AListener);
@@ -64,6 +64,7 @@ Q_SIGNALS:
 
 private:
     void ReadFile();
+    void CompleteGroup();
     void ApplyActive();
 
     QString FsFileName;

@@ -5,6 +5,7 @@
 #include "mainwin/uLanguageRes.h"
 #include "mainwin/uLocaleIds.h"
 #include "mainwin/uMainLang.h"
+#include "plugins/framework/uPluginTexts.h"
 #include "store/uSettings.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@ TMainLanguage::TMainLanguage(QWidget *AWindow, QAction *ALangButton, QMenu *ALan
 TMainLanguage::~TMainLanguage()
 {
     FLocalizer->UnregisterListener(FCaptions.get());
+    ClearPluginTexts();
 }
 
 QString TMainLanguage::LoadLanguages()

@@ -8,6 +8,8 @@ void AddMenuHeader(QMenu *AMenu, const QString &AsCaption)
 {
     QAction *header = AMenu->addSection(AsCaption);
     header->setEnabled(false);
+    // Named, so that a language change finds it.
+    header->setObjectName(AMenu->objectName() + QStringLiteral("_Header"));
 }
 
 QWidgetAction *AddMenuField(QMenu *AMenu, const QString &AsCaption, QWidget *AField)
@@ -16,6 +18,7 @@ QWidgetAction *AddMenuField(QMenu *AMenu, const QString &AsCaption, QWidget *AFi
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 2, 8, 2);
     auto *label = new QLabel(AsCaption, row);
+    label->setObjectName(AField->objectName() + QStringLiteral("_Label"));
     label->setMinimumWidth(48);
     label->setBuddy(AField);
     AField->setParent(row);

@@ -672,3 +672,34 @@ void TParamGrid::LogOk(const QString &AsText)
     if (FLog)
         FLog->AddOk(AsText);
 }
+
+void TParamGrid::RetranslateCaptions()
+{
+    for (const TCatgRow &catg : FDb.QueryCatgs()) {
+        const QString sName = TDmDatabase::GetCatgRowName(catg.sCatgName);
+        if (QTreeWidgetItem *row = GridRowByName(sName))
+            row->setText(0, FCaptionRule(catg.sCatgCaptionEn, catg.sCatgCaption, sName));
+    }
+    for (QTreeWidgetItem *row : CmdRows()) {
+        const TQueryOrder *order = OrderOfRow(row);
+        if (order == nullptr)
+            continue;
+        const QString &sWord = order->sCmdWord();
+        QStringList captions;
+        QStringList hints{QStringLiteral("AT+") + sWord};
+        const TOdrParams &params = order->Params();
+        for (int i = 0; i < params.Count(); ++i) {
+            captions.append(CellCaption(sWord, params.GetItem(i)));
+            hints.append(captions.last() + QStringLiteral(": ") + params.GetItem(i)->sParamHint());
+        }
+        row->setText(0, captions.join(QStringLiteral(" , ")));
+        row->setToolTip(0, hints.join(QLatin1Char('\n')));
+        // Cells not made yet take their captions when they are made.
+        if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
+            for (TGridCell *cell : values->Cells())
+                if (cell->Param() != nullptr)
+                    cell->SetCaption(CellCaption(sWord, cell->Param()));
+    }
+    if (FSend != nullptr && FDev != nullptr)
+        RefreshSelectedDevsRow();
+}

@@ -66,6 +66,9 @@ public:
     // Creates or updates the selected-devices row; shows the quick-action bar exactly while a
     // module is selected. Call on every selection change.
     void RefreshSelectedDevsRow();
+    // Category, command and cell captions again by the caption rule, at a language change:
+    // the rows and their values stay.
+    void RetranslateCaptions();
     // Queues the reads of the visible commands below a category row.
     void QueryCatgParams(QTreeWidgetItem *ARow);
     // The transceiver's query and save events.

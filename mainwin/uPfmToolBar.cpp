@@ -151,3 +151,11 @@ QToolButton *TPfmToolBar::AddPluginButton(QAction *AAction)
     FLayout->addWidget(button);
     return button;
 }
+
+void TPfmToolBar::RetranslateCaptions(QMenu *ADevMenu)
+{
+    const auto built = findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^btnPfm_")),
+                                                   Qt::FindDirectChildrenOnly);
+    if (!built.isEmpty())
+        BuildPfmToolBar(ADevMenu);
+}

@@ -34,6 +34,8 @@ public:
     // Creates the buttons and, in ADevMenu (may be null), the entries that do not exist yet, and
     // captions all of them anew.
     void BuildPfmToolBar(QMenu *ADevMenu);
+    // At a language change: captions anew, once the bar has been built.
+    void RetranslateCaptions(QMenu *ADevMenu);
     // Sends the button's text (its hint) to every selected module.
     void PfmButtonClick(QAbstractButton *ASender);
     // A button for a plug-in's action, after the quick actions; the action keeps its handler.

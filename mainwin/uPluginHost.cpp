@@ -302,3 +302,31 @@ void TPluginHost::Notify(int AId, const TPluginParams &AParams, bool &AFireNext)
         FSend->SendStrToDev(dev, text);
     }
 }
+
+void TPluginHost::RetranslateCaptions()
+{
+    QWidget *owner = FQuickBar ? FQuickBar->window() : qobject_cast<QWidget *>(parent());
+    const auto recaption = [](const QString &AsFolder, const auto &AFind) {
+        const TServiceFolder *folder = PluginRegistry().FindFolder(AsFolder);
+        for (int i = 0; folder != nullptr && i < folder->Count(); ++i) {
+            IService *service = folder->Item(i);
+            TPluginParams result;
+            if (DescribedAction(service, result) == nullptr)
+                continue;
+            if (QAction *item = AFind(service, result))
+                item->setText(ValueOr(result, QStringLiteral("Caption"), service->Name()));
+        }
+    };
+    recaption(CSvcDevPopupMenu, [owner](IService *AService, const TPluginParams &) -> QAction * {
+        return owner ? owner->findChild<QAction *>(
+                           QStringLiteral("miPlugin_%1").arg(AService->Name()))
+                     : nullptr;
+    });
+    recaption(CSvcDevParamToolBar,
+              [owner](IService *AService, const TPluginParams &AResult) -> QAction * {
+                  QString name = ValueOr(AResult, QStringLiteral("Name"), AService->Name());
+                  if (!IsComponentName(name))
+                      name = AService->Name();
+                  return owner ? owner->findChild<QAction *>(name) : nullptr;
+              });
+}

@@ -65,6 +65,10 @@ public:
     // Whether any service is registered under the path (e.g. the serial upgrade).
     static bool HasService(const QString &AsPath);
 
+    // The captions of the device-menu entries and buttons anew, from the plug-ins, which read
+    // them in the language the host handed them (SetPluginTexts).
+    void RetranslateCaptions();
+
     void PluginMenuItemClick(QAction *AItem);
     void PluginToolButtonClick(QAction *AButton);
     // The transceiver's raw-text event: every text a module sent, before it is parsed.

@@ -1,6 +1,8 @@
 #include "plugins/linkwell/uLinkwell.h"
 
 #include "plugins/framework/uNotifyManager.h"
+#include "plugins/framework/uPluginTexts.h"
+#include "plugins/linkwell/uLinkwellResStr.h"
 #include "plugins/wifi/uWifiCommands.h"
 
 #include <QAction>
@@ -67,15 +69,16 @@ TFrmLinkwell::~TFrmLinkwell()
 void TFrmLinkwell::BuildForm()
 {
     setObjectName(QStringLiteral("TFrmLinkwell"));
-    setWindowTitle(QStringLiteral("配网"));
+    setWindowTitle(PluginResStr(resCptLinkwell, QStringLiteral("配网")));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(510, 457);
 
-    auto *search =
-        Named(new QGroupBox(QStringLiteral("搜索"), this), QStringLiteral("cxGroupBox1"));
+    auto *search = Named(new QGroupBox(PluginResStr(resCptLwSearch, QStringLiteral("搜索")), this),
+                         QStringLiteral("cxGroupBox1"));
     search->setFixedWidth(269);
-    auto *searchButton = Named(new QPushButton(QStringLiteral("搜索路由器"), search),
-                               QStringLiteral("cxButtonSearch"));
+    auto *searchButton = Named(
+        new QPushButton(PluginResStr(resCptLwSearchRouters, QStringLiteral("搜索路由器")), search),
+        QStringLiteral("cxButtonSearch"));
     searchButton->setAutoDefault(false);
     connect(searchButton, &QPushButton::clicked, this, &TFrmLinkwell::cxButtonSearchClick);
     cxLv1 = Named(new QTreeWidget(search), QStringLiteral("cxLv1"));
@@ -93,36 +96,40 @@ void TFrmLinkwell::BuildForm()
     searchLayout->addWidget(cxLv1, 1);
 
     auto *mode =
-        Named(new QGroupBox(QStringLiteral("选择操作模式"), this), QStringLiteral("cxGroupBox3"));
+        Named(new QGroupBox(PluginResStr(resCptLwModeGroup, QStringLiteral("选择操作模式")), this),
+              QStringLiteral("cxGroupBox3"));
     cxRadioButtonSTA =
         Named(new QRadioButton(QStringLiteral("STA"), mode), QStringLiteral("cxRadioButtonSTA"));
     cxRadioButtonAPSTA = Named(new QRadioButton(QStringLiteral("APSTA"), mode),
                                QStringLiteral("cxRadioButtonAPSTA"));
     cxRadioButtonSTA->setChecked(true);
     auto *modeLayout = new QHBoxLayout(mode);
-    modeLayout->addWidget(new QLabel(QStringLiteral("操作模式："), mode));
+    modeLayout->addWidget(
+        Named(new QLabel(PluginResStr(resCptLwMode, QStringLiteral("操作模式：")), mode),
+              QStringLiteral("cxLabelMode")));
     modeLayout->addWidget(cxRadioButtonSTA);
     modeLayout->addWidget(cxRadioButtonAPSTA);
     modeLayout->addStretch(1);
 
-    auto *station =
-        Named(new QGroupBox(QStringLiteral("配网"), this), QStringLiteral("cxGroupBox4"));
+    auto *station = Named(new QGroupBox(PluginResStr(resCptLinkwell, QStringLiteral("配网")), this),
+                          QStringLiteral("cxGroupBox4"));
     cxTextEdit1 = Named(new QLineEdit(station), QStringLiteral("cxTextEdit1"));
     cxTextEdit2 = Named(new QLineEdit(station), QStringLiteral("cxTextEdit2"));
     // The key is a secret: hidden while typed, shown only on request.
     cxTextEdit2->setEchoMode(QLineEdit::Password);
-    cxTextEdit2->setPlaceholderText(QStringLiteral("[未加密]"));
+    cxTextEdit2->setPlaceholderText(PluginResStr(resCptLwNoKey, QStringLiteral("[未加密]")));
     QAction *reveal = cxTextEdit2->addAction(RevealIcon(), QLineEdit::TrailingPosition);
     reveal->setObjectName(QStringLiteral("actRevealKey"));
     reveal->setCheckable(true);
-    reveal->setToolTip(QStringLiteral("显示密码"));
+    reveal->setToolTip(PluginResStr(resCptLwShowKey, QStringLiteral("显示密码")));
     connect(reveal, &QAction::toggled, this, [this](bool AbShown) {
         cxTextEdit2->setEchoMode(AbShown ? QLineEdit::Normal : QLineEdit::Password);
     });
-    auto *send =
-        Named(new QPushButton(QStringLiteral("发送"), station), QStringLiteral("cxButton2"));
+    auto *send = Named(new QPushButton(PluginResStr(resCptLwSend, QStringLiteral("发送")), station),
+                       QStringLiteral("cxButton2"));
     auto *restart =
-        Named(new QPushButton(QStringLiteral("重启"), station), QStringLiteral("cxButton1"));
+        Named(new QPushButton(PluginResStr(resCptLwRestart, QStringLiteral("重启")), station),
+              QStringLiteral("cxButton1"));
     send->setAutoDefault(false);
     restart->setAutoDefault(false);
     connect(send, &QPushButton::clicked, this, &TFrmLinkwell::cxButton2Click);
@@ -147,13 +154,40 @@ void TFrmLinkwell::BuildForm()
     layout->addLayout(right, 1);
 }
 
+void TFrmLinkwell::showEvent(QShowEvent *AEvent)
+{
+    // The window is made once; its texts follow the language the host has now.
+    if (PluginTextsSet()) {
+        setWindowTitle(PluginResStr(resCptLinkwell));
+        const std::pair<const char *, const TResStr *> texts[] = {
+            {"cxGroupBox1", &resCptLwSearch},    {"cxButtonSearch", &resCptLwSearchRouters},
+            {"cxGroupBox3", &resCptLwModeGroup}, {"cxLabelMode", &resCptLwMode},
+            {"cxGroupBox4", &resCptLinkwell},    {"cxButton2", &resCptLwSend},
+            {"cxButton1", &resCptLwRestart}};
+        for (const auto &[name, res] : texts) {
+            QObject *part = findChild<QObject *>(QLatin1String(name));
+            if (auto *group = qobject_cast<QGroupBox *>(part))
+                group->setTitle(PluginResStr(*res));
+            else if (auto *button = qobject_cast<QPushButton *>(part))
+                button->setText(PluginResStr(*res));
+            else if (auto *label = qobject_cast<QLabel *>(part))
+                label->setText(PluginResStr(*res));
+        }
+        cxTextEdit2->setPlaceholderText(PluginResStr(resCptLwNoKey));
+        if (auto *reveal = findChild<QAction *>(QStringLiteral("actRevealKey")))
+            reveal->setToolTip(PluginResStr(resCptLwShowKey));
+    }
+    QDialog::showEvent(AEvent);
+}
+
 bool TFrmLinkwell::DoAction(const TPluginParams &AParams, TPluginParams *AResult)
 {
     const TPluginParam *at = AParams.ByName(QStringLiteral("@"));
     if (at != nullptr && at->Value == QLatin1String("GetMessage")) {
         if (AResult != nullptr) {
             AResult->Add(QStringLiteral("@"), QStringLiteral("GetMessage"));
-            AResult->Add(QStringLiteral("Caption"), QStringLiteral("配网"));
+            AResult->Add(QStringLiteral("Caption"),
+                         PluginResStr(resCptLinkwell, QStringLiteral("配网")));
             AResult->Add(QStringLiteral("Name"), QStringLiteral("Linkwell"));
         }
         return true;

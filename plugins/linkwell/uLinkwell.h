@@ -28,6 +28,9 @@ public:
     // One piece of text from the module: collects scan replies and fills the list.
     void ShowParse(const QString &AsStr);
 
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+
 private:
     void BuildForm();
     void cxButtonSearchClick();

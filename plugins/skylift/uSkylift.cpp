@@ -2,6 +2,8 @@
 
 #include "plugins/framework/uNotifyManager.h"
 #include "plugins/framework/uPluginManager.h"
+#include "plugins/framework/uPluginTexts.h"
+#include "plugins/skylift/uSkyliftResStr.h"
 #include "plugins/wifi/uWifiUpgrade.h"
 
 #include <QAction>
@@ -29,7 +31,8 @@ constexpr int CCloseAfterSuccessMs = 1000;
 // A message that never blocks its caller: the window is made while the host starts up.
 void ShowMessage(const QString &AsText)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("固件升级"), AsText);
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")), AsText);
     box->setObjectName(QStringLiteral("SkyliftMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -69,12 +72,12 @@ TFrmSkylift::~TFrmSkylift()
 void TFrmSkylift::BuildForm()
 {
     setObjectName(QStringLiteral("TFrmSkylift"));
-    setWindowTitle(QStringLiteral("固件升级"));
+    setWindowTitle(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(529, 335);
     setMinimumSize(420, 240);
 
-    auto *label = new QLabel(QStringLiteral("选择固件："), this);
+    auto *label = new QLabel(PluginResStr(resCptSkyChooseFile, QStringLiteral("选择固件：")), this);
     Name(label, QStringLiteral("cxLabel1"));
     QFont labelFont(QStringLiteral("Tahoma"));
     labelFont.setPixelSize(16);
@@ -93,7 +96,7 @@ void TFrmSkylift::BuildForm()
     connect(cxButtonEditFile, &QLineEdit::textChanged, this, &TFrmSkylift::FileTextChanged);
     label->setBuddy(cxButtonEditFile);
 
-    cxButtonFwUp = new QPushButton(QStringLiteral("固件升级"), this);
+    cxButtonFwUp = new QPushButton(PluginResStr(resSkyStartUp, QStringLiteral("固件升级")), this);
     Name(cxButtonFwUp, QStringLiteral("cxButtonFwUp"));
     cxButtonFwUp->setMinimumSize(81, 32);
     cxButtonFwUp->setAutoDefault(false);
@@ -160,7 +163,8 @@ bool TFrmSkylift::DoAction(const TPluginParams &AParams, TPluginParams *AResult)
     if (at != nullptr && at->Value == QLatin1String("GetMessage")) {
         if (AResult != nullptr) {
             AResult->Add(QStringLiteral("@"), QStringLiteral("GetMessage"));
-            AResult->Add(QStringLiteral("Caption"), QStringLiteral("固件升级"));
+            AResult->Add(QStringLiteral("Caption"),
+                         PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")));
             AResult->Add(QStringLiteral("Name"), QStringLiteral("FwUp"));
         }
         return true;
@@ -197,16 +201,25 @@ void TFrmSkylift::showEvent(QShowEvent *AEvent)
         return;
     cxButtonFwUp->setEnabled(true);
     pbDownload->setValue(0);
-    AddLog(QStringLiteral(" 注意：请在搜索到设备后30秒内进行下列操作，否则，"),
+    // The window is made once; its texts follow the language the host has now.
+    setWindowTitle(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")));
+    if (auto *label = findChild<QLabel *>(QStringLiteral("cxLabel1")))
+        label->setText(PluginResStr(resCptSkyChooseFile, QStringLiteral("选择固件：")));
+    cxButtonFwUp->setText(PluginResStr(resSkyStartUp, QStringLiteral("固件升级")));
+    AddLog(PluginResStr(resSkyNote1,
+                        QStringLiteral(" 注意：请在搜索到设备后30秒内进行下列操作，否则，")),
            TLogColour::Instruction);
-    AddLog(QStringLiteral(" 请关闭窗口，重新搜索设备！"), TLogColour::Instruction);
-    AddLog(QStringLiteral(" 1. 选择固件路径"), TLogColour::Instruction);
-    AddLog(QStringLiteral(" 2. 点击【固件升级】按钮"), TLogColour::Instruction);
+    AddLog(PluginResStr(resSkyNote2, QStringLiteral(" 请关闭窗口，重新搜索设备！")),
+           TLogColour::Instruction);
+    AddLog(PluginResStr(resSkyStep1, QStringLiteral(" 1. 选择固件路径")), TLogColour::Instruction);
+    AddLog(PluginResStr(resSkyStep2, QStringLiteral(" 2. 点击【固件升级】按钮")),
+           TLogColour::Instruction);
 }
 
 void TFrmSkylift::ChooseFile()
 {
-    auto *dialog = new QFileDialog(this, QStringLiteral("选择固件"));
+    auto *dialog =
+        new QFileDialog(this, PluginResStr(resCptSkyChooseTitle, QStringLiteral("选择固件")));
     dialog->setObjectName(QStringLiteral("RzOpenDialog1"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -232,7 +245,7 @@ void TFrmSkylift::cxButtonFwUpClick()
         return;
     cxButtonFwUp->setEnabled(false);
     pbDownload->setValue(0);
-    AddLog(QStringLiteral("请耐心等待。。。"), TLogColour::Progress);
+    AddLog(PluginResStr(resSkyPlsWait, QStringLiteral("请耐心等待。。。")), TLogColour::Progress);
     QString error;
     if (!FUpgrade->Start(FeedpostPath(), path, ABIP, error))
         ServerFailed(error);
@@ -246,8 +259,9 @@ void TFrmSkylift::ShowProgress(qint64 AiSent, qint64 AiSize)
 void TFrmSkylift::UpgradeSucceeded()
 {
     pbDownload->setValue(100);
-    AddLog(QStringLiteral("升级成功!"), TLogColour::Success);
-    SendToHost(CNotifyKindLog, QStringLiteral("升级成功"), CNotifyLogOk);
+    AddLog(PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功!")), TLogColour::Success);
+    SendToHost(CNotifyKindLog, PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功")),
+               CNotifyLogOk);
     QTimer::singleShot(CCloseAfterSuccessMs, this, [this] {
         if (isVisible())
             accept();
@@ -267,12 +281,13 @@ void TFrmSkylift::ReportFailure(const QString &AsLine, const QString &AsReason)
 
 void TFrmSkylift::UpgradeFailed(const QString &AsReason)
 {
-    ReportFailure(QStringLiteral("升级失败"), AsReason);
+    ReportFailure(PluginResStr(resSkyUpFailure, QStringLiteral("升级失败")), AsReason);
 }
 
 void TFrmSkylift::UpgradeTimedOut()
 {
-    ReportFailure(QStringLiteral("超时，请重新搜索设备升级！"), QString());
+    ReportFailure(PluginResStr(resSkyTimeout, QStringLiteral("超时，请重新搜索设备升级！")),
+                  QString());
 }
 
 void TFrmSkylift::ServerFailed(const QString &AsReason)

@@ -6,6 +6,7 @@
 #include "base/uGlobals.h"
 #include "model/uDevice.h"
 #include "plugins/framework/uNotifyManager.h"
+#include "plugins/framework/uPluginTexts.h"
 
 #include <QAction>
 #include <QDialog>
@@ -132,6 +133,24 @@ private Q_SLOTS:
         QVERIFY(button->font().bold());
         QCOMPARE(rig.Window.findChild<QAction *>(QStringLiteral("ProbeBtn"))->text(),
                  QStringLiteral("Probe bar"));
+    }
+
+    // The host hands its language over; entries and buttons take it at once, and go back to
+    // their design texts when the host is gone.
+    void captionsFollowTheHostsLanguage()
+    {
+        rig.Host.BuildPluginToolBar();
+        auto *linkwell = rig.Window.findChild<QAction *>(QStringLiteral("Linkwell"));
+        QVERIFY(linkwell);
+        SetPluginTexts({{QStringLiteral("resCptLinkwell"), QStringLiteral("WLAN-Einrichtung")}});
+        rig.Host.RetranslateCaptions();
+        QCOMPARE(linkwell->text(), QStringLiteral("WLAN-Einrichtung"));
+        QVERIFY2(MenuCaptions().contains(QStringLiteral("Wi-Fi firmware upgrade")),
+                 qPrintable(MenuCaptions().join(QLatin1Char('|'))));
+        ClearPluginTexts();
+        rig.Host.RetranslateCaptions();
+        QCOMPARE(linkwell->text(), QStringLiteral("配网"));
+        QVERIFY(MenuCaptions().contains(QStringLiteral("固件升级")));
     }
 
     void toolButtonTakesTheShownOrTheOneTickedModule_data()
