@@ -1,6 +1,7 @@
 #include "mainwin/uImportPanel.h"
 
 #include "base/uGlobals.h"
+#include "mainwin/uExImResStr.h"
 #include "mainwin/uGridResStr.h"
 
 #include <QAction>
@@ -103,7 +104,7 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     connect(&FRunner, &TImportRunner::Progress, this, &TImportPanel::ShowProgress);
     connect(&FReader, &TImportFileReader::Progress, this, [this](qint64 AiRead, qint64 AiTotal) {
         cxLabelImportProgress->setText(
-            QStringLiteral("reading %1%").arg(AiTotal > 0 ? AiRead * 100 / AiTotal : 100));
+            GetResStr(resImportReading).arg(AiTotal > 0 ? AiRead * 100 / AiTotal : 100));
     });
     connect(&FReader, &TImportFileReader::Finished, this, &TImportPanel::FileRead);
     FFillTimer = new QTimer(this);
@@ -127,14 +128,13 @@ void TImportPanel::FileTextChanged(const QString &AsText)
     if (name.isEmpty() || !info.isFile() || FRunner.IsRunning())
         return;
     if (info.size() > CAskAboveBytes &&
-        !AskYesNo(QStringLiteral("\"%1\" is %2 MB, much more than a file of commands usually "
-                                 "is. Read it anyway?")
+        !AskYesNo(GetResStr(resImportLargeFile)
                       .arg(name)
                       .arg(double(info.size()) / (1 << 20), 0, 'f', 1)))
         return;
     StopFill();
     ShowLoading(true);
-    cxLabelImportProgress->setText(QStringLiteral("reading 0%"));
+    cxLabelImportProgress->setText(GetResStr(resImportReading).arg(0));
     FReader.Start(name, LegacyCodePage());
 }
 
@@ -148,7 +148,7 @@ void TImportPanel::FileRead(const TImportFileData &AData)
     }
     FFillLines = AData.Lines;
     FiFilled = 0;
-    FsFilled = QStringLiteral("%1 lines (%2)")
+    FsFilled = GetResStr(resImportFileLines)
                    .arg(AData.Lines.size())
                    .arg(QString::fromLatin1(AData.sEncoding));
     cxRichEditImport->clear();
@@ -167,7 +167,7 @@ void TImportPanel::FillSlice()
     FiFilled += count;
     if (FiFilled < FFillLines.size()) {
         cxLabelImportProgress->setText(
-            QStringLiteral("showing %1%").arg(FiFilled * 100 / FFillLines.size()));
+            GetResStr(resImportShowing).arg(FiFilled * 100 / FFillLines.size()));
         FFillTimer->start();
         return;
     }
@@ -226,7 +226,7 @@ bool TImportPanel::LoadFile()
     const TImportTally &tally = FRunner.Tally();
     const QString summary = ImportSummary(tally);
     cxLabelImportProgress->setText(summary);
-    Report(QStringLiteral("Import: ") + summary, !tally.bStopped && tally.iFailed == 0);
+    Report(GetResStr(resImportDone).arg(summary), !tally.bStopped && tally.iFailed == 0);
     return true;
 }
 

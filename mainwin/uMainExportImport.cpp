@@ -2,6 +2,7 @@
 
 #include "log/uRichEditCtrl.h"
 #include "mainwin/uDialogs.h"
+#include "mainwin/uExImResStr.h"
 #include "mainwin/uExportImportCtl.h"
 #include "mainwin/uExportPanel.h"
 #include "mainwin/uImportPanel.h"
@@ -83,7 +84,7 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     };
     connect(FExport, &TExportPanel::Saved, this, [ALog](const QString &AsPath, int AiLines) {
         if (TRichEditCtrl *log = ALog())
-            log->AddOk(QStringLiteral("Exported %1 lines to %2").arg(AiLines).arg(AsPath));
+            log->AddOk(GetResStr(resExportedTo).arg(AiLines).arg(AsPath));
     });
     window->installEventFilter(this);
     connect(&FImport->Runner(), &TImportRunner::Finished, this, &TMainExportImport::ImportFinished);
@@ -142,10 +143,7 @@ bool TMainExportImport::eventFilter(QObject *AWatched, QEvent *AEvent)
         return QObject::eventFilter(AWatched, AEvent);
     }
     const TImportTally &tally = FImport->Runner().Tally();
-    const QString question =
-        QStringLiteral("An import is sending line %1 of %2. Stop it and close the window?")
-            .arg(tally.iDone)
-            .arg(tally.iCount);
+    const QString question = GetResStr(resImportCloseAsk).arg(tally.iDone).arg(tally.iCount);
     if (TDialogs::Message(window, QMessageBox::Question, QStringLiteral("Import"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         AEvent->ignore();

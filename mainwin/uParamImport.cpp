@@ -1,6 +1,7 @@
 #include "mainwin/uParamImport.h"
 
 #include "base/uPublic.h"
+#include "mainwin/uExImResStr.h"
 
 #include <QDir>
 #include <algorithm>
@@ -21,16 +22,11 @@ QString ImportSummary(const TImportTally &ATally)
         ATally.iMinModules == ATally.iMaxModules
             ? QString::number(ATally.iMaxModules)
             : QStringLiteral("%1-%2").arg(ATally.iMinModules).arg(ATally.iMaxModules);
-    const QString counts = QStringLiteral("%1 lines sent to %2 modules, %3 failed")
-                               .arg(ATally.iSent)
-                               .arg(modules)
-                               .arg(ATally.iFailed);
+    const QString counts =
+        GetResStr(resImportSent).arg(ATally.iSent).arg(modules).arg(ATally.iFailed);
     if (!ATally.bStopped)
         return counts;
-    return QStringLiteral("stopped at line %1 of %2: %3")
-        .arg(ATally.iDone)
-        .arg(ATally.iCount)
-        .arg(counts);
+    return GetResStr(resImportStoppedAt).arg(ATally.iDone).arg(ATally.iCount).arg(counts);
 }
 
 TImportRunner::TImportRunner(TSendFn ASend, TWaitFn AWait, QObject *AParent)
