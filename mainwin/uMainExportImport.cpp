@@ -21,6 +21,12 @@
 namespace {
 constexpr int CExportHeight = 234;
 constexpr int CImportHeight = 98;
+
+bool AskYesNo(QWidget *AParent, const QString &AsTitle, const QString &AsQuestion)
+{
+    return TDialogs::Message(AParent, QMessageBox::Question, AsTitle, AsQuestion,
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
 } // namespace
 
 TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, QAction *AImport,
@@ -67,16 +73,12 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     FImport->LegacyCodePage = std::move(ALegacyCodePage);
     QWidget *window = AParamsGroup->window();
     FExport->AskYesNo = [window](const QString &AsQuestion) {
-        return TDialogs::Message(window, QMessageBox::Question, QStringLiteral("Export"),
-                                 AsQuestion,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return AskYesNo(window, QStringLiteral("Export"), AsQuestion);
     };
     FExport->ShowError = [window](const QString &AsText) { TDialogs::Error(window, AsText); };
     FImport->ShowError = FExport->ShowError;
     FImport->AskYesNo = [window](const QString &AsQuestion) {
-        return TDialogs::Message(window, QMessageBox::Question, QStringLiteral("Import"),
-                                 AsQuestion,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return AskYesNo(window, QStringLiteral("Import"), AsQuestion);
     };
     FImport->Report = [ALog](const QString &AsText, bool AbOk) {
         if (TRichEditCtrl *log = ALog())
@@ -144,8 +146,7 @@ bool TMainExportImport::eventFilter(QObject *AWatched, QEvent *AEvent)
     }
     const TImportTally &tally = FImport->Runner().Tally();
     const QString question = GetResStr(resImportCloseAsk).arg(tally.iDone).arg(tally.iCount);
-    if (TDialogs::Message(window, QMessageBox::Question, QStringLiteral("Import"), question,
-                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (!AskYesNo(window, QStringLiteral("Import"), question)) {
         AEvent->ignore();
         return true;
     }
