@@ -162,7 +162,7 @@ void TMainExportImport::ImportFinished()
     // The close came while the import's wait ran an event loop of its own, and the toolkit does
     // not end a program from inside one: end it here, as it would have, once no window is left.
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose))
+        if (w->isVisible() && w->parentWidget() == nullptr && w->testAttribute(Qt::WA_QuitOnClose))
             return;
     QCoreApplication::quit();
 }
