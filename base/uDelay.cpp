@@ -15,10 +15,10 @@ int DelayMsDepth()
     return GiDelayMsDepth;
 }
 
-void DelayMs(int AiMs)
+bool DelayMs(int AiMs)
 {
     if (AiMs <= 0)
-        return;
+        return true;
     ++GiDelayMsDepth;
     const auto leave = qScopeGuard([] { --GiDelayMsDepth; });
     // A nested event loop quit by its own timer: timers, sockets and posted events keep being
@@ -26,8 +26,16 @@ void DelayMs(int AiMs)
     const QDeadlineTimer deadline(AiMs);
     while (!deadline.hasExpired()) {
         QEventLoop loop;
+        bool bTimedOut = false;
         QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
+                           [&loop, &bTimedOut] {
+                               bTimedOut = true;
+                               loop.quit();
+                           });
+        // Ended by anyone but our timer means the application (or thread) is quitting: once
+        // that is asked, every new loop returns at once, so waiting on would only spin.
+        if (loop.exec() != 0 || !bTimedOut)
+            return false;
     }
+    return true;
 }

@@ -37,7 +37,7 @@ void TExportImportCtl::ActionExportExecute()
     const bool on = !FParts.ActionExport->isChecked();
     FParts.ActionExport->setChecked(on);
     if (on)
-        FParts.ActionImport->setChecked(false);
+        LeaveImport();
     FGrid.GridRowSelectStatus(on ? 4 : -1);
     FParts.ExportPanel->SetExportText(FGrid.ExportTextByGridRowSelect());
     FParts.ExportPanel->SetDefaultFileName();
@@ -50,8 +50,17 @@ void TExportImportCtl::ActionImportExecute()
     FParts.ActionImport->setChecked(on);
     if (on)
         FParts.ActionExport->setChecked(false);
+    else
+        LeaveImport();
     FGrid.GridRowSelectStatus(-1);
     UpdateActions();
+}
+
+void TExportImportCtl::LeaveImport()
+{
+    FParts.ActionImport->setChecked(false);
+    // Its panel and Stop button go out of sight: a run must not go on unseen.
+    FParts.ImportPanel->StopImport();
 }
 
 void TExportImportCtl::UpdateActions()

@@ -45,6 +45,8 @@ public:
     void MarksChanged();
 
 private:
+    void LeaveImport();
+
     TExportImportParts FParts;
     TExportGridHooks FGrid;
 };

@@ -73,10 +73,11 @@ bool TExportPanel::SaveFile()
         !AskYesNo(QStringLiteral("\"%1\" already exists. Replace it?").arg(name)))
         return false;
     QString error;
-    if (!SaveExportFile(name, TextToLines(cxRichEditIE->toPlainText()), &error)) {
+    const QStringList lines = TextToLines(cxRichEditIE->toPlainText());
+    if (!SaveExportFile(name, lines, &error)) {
         ShowError(error);
         return false;
     }
-    Q_EMIT Saved(name);
+    Q_EMIT Saved(QFileInfo(name).absoluteFilePath(), static_cast<int>(lines.size()));
     return true;
 }

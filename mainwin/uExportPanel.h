@@ -34,5 +34,6 @@ public:
     QToolButton *cxButtonPerformExport;
 
 Q_SIGNALS:
-    void Saved(const QString &AsFileName);
+    // After the file was written: its full path, so the user learns where it went.
+    void Saved(const QString &AsFilePath, int AiLines);
 };

@@ -3,6 +3,7 @@
 #include "mainwin/uResStrings.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -111,6 +112,11 @@ QString DisplayText(const QMetaProperty &AProp, const QVariant &AValue)
 TfrmView::TfrmView(QWidget *ARoot) : QWidget(nullptr), FRoot(ARoot)
 {
     setObjectName(QStringLiteral("frmView"));
+    // A diagnostic window never keeps the program running on its own, and it goes when the
+    // window it looks at goes.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (ARoot != nullptr)
+        ARoot->installEventFilter(this);
     setWindowTitle(GetResStr(resCptInspector));
     resize(479, 525);
 
@@ -160,6 +166,15 @@ void TfrmView::showEvent(QShowEvent *AEvent)
 {
     FillList();
     QWidget::showEvent(AEvent);
+}
+
+bool TfrmView::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // A window that is closed or hidden by the program hides itself; a spontaneous hide
+    // (minimising) leaves the inspector open.
+    if (AWatched == FRoot && AEvent->type() == QEvent::Hide && !AEvent->spontaneous())
+        close();
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TfrmView::FillList()

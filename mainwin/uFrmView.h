@@ -15,7 +15,8 @@ class TfrmView : public QWidget
     Q_OBJECT
 
 public:
-    // ARoot is the window looked at; the inspector has no owner of its own.
+    // ARoot is the window looked at; the inspector has no owner of its own, closes when ARoot
+    // is closed and never keeps the application running.
     explicit TfrmView(QWidget *ARoot);
 
     // The root's name, then every named object it owns, in creation order.
@@ -34,6 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void FillInspector();

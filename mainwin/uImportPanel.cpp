@@ -1,6 +1,8 @@
 #include "mainwin/uImportPanel.h"
 
 #include "base/uGlobals.h"
+#include "mainwin/uExImResStr.h"
+#include "mainwin/uGridResStr.h"
 
 #include <QAction>
 #include <QDir>
@@ -10,10 +12,18 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// A file of AT commands is a few kB; one this large is most likely the wrong file.
+constexpr qint64 CAskAboveBytes = 1 << 20;
+// Lines put into the editor per turn of the event loop: a text document grows by about 10 ms
+// per thousand lines, so a large file fills in steps and the window stays responsive.
+constexpr qsizetype CFillLines = 2000;
 
 QToolButton *ActionButton(QAction *AAction, const QString &AsName, QWidget *AParent)
 {
@@ -83,11 +93,23 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     ShowError = [this](const QString &AsMessage) {
         QMessageBox::critical(this, windowTitle(), AsMessage);
     };
+    AskYesNo = [this](const QString &AsQuestion) {
+        return QMessageBox::question(this, windowTitle(), AsQuestion) == QMessageBox::Yes;
+    };
+    Report = [](const QString &, bool) {};
     connect(cxComboBoxImport, &TFileComboBox::Pressed, this, &TImportPanel::RefillFiles);
     connect(cxComboBoxImport, &QComboBox::currentTextChanged, this, &TImportPanel::FileTextChanged);
     connect(ActionLoadFile, &QAction::triggered, this, [this] { LoadFile(); });
-    connect(ActionStopImport, &QAction::triggered, &FRunner, &TImportRunner::Stop);
+    connect(ActionStopImport, &QAction::triggered, this, &TImportPanel::StopImport);
     connect(&FRunner, &TImportRunner::Progress, this, &TImportPanel::ShowProgress);
+    connect(&FReader, &TImportFileReader::Progress, this, [this](qint64 AiRead, qint64 AiTotal) {
+        cxLabelImportProgress->setText(
+            GetResStr(resImportReading).arg(AiTotal > 0 ? AiRead * 100 / AiTotal : 100));
+    });
+    connect(&FReader, &TImportFileReader::Finished, this, &TImportPanel::FileRead);
+    FFillTimer = new QTimer(this);
+    FFillTimer->setInterval(0);
+    connect(FFillTimer, &QTimer::timeout, this, &TImportPanel::FillSlice);
 }
 
 void TImportPanel::RefillFiles()
@@ -102,15 +124,81 @@ void TImportPanel::RefillFiles()
 void TImportPanel::FileTextChanged(const QString &AsText)
 {
     const QString name = AsText.trimmed();
-    if (name.isEmpty() || !QFileInfo(name).isFile())
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.isFile() || FRunner.IsRunning())
         return;
-    QStringList lines;
-    QString error;
-    if (!ReadImportFile(name, LegacyCodePage(), &lines, &error)) {
-        ShowError(error);
+    if (info.size() > CAskAboveBytes &&
+        !AskYesNo(GetResStr(resImportLargeFile)
+                      .arg(name)
+                      .arg(double(info.size()) / (1 << 20), 0, 'f', 1)))
+        return;
+    StopFill();
+    ShowLoading(true);
+    cxLabelImportProgress->setText(GetResStr(resImportReading).arg(0));
+    FReader.Start(name, LegacyCodePage());
+}
+
+void TImportPanel::FileRead(const TImportFileData &AData)
+{
+    if (!AData.sError.isEmpty()) {
+        ShowLoading(false);
+        cxLabelImportProgress->clear();
+        ShowError(AData.sError);
         return;
     }
-    cxRichEditImport->setPlainText(lines.join(QLatin1Char('\n')));
+    FFillLines = AData.Lines;
+    FiFilled = 0;
+    FsFilled = GetResStr(resImportFileLines)
+                   .arg(AData.Lines.size())
+                   .arg(QString::fromLatin1(AData.sEncoding));
+    cxRichEditImport->clear();
+    // Undo steps for every slice would double the memory of a large file.
+    cxRichEditImport->document()->setUndoRedoEnabled(false);
+    FillSlice();
+}
+
+void TImportPanel::FillSlice()
+{
+    const qsizetype count = std::min(CFillLines, FFillLines.size() - FiFilled);
+    QTextCursor cursor(cxRichEditImport->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText((FiFilled > 0 ? QStringLiteral("\n") : QString()) +
+                      FFillLines.mid(FiFilled, count).join(QLatin1Char('\n')));
+    FiFilled += count;
+    if (FiFilled < FFillLines.size()) {
+        cxLabelImportProgress->setText(
+            GetResStr(resImportShowing).arg(FiFilled * 100 / FFillLines.size()));
+        FFillTimer->start();
+        return;
+    }
+    FFillTimer->stop();
+    FFillLines.clear();
+    cxRichEditImport->document()->setUndoRedoEnabled(true);
+    cxRichEditImport->moveCursor(QTextCursor::Start);
+    cxLabelImportProgress->setText(FsFilled);
+    ShowLoading(false);
+}
+
+void TImportPanel::StopFill()
+{
+    if (!FFillTimer->isActive())
+        return;
+    // Part of a file in the editor would import as if it were all of it.
+    FFillTimer->stop();
+    FFillLines.clear();
+    cxRichEditImport->clear();
+    cxRichEditImport->document()->setUndoRedoEnabled(true);
+}
+
+bool TImportPanel::IsLoading() const
+{
+    return FReader.IsReading() || FFillTimer->isActive();
+}
+
+void TImportPanel::ShowLoading(bool AbLoading)
+{
+    ActionLoadFile->setEnabled(!AbLoading && !FRunner.IsRunning());
+    ActionStopImport->setEnabled(AbLoading || FRunner.IsRunning());
 }
 
 QStringList TImportPanel::EditorLines() const
@@ -121,13 +209,36 @@ QStringList TImportPanel::EditorLines() const
 
 bool TImportPanel::LoadFile()
 {
-    const QStringList lines = EditorLines();
-    if (lines.isEmpty() || FRunner.IsRunning())
+    if (FRunner.IsRunning() || IsLoading())
         return false;
+    const QStringList lines = EditorLines();
+    if (lines.isEmpty())
+        return false;
+    if (SelectedCount && SelectedCount() <= 0) {
+        const QString hint = GetResStr(resNoSelectedHint);
+        cxLabelImportProgress->setText(hint);
+        Report(hint, false);
+        return false;
+    }
     ShowRunning(true);
     FRunner.Run(lines, IntervalMs());
     ShowRunning(false);
+    const TImportTally &tally = FRunner.Tally();
+    const QString summary = ImportSummary(tally);
+    cxLabelImportProgress->setText(summary);
+    Report(GetResStr(resImportDone).arg(summary), !tally.bStopped && tally.iFailed == 0);
     return true;
+}
+
+void TImportPanel::StopImport()
+{
+    FRunner.Stop();
+    if (IsLoading()) {
+        FReader.Cancel();
+        StopFill();
+        cxLabelImportProgress->clear();
+        ShowLoading(false);
+    }
 }
 
 void TImportPanel::ShowProgress(int AiLine, int AiCount)

@@ -82,7 +82,9 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FLanguage = new TMainLanguage(this, FActions->ActionLang, FActions->LangMenu());
     FExportImport =
         new TMainExportImport(cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport,
-                              current, [this] { return FLanguage->LegacyCodePage(); });
+                              current, [this] { return FLanguage->LegacyCodePage(); },
+                              [this] { return FLogPane->MainLog(); });
+    connect(this, &TfrmMain::devsCleared, FExportImport, &TMainExportImport::StopImport);
     WirePluginHost();
     WireActions();
     // The kept texts come back before the creation steps see the fields.

@@ -1,13 +1,18 @@
 #include "mainwin/uMainExportImport.h"
 
+#include "log/uRichEditCtrl.h"
 #include "mainwin/uDialogs.h"
+#include "mainwin/uExImResStr.h"
 #include "mainwin/uExportImportCtl.h"
 #include "mainwin/uExportPanel.h"
 #include "mainwin/uImportPanel.h"
 #include "mainwin/uParamExport.h"
 #include "mainwin/uParamGrid.h"
+#include "model/uDevice.h"
 #include "transport/uSendIntf.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QSplitter>
 #include <QTreeWidgetItemIterator>
@@ -16,11 +21,18 @@
 namespace {
 constexpr int CExportHeight = 234;
 constexpr int CImportHeight = 98;
+
+bool AskYesNo(QWidget *AParent, const QString &AsTitle, const QString &AsQuestion)
+{
+    return TDialogs::Message(AParent, QMessageBox::Question, AsTitle, AsQuestion,
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
 } // namespace
 
 TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, QAction *AImport,
                                      std::function<ISend *()> ACurrentSend,
-                                     std::function<QByteArray()> ALegacyCodePage)
+                                     std::function<QByteArray()> ALegacyCodePage,
+                                     std::function<TRichEditCtrl *()> ALog)
     : QObject(AParamsGroup)
 {
     auto *outer = qobject_cast<QSplitter *>(AParamsGroup->parentWidget());
@@ -33,13 +45,21 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     cxSplitter2->setObjectName(QStringLiteral("cxSplitter2"));
     cxSplitter2->setChildrenCollapsible(false);
     FExport = new TExportPanel(cxSplitter2);
+    // Asked at every line: the transport may change while the import waits. A closed port or
+    // no transport reaches nobody.
+    const auto receivers = [ACurrentSend] {
+        ISend *send = ACurrentSend();
+        return send != nullptr && send->GetIsActive() ? send->GetDevices().SelectedCount() : 0;
+    };
     FImport = new TImportPanel(
-        [ACurrentSend](const QString &AsText) {
-            // Asked at every line: the transport may change while the import waits.
-            if (ISend *send = ACurrentSend())
-                send->SendStrToDevs(AsText);
+        [ACurrentSend, receivers](const QString &AsText) {
+            const int count = receivers();
+            if (count > 0)
+                ACurrentSend()->SendStrToDevs(AsText);
+            return count;
         },
         {}, centre);
+    FImport->SelectedCount = receivers;
     cxSplitter2->addWidget(AParamsGroup);
     cxSplitter2->addWidget(FExport);
     cxSplitter2->setStretchFactor(0, 1);
@@ -53,12 +73,23 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     FImport->LegacyCodePage = std::move(ALegacyCodePage);
     QWidget *window = AParamsGroup->window();
     FExport->AskYesNo = [window](const QString &AsQuestion) {
-        return TDialogs::Message(window, QMessageBox::Question, QStringLiteral("Export"),
-                                 AsQuestion,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return AskYesNo(window, QStringLiteral("Export"), AsQuestion);
     };
     FExport->ShowError = [window](const QString &AsText) { TDialogs::Error(window, AsText); };
     FImport->ShowError = FExport->ShowError;
+    FImport->AskYesNo = [window](const QString &AsQuestion) {
+        return AskYesNo(window, QStringLiteral("Import"), AsQuestion);
+    };
+    FImport->Report = [ALog](const QString &AsText, bool AbOk) {
+        if (TRichEditCtrl *log = ALog())
+            AbOk ? log->AddOk(AsText) : log->AddWarn(AsText);
+    };
+    connect(FExport, &TExportPanel::Saved, this, [ALog](const QString &AsPath, int AiLines) {
+        if (TRichEditCtrl *log = ALog())
+            log->AddOk(GetResStr(resExportedTo).arg(AiLines).arg(AsPath));
+    });
+    window->installEventFilter(this);
+    connect(&FImport->Runner(), &TImportRunner::Finished, this, &TMainExportImport::ImportFinished);
 
     TExportGridHooks hooks;
     hooks.RowCount = [this] {
@@ -95,4 +126,43 @@ void TMainExportImport::SetGrid(TParamGrid *AGrid)
     FGrid = AGrid;
     if (FGrid)
         connect(FGrid, &TParamGrid::exportMarkToggled, FCtl, &TExportImportCtl::MarksChanged);
+}
+
+void TMainExportImport::StopImport()
+{
+    FImport->StopImport();
+}
+
+bool TMainExportImport::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() != QEvent::Close || !FImport->Runner().IsRunning())
+        return QObject::eventFilter(AWatched, AEvent);
+    // Quitting closes the windows once more, the one already closed among them: ask only the
+    // user's own close of the shown window.
+    auto *window = qobject_cast<QWidget *>(AWatched);
+    if (window == nullptr || !window->isVisible()) {
+        FImport->StopImport();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+    const TImportTally &tally = FImport->Runner().Tally();
+    const QString question = GetResStr(resImportCloseAsk).arg(tally.iDone).arg(tally.iCount);
+    if (!AskYesNo(window, QStringLiteral("Import"), question)) {
+        AEvent->ignore();
+        return true;
+    }
+    FImport->StopImport();
+    FbQuitAfterImport = true;
+    return QObject::eventFilter(AWatched, AEvent);
+}
+
+void TMainExportImport::ImportFinished()
+{
+    if (!std::exchange(FbQuitAfterImport, false) || !QGuiApplication::quitOnLastWindowClosed())
+        return;
+    // The close came while the import's wait ran an event loop of its own, and the toolkit does
+    // not end a program from inside one: end it here, as it would have, once no window is left.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->parentWidget() == nullptr && w->testAttribute(Qt::WA_QuitOnClose))
+            return;
+    QCoreApplication::quit();
 }

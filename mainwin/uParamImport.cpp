@@ -1,11 +1,10 @@
 #include "mainwin/uParamImport.h"
 
 #include "base/uPublic.h"
-#include "mainwin/uParamExport.h"
-#include "mainwin/uTextDecode.h"
+#include "mainwin/uExImResStr.h"
 
 #include <QDir>
-#include <QFile>
+#include <algorithm>
 
 QStringList ImportFileList(const QString &AsFolder)
 {
@@ -17,23 +16,24 @@ QStringList ImportFileList(const QString &AsFolder)
     return list;
 }
 
-bool ReadImportFile(const QString &AsFileName, const QByteArray &AsLegacyCodePage,
-                    QStringList *ALines, QString *AsError)
+QString ImportSummary(const TImportTally &ATally)
 {
-    QFile file(AsFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *AsError = QStringLiteral("Cannot read \"%1\": %2").arg(AsFileName, file.errorString());
-        return false;
-    }
-    *ALines = TextToLines(DecodeText(file.readAll(), AsLegacyCodePage));
-    return true;
+    const QString modules =
+        ATally.iMinModules == ATally.iMaxModules
+            ? QString::number(ATally.iMaxModules)
+            : QStringLiteral("%1-%2").arg(ATally.iMinModules).arg(ATally.iMaxModules);
+    const QString counts =
+        GetResStr(resImportSent).arg(ATally.iSent).arg(modules).arg(ATally.iFailed);
+    if (!ATally.bStopped)
+        return counts;
+    return GetResStr(resImportStoppedAt).arg(ATally.iDone).arg(ATally.iCount).arg(counts);
 }
 
 TImportRunner::TImportRunner(TSendFn ASend, TWaitFn AWait, QObject *AParent)
     : QObject(AParent), FSend(std::move(ASend)), FWait(std::move(AWait))
 {
     if (!FWait)
-        FWait = [](int AiMs) { DelayMs(AiMs); };
+        FWait = [](int AiMs) { return DelayMs(AiMs); };
 }
 
 bool TImportRunner::Run(const QStringList &ALines, int AiIntervalMs)
@@ -42,13 +42,26 @@ bool TImportRunner::Run(const QStringList &ALines, int AiIntervalMs)
         return false;
     FbRunning = true;
     FbStop = false;
-    const int count = static_cast<int>(ALines.size());
-    for (int i = 0; i < count && !FbStop; ++i) {
-        FSend(ALines.at(i) + QStringLiteral("\r\n"));
-        Q_EMIT Progress(i + 1, count);
-        FWait(AiIntervalMs);
+    FTally = TImportTally();
+    FTally.iCount = static_cast<int>(ALines.size());
+    while (FTally.iDone < FTally.iCount && !FbStop) {
+        const int modules = FSend(ALines.at(FTally.iDone) + QStringLiteral("\r\n"));
+        ++FTally.iDone;
+        if (modules > 0) {
+            FTally.iMinModules =
+                FTally.iSent == 0 ? modules : std::min(FTally.iMinModules, modules);
+            FTally.iMaxModules = std::max(FTally.iMaxModules, modules);
+            ++FTally.iSent;
+        } else {
+            ++FTally.iFailed;
+        }
+        Q_EMIT Progress(FTally.iDone, FTally.iCount);
+        if (!FWait(AiIntervalMs))
+            FbStop = true;
     }
+    // A stop asked during the last line's wait has nothing left to stop.
+    FTally.bStopped = FbStop && FTally.iDone < FTally.iCount;
     FbRunning = false;
-    Q_EMIT Finished(FbStop);
+    Q_EMIT Finished(FTally.bStopped);
     return true;
 }

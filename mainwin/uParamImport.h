@@ -10,10 +10,20 @@
 // The ".txt" files of a folder as the file box lists them: "./" + name, sorted.
 QStringList ImportFileList(const QString &AsFolder);
 
-// The file's lines: UTF-16 or UTF-8 with or without byte-order mark, else the legacy code page.
-// False with a message naming the file when it cannot be read.
-bool ReadImportFile(const QString &AsFileName, const QByteArray &AsLegacyCodePage,
-                    QStringList *ALines, QString *AsError);
+// What a run did, counted as it went.
+struct TImportTally
+{
+    int iCount = 0;      // lines of the run
+    int iDone = 0;       // lines handled so far, sent or not
+    int iSent = 0;       // lines that reached at least one module
+    int iFailed = 0;     // lines that reached none (no transport, nothing selected)
+    int iMinModules = 0; // modules a sent line reached, fewest and most
+    int iMaxModules = 0;
+    bool bStopped = false;
+};
+
+// "n lines sent to m modules, f failed", led by "stopped at line k of n: " for a stopped run.
+QString ImportSummary(const TImportTally &ATally);
 
 // Sends lines at an interval; the wait keeps the event loop running, so the window stays usable
 // and the user can stop the run.
@@ -22,17 +32,21 @@ class TImportRunner : public QObject
     Q_OBJECT
 
 public:
-    using TSendFn = std::function<void(const QString &AsText)>;
-    using TWaitFn = std::function<void(int AiMs)>;
+    // Sends the text to every selected module; returns how many it went to.
+    using TSendFn = std::function<int(const QString &AsText)>;
+    // Waits; false when the wait was cut short because the application quits.
+    using TWaitFn = std::function<bool(int AiMs)>;
 
     // ASend gets each line followed by CR LF; AWait defaults to DelayMs.
     explicit TImportRunner(TSendFn ASend, TWaitFn AWait = {}, QObject *AParent = nullptr);
 
     // Sends every line, empty ones too, each followed by one wait. False at once, sending
-    // nothing, while a run is going on. Returns when the run ended or was stopped.
+    // nothing, while a run is going on. Returns when the run ended, was stopped, or the
+    // application began to quit (which stops it too).
     bool Run(const QStringList &ALines, int AiIntervalMs);
     void Stop() { FbStop = true; }
     bool IsRunning() const { return FbRunning; }
+    const TImportTally &Tally() const { return FTally; }
 
 Q_SIGNALS:
     void Progress(int AiLine, int AiCount); // after line AiLine (1-based) went out
@@ -41,6 +55,7 @@ Q_SIGNALS:
 private:
     TSendFn FSend;
     TWaitFn FWait;
+    TImportTally FTally;
     bool FbRunning = false;
     bool FbStop = false;
 };

@@ -4,6 +4,7 @@
 #include "fwup/uFwUpResStr.h"
 #include "mainwin/uDevList.h"
 #include "mainwin/uDevMenu.h"
+#include "mainwin/uExImResStr.h"
 #include "mainwin/uGridResStr.h"
 #include "mainwin/uPfmToolBar.h"
 #include "mainwin/uPluginHost.h"
@@ -28,6 +29,15 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resPluginChooseModule, "请读取它所针对的模块，或在设备列表中只勾选该模块"),
         VANTA_ROW(resPluginChooseOneModule, "已勾选 %1 个模块：请只勾选它所针对的模块，或读取该模块"),
         VANTA_ROW(resPluginNoSerialModule, "请先打开串口并读取模块"),
+        VANTA_ROW(resImportSent, "%1 行已发送到 %2 个模块，%3 行失败"),
+        VANTA_ROW(resImportStoppedAt, "停在第 %1 行（共 %2 行）：%3"),
+        VANTA_ROW(resImportDone, "导入：%1"),
+        VANTA_ROW(resImportReading, "正在读取 %1%"),
+        VANTA_ROW(resImportShowing, "正在显示 %1%"),
+        VANTA_ROW(resImportFileLines, "%1 行（%2）"),
+        VANTA_ROW(resImportLargeFile, "“%1”有 %2 MB，远大于通常的命令文件。仍要读取吗？"),
+        VANTA_ROW(resImportCloseAsk, "导入正在发送第 %1 行（共 %2 行）。停止导入并关闭窗口吗？"),
+        VANTA_ROW(resExportedTo, "已导出 %1 行到 %2"),
         VANTA_ROW(resCptActionEnCfg, "进入配置状态"),
         VANTA_ROW(resCptActionEntm, "退出配置状态"),
         VANTA_ROW(resCptActionExport, "导出"),

@@ -1,5 +1,6 @@
 #include "base/uPublic.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void tryStrToInt();
     void delayMsKeepsEventsRunning();
     void delayMsNested();
+    void delayMsEndsWhenTheApplicationQuits();
 };
 
 void TestPublic::splitStr_data()
@@ -287,6 +289,31 @@ void TestPublic::delayMsNested()
     DelayMs(50);
     QVERIFY(innerDone);
     QVERIFY(clock.elapsed() >= 200);
+}
+
+void TestPublic::delayMsEndsWhenTheApplicationQuits()
+{
+    // Once quit is asked every new event loop returns at once: a wait that went on regardless
+    // would spin the processor for its whole time, and a loop of waits would never end.
+    bool bFirst = true;
+    bool bSecond = true;
+    qint64 iFirstMs = 0;
+    qint64 iSecondMs = 0;
+    QTimer::singleShot(0, this, [&] {
+        QTimer::singleShot(50, this, [] { QCoreApplication::exit(0); });
+        QElapsedTimer clock;
+        clock.start();
+        bFirst = DelayMs(5000);
+        iFirstMs = clock.restart();
+        bSecond = DelayMs(5000);
+        iSecondMs = clock.elapsed();
+    });
+    QCoreApplication::exec();
+    QVERIFY(!bFirst);
+    QVERIFY(!bSecond);
+    QVERIFY2(iFirstMs < 2500, qPrintable(QString::number(iFirstMs)));
+    QVERIFY2(iSecondMs < 2500, qPrintable(QString::number(iSecondMs)));
+    QVERIFY(DelayMs(20)); // an ordinary wait again once the loop has ended
 }
 
 QTEST_GUILESS_MAIN(TestPublic)

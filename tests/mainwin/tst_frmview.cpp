@@ -154,6 +154,16 @@ private Q_SLOTS:
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
     }
 
+    void closesWithItsWindowAndKeepsNoProcessAlive()
+    {
+        QVERIFY(FView->isVisible());
+        QTimer::singleShot(0, FRoot.get(), [this] { FRoot->close(); });
+        // Ends as a program does: when its last window that counts has closed.
+        QTimer::singleShot(5000, FView.get(), [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!FView->isVisible());
+    }
+
 private:
     std::unique_ptr<QWidget> FRoot;
     std::unique_ptr<TfrmView> FView;

@@ -2,6 +2,7 @@
 // and that file imported to all three modules.
 
 #include "WindowRig.h"
+#include "mainwin/uDialogs.h"
 #include "mainwin/uExportImportCtl.h"
 #include "mainwin/uExportPanel.h"
 #include "mainwin/uImportPanel.h"
@@ -15,6 +16,7 @@
 #include "tests/support/ModsimProcess.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,25 @@ QMap<QString, QStringList> Received(const QString &AsLog)
         texts[m.captured(1)] << m.captured(2);
     }
     return texts;
+}
+
+// The import lines of a test that a module received, in order.
+QStringList ImportLines(const QString &AsLog, const char *AsModule)
+{
+    QStringList lines = Received(AsLog).value(QLatin1String(AsModule));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &t) { return !t.startsWith("AT+IMPORT="); }),
+                lines.end());
+    return lines;
+}
+
+// "AT+IMPORT=1" .. "AT+IMPORT=n", one per line, as the editor holds them.
+QString NumberedLines(int AiCount)
+{
+    QStringList lines;
+    for (int i = 1; i <= AiCount; ++i)
+        lines << QStringLiteral("AT+IMPORT=%1").arg(i);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -80,6 +101,11 @@ private Q_SLOTS:
         exportPanel->cxTextEditExport->setText(QStringLiteral("exported.txt"));
         exportPanel->ActionSaveFile->trigger();
         QVERIFY(QFile::exists(rig.Dir() + QStringLiteral("/exported.txt")));
+        // The log says where the file went.
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
+            QStringLiteral("Exported %1 lines to %2")
+                .arg(exported.size())
+                .arg(QDir::current().absoluteFilePath(QStringLiteral("exported.txt")))));
 
         // Import it to all three.
         form->Actions()->ActionImport->trigger();
@@ -91,12 +117,12 @@ private Q_SLOTS:
         const int index = importPanel->cxComboBoxImport->findText(QStringLiteral("./exported.txt"));
         QVERIFY(index >= 0);
         importPanel->cxComboBoxImport->setCurrentIndex(index);
-        QCOMPARE(importPanel->EditorLines(), exported);
+        QTRY_COMPARE(importPanel->EditorLines(), exported);
         QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
         QString log = sim.errors();
         importPanel->ActionLoadFile->trigger();
         QCOMPARE(importPanel->cxLabelImportProgress->text(),
-                 QStringLiteral("line %1 of %1").arg(exported.size()));
+                 QStringLiteral("%1 lines sent to 3 modules, 0 failed").arg(exported.size()));
 
         QStringList wire;
         for (const QString &line : exported)
@@ -110,6 +136,122 @@ private Q_SLOTS:
             QCOMPARE(got.mid(got.size() - wire.size()), wire);
         }
     }
+
+    // Closing the window while an import runs asks; "No" keeps both going, "Yes" stops the
+    // import at once and the program ends: no line goes out after the close.
+    void closingDuringAnImportAsksThenStopsIt()
+    {
+        ModsimProcess sim;
+        TWindowRig rig;
+        QVERIFY2(OpenOnModules(sim, rig, 2), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        form->Actions()->ActionImport->trigger();
+        TImportPanel *panel = form->ExportImport()->ImportPanel();
+        panel->cxRichEditImport->setPlainText(NumberedLines(20));
+
+        bool bShownAfterNo = false;
+        QStringList questions;
+        connect(&panel->Runner(), &TImportRunner::Progress, form, [&](int AiLine, int) {
+            if (AiLine != 3)
+                return;
+            TDialogs::setNextAnswer(QMessageBox::No);
+            form->close();
+            bShownAfterNo = form->isVisible();
+            TDialogs::setNextAnswer(QMessageBox::Yes);
+            form->close();
+            questions = TDialogs::takeAnsweredTexts();
+        });
+        QTimer::singleShot(0, panel->ActionLoadFile, &QAction::trigger);
+        QTimer::singleShot(60000, form, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0); // the last window closed: the program ends
+        QVERIFY(bShownAfterNo);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions.first().contains(QLatin1String("line 3 of 20")),
+                 qPrintable(questions.first()));
+        QVERIFY(panel->Runner().Tally().bStopped);
+        QCOMPARE(panel->Runner().Tally().iDone, 3);
+
+        // Long enough for several more lines had the import gone on.
+        QTest::qWait(4 * GIniOpt.ATUdpSendIntervalMs());
+        const QString log = sim.errors();
+        QStringList first3; // as the module log shows them
+        for (int i = 1; i <= 3; ++i)
+            first3 << QStringLiteral("AT+IMPORT=%1\\r\\n").arg(i);
+        for (const char *module : {"127.0.0.2", "127.0.0.3"})
+            QCOMPARE(ImportLines(log, module), first3);
+    }
+
+    // Nothing starts without a module to receive it; a run stops when its modules or its panel
+    // go, and says so with true counts.
+    void importNeedsReceiversAndStopsWhenTheyGo_data()
+    {
+        QTest::addColumn<QString>("stopBy");
+        QTest::newRow("import mode left") << "ActionImport";
+        QTest::newRow("list cleared") << "cxButtonClearLvDevs";
+    }
+    void importNeedsReceiversAndStopsWhenTheyGo()
+    {
+        QFETCH(QString, stopBy);
+        ModsimProcess sim;
+        TWindowRig rig;
+        QVERIFY2(OpenOnModules(sim, rig, 2), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        form->Actions()->ActionImport->trigger();
+        TImportPanel *panel = form->ExportImport()->ImportPanel();
+        panel->cxRichEditImport->setPlainText(NumberedLines(20));
+
+        QSignalSpy finished(&panel->Runner(), &TImportRunner::Finished);
+        panel->ActionLoadFile->trigger();
+        QCOMPARE(finished.size(), 0);
+        const QString hint = QStringLiteral(
+            "Only send instruction to the selected devices,but none is selected now");
+        QCOMPARE(panel->cxLabelImportProgress->text(), hint);
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(hint));
+
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        connect(&panel->Runner(), &TImportRunner::Progress, form, [&](int AiLine, int) {
+            if (AiLine != 2)
+                return;
+            if (stopBy == QLatin1String("ActionImport"))
+                form->Actions()->ActionImport->trigger();
+            else
+                QTest::mouseClick(rig.Part<QToolButton>(stopBy), Qt::LeftButton);
+        });
+        panel->ActionLoadFile->trigger();
+        QCOMPARE(finished.size(), 1);
+        const QString summary =
+            QStringLiteral("stopped at line 2 of 20: 2 lines sent to 2 modules, 0 failed");
+        QCOMPARE(panel->cxLabelImportProgress->text(), summary);
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(QStringLiteral("Import: ") + summary));
+        QCOMPARE(panel->isVisible(), stopBy != QLatin1String("ActionImport"));
+    }
+
+private:
+    // modsim with the modules on loopback, the window open on them and searched.
+    bool OpenOnModules(ModsimProcess &ASim, TWindowRig &ARig, int AiCount)
+    {
+        const quint16 port = FreeUdpPort();
+        if (!ASim.start({QStringLiteral("--count"), QString::number(AiCount),
+                         QStringLiteral("--port"), QString::number(port),
+                         QStringLiteral("--verbose")})) {
+            FsError = ASim.errors();
+            return false;
+        }
+        if (!ARig.Prepare(port) || !ARig.Open()) {
+            FsError = ARig.Error();
+            return false;
+        }
+        ARig.Form()->Actions()->ActionSearch->trigger();
+        if (!QTest::qWaitFor([&] { return ARig.List()->topLevelItemCount() == AiCount; }, 10000)) {
+            FsError = QStringLiteral("modules not found");
+            return false;
+        }
+        return true;
+    }
+
+    QString FsError;
 };
 
 QTEST_MAIN(TestMainwinExim)

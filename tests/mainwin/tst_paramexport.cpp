@@ -132,7 +132,7 @@ private Q_SLOTS:
         QWidget window;
         QAction exportAction(&window), importAction(&window);
         auto *exportPanel = new TExportPanel(&window);
-        auto *importPanel = new TImportPanel([](const QString &) {}, {}, &window);
+        auto *importPanel = new TImportPanel([](const QString &) { return 0; }, {}, &window);
         auto *params = new QWidget(&window);
         TExportImportCtl ctl(
             {&exportAction, &importAction, exportPanel, nullptr, importPanel, params},
