@@ -397,7 +397,8 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.iReSendNum = static_cast<int>(std::clamp<qint64>(resend, 0, 100));
 
     for (const QString &list : p.values(QStringLiteral("bind"))) {
-        for (const QString &ip : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (QString ip : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            ip = ip.trimmed(); // "A, B" is a list, as typed in a shell
             if (PlainIPv4(ip).isEmpty())
                 return usage(
                     QStringLiteral("--bind: \"%1\" is no plain dotted IPv4 address").arg(ip));
