@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,17 @@ class TstCliWifi : public QObject
                                      QStringLiteral("--base"), QStringLiteral("127.0.0.30"),
                                      QStringLiteral("--port"), port} +
                          extra);
+    }
+
+    // A firmware file of ASize bytes named after this test process, so the servers that serve
+    // it can be told from those of other tests running at the same time.
+    static QString WriteFirmware(const QTemporaryDir &ADir, const QString &AsPrefix, int ASize)
+    {
+        QFile fw(ADir.filePath(
+            QStringLiteral("%1%2.bin").arg(AsPrefix).arg(QCoreApplication::applicationPid())));
+        if (!fw.open(QIODevice::WriteOnly) || fw.write(QByteArray(ASize, '\x5A')) != ASize)
+            return QString();
+        return fw.fileName();
     }
 
     // Processes whose command line names the file: servers left running.
@@ -63,16 +75,14 @@ private Q_SLOTS:
         ModsimProcess sim;
         QVERIFY2(startSim(sim, modsim), qPrintable(sim.errors()));
         QTemporaryDir dir;
-        const QString name = QStringLiteral("fw %1.bin").arg(QCoreApplication::applicationPid());
-        QFile fw(dir.filePath(name));
-        QVERIFY(fw.open(QIODevice::WriteOnly));
-        fw.write(QByteArray(120 * 1024, '\x5A'));
-        fw.close();
+        const QString file = WriteFirmware(dir, QStringLiteral("fw "), 120 * 1024);
+        QVERIFY(!file.isEmpty());
+        const QString name = QFileInfo(file).fileName();
 
         const CliRun run =
             runCli(FNet + QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
                                       QStringLiteral("3"), QStringLiteral("wifi-upgrade"),
-                                      QStringLiteral("all"), fw.fileName()});
+                                      QStringLiteral("all"), file});
         QCOMPARE(run.exitCode, exitCode);
         const QJsonArray upgrades = QJsonDocument::fromJson(run.out.toUtf8())
                                         .object()
@@ -109,15 +119,13 @@ private Q_SLOTS:
         QVERIFY2(startSim(sim, {QStringLiteral("--wifi"), QStringLiteral("upg=stall")}),
                  qPrintable(sim.errors()));
         QTemporaryDir dir;
-        const QString name = QStringLiteral("sig%1.bin").arg(QCoreApplication::applicationPid());
-        QFile fw(dir.filePath(name));
-        QVERIFY(fw.open(QIODevice::WriteOnly));
-        fw.write(QByteArray(4096, '\x5A'));
-        fw.close();
+        const QString file = WriteFirmware(dir, QStringLiteral("sig"), 4096);
+        QVERIFY(!file.isEmpty());
+        const QString name = QFileInfo(file).fileName();
         TChildProcess cli;
         QVERIFY(cli.Launch(cliProgram(), FNet + QStringList{QStringLiteral("--json"),
                                                             QStringLiteral("wifi-upgrade"),
-                                                            QStringLiteral("all"), fw.fileName()}));
+                                                            QStringLiteral("all"), file}));
         QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("AT+HTTPUPG") == 3, 20000);
         QCOMPARE(ProcessesServing(name), 4); // three servers and the command line itself
         ::kill(pid_t(cli.Pid()), signal);

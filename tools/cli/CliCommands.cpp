@@ -209,7 +209,6 @@ int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, T
     const TCliModule module = ASession.ModuleOf(ADev);
     for (const TOrder *order : orders)
         AReport.Results.push_back(ResultOfOrder(module, order));
-    MarkPortGone(ASession, AOptions, AReport);
     return StatusOf(AReport);
 }
 
@@ -232,7 +231,6 @@ int RunSet(TCliSession &ASession, const TCliOptions &AOptions, const std::vector
         for (const TOrder *order : job.Orders)
             AReport.Results.push_back(ResultOfOrder(module, order));
     }
-    MarkPortGone(ASession, AOptions, AReport);
     return StatusOf(AReport);
 }
 
@@ -266,7 +264,6 @@ int RunSend(TCliSession &ASession, const TCliOptions &AOptions, const std::vecto
         }
         AReport.Results.push_back(r);
     }
-    MarkPortGone(ASession, AOptions, AReport);
     return StatusOf(AReport);
 }
 
@@ -333,6 +330,7 @@ int Run(const TCliOptions &AOptions, TCliReport &AReport)
         return CExitFailed;
     }
     int status = RunOn(session, AOptions, devs, AReport);
+    MarkPortGone(session, AOptions, AReport);
     if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
         status = CExitFailed;
     if (session.Interrupted())
