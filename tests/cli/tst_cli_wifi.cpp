@@ -149,8 +149,8 @@ private Q_SLOTS:
         QTest::newRow("comma and blank")
             << QStringList{QStringLiteral("Cafe, Free"), QStringLiteral("pa,ss")}
             << QStringLiteral("+OK=\"Cafe, Free\",\"pa,ss\"");
-        QTest::newRow("quote") << QStringList{QStringLiteral("say \"hi\""), QStringLiteral("k")}
-                               << QStringLiteral("+OK=\"say \"\"hi\"\"\",k");
+        QTest::newRow("quotes") << QStringList{QStringLiteral("\"Lab\""), QStringLiteral("k")}
+                                << QStringLiteral("+OK=\"\"\"Lab\"\"\",k");
         QTest::newRow("open network")
             << QStringList{QStringLiteral("Lab"), QStringLiteral("--open")}
             << QStringLiteral("+OK=Lab,none");
