@@ -2,17 +2,20 @@
 // firmware from real download server processes, and the station settings.
 
 #include "CliProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 class TstCliWifi : public QObject
 {
@@ -28,6 +31,17 @@ class TstCliWifi : public QObject
                                      QStringLiteral("--base"), QStringLiteral("127.0.0.30"),
                                      QStringLiteral("--port"), port} +
                          extra);
+    }
+
+    // A firmware file of ASize bytes named after this test process, so the servers that serve
+    // it can be told from those of other tests running at the same time.
+    static QString WriteFirmware(const QTemporaryDir &ADir, const QString &AsPrefix, int ASize)
+    {
+        QFile fw(ADir.filePath(
+            QStringLiteral("%1%2.bin").arg(AsPrefix).arg(QCoreApplication::applicationPid())));
+        if (!fw.open(QIODevice::WriteOnly) || fw.write(QByteArray(ASize, '\x5A')) != ASize)
+            return QString();
+        return fw.fileName();
     }
 
     // Processes whose command line names the file: servers left running.
@@ -48,10 +62,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("modsim");
         QTest::addColumn<QStringList>("results");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("all succeed") << QStringList{} << QStringList{"OK", "OK", "OK"} << 0;
+        QTest::newRow("all succeed") << QStringList{} << QStringList{"ok", "ok", "ok"} << 0;
         QTest::newRow("one refuses, one is silent")
             << QStringList{"--module", "2:upg=err", "--module", "3:upg=stall"}
-            << QStringList{"OK", "FAILED", "TIMED OUT"} << 1;
+            << QStringList{"ok", "failed", "timed-out"} << 1;
     }
     void upgradeAll()
     {
@@ -61,33 +75,126 @@ private Q_SLOTS:
         ModsimProcess sim;
         QVERIFY2(startSim(sim, modsim), qPrintable(sim.errors()));
         QTemporaryDir dir;
-        const QString name = QStringLiteral("fw %1.bin").arg(QCoreApplication::applicationPid());
-        QFile fw(dir.filePath(name));
-        QVERIFY(fw.open(QIODevice::WriteOnly));
-        fw.write(QByteArray(120 * 1024, '\x5A'));
-        fw.close();
+        const QString file = WriteFirmware(dir, QStringLiteral("fw "), 120 * 1024);
+        QVERIFY(!file.isEmpty());
+        const QString name = QFileInfo(file).fileName();
 
         const CliRun run =
             runCli(FNet + QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
                                       QStringLiteral("3"), QStringLiteral("wifi-upgrade"),
-                                      QStringLiteral("all"), fw.fileName()});
+                                      QStringLiteral("all"), file});
         QCOMPARE(run.exitCode, exitCode);
         const QJsonArray upgrades = QJsonDocument::fromJson(run.out.toUtf8())
                                         .object()
-                                        .value(QStringLiteral("upgrades"))
+                                        .value(QStringLiteral("results"))
                                         .toArray();
         QCOMPARE(upgrades.size(), 3);
         QSet<int> ports;
         for (int i = 0; i < 3; ++i) {
             const QJsonObject item = upgrades.at(i).toObject();
-            QCOMPARE(item.value(QStringLiteral("mac")).toString(),
-                     QStringLiteral("02A5C000000%1").arg(i + 1));
-            QCOMPARE(item.value(QStringLiteral("result")).toString(), results.at(i));
+            QCOMPARE(item["module"]["mac"].toString(), QStringLiteral("02A5C000000%1").arg(i + 1));
+            QCOMPARE(item.value(QStringLiteral("status")).toString(), results.at(i));
             ports << item.value(QStringLiteral("port")).toInt();
         }
         QCOMPARE(ports.size(), 3); // each module through its own server
         QVERIFY2(run.err.contains(QStringLiteral("of 122880 bytes")), qPrintable(run.err));
         QCOMPARE(ProcessesServing(name), 0);
+    }
+
+    // A signal to the command line alone (not its process group) ends every download server
+    // and still gives the results so far; the exit status tells the signal.
+    void signalStopsTheServers_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+    }
+    void signalStopsTheServers()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {QStringLiteral("--wifi"), QStringLiteral("upg=stall")}),
+                 qPrintable(sim.errors()));
+        QTemporaryDir dir;
+        const QString file = WriteFirmware(dir, QStringLiteral("sig"), 4096);
+        QVERIFY(!file.isEmpty());
+        const QString name = QFileInfo(file).fileName();
+        TChildProcess cli;
+        QVERIFY(cli.Launch(cliProgram(), FNet + QStringList{QStringLiteral("--json"),
+                                                            QStringLiteral("wifi-upgrade"),
+                                                            QStringLiteral("all"), file}));
+        QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("AT+HTTPUPG") == 3, 20000);
+        QCOMPARE(ProcessesServing(name), 4); // three servers and the command line itself
+        ::kill(pid_t(cli.Pid()), signal);
+        QVERIFY(cli.WaitForExit(10000));
+        QCOMPARE(cli.Process().exitCode(), exitCode);
+        QCOMPARE(ProcessesServing(name), 0);
+        const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
+        QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
+        const QJsonArray results = doc["results"].toArray();
+        QCOMPARE(results.size(), 3);
+        for (const QJsonValue &r : results)
+            QCOMPARE(r["status"].toString(), QStringLiteral("interrupted"));
+    }
+
+    // Fields go out as the module's replies write them; an open network has its own option, so
+    // a key that reads "none" is a key.
+    void joinFields_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("stored"); // the module's answer to AT+WSTA
+        QTest::newRow("comma and blank")
+            << QStringList{QStringLiteral("Cafe, Free"), QStringLiteral("pa,ss")}
+            << QStringLiteral("+OK=\"Cafe, Free\",\"pa,ss\"");
+        QTest::newRow("quotes") << QStringList{QStringLiteral("\"Lab\""), QStringLiteral("k")}
+                                << QStringLiteral("+OK=\"\"\"Lab\"\"\",k");
+        QTest::newRow("open network")
+            << QStringList{QStringLiteral("Lab"), QStringLiteral("--open")}
+            << QStringLiteral("+OK=Lab,none");
+    }
+    void joinFields()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, stored);
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {QStringLiteral("--wifi"), QStringLiteral("restart-ms=100")}),
+                 qPrintable(sim.errors()));
+        const CliRun run = runCli(
+            FNet + QStringList{QStringLiteral("wifi-join"), QStringLiteral("127.0.0.31")} + fields);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QTest::qWait(200); // the restart's silence
+        const CliRun ask =
+            runCli(FNet + QStringList{QStringLiteral("send"), QStringLiteral("127.0.0.31"),
+                                      QStringLiteral("AT+WSTA")});
+        QVERIFY2(ask.out.contains(stored), qPrintable(ask.out));
+    }
+
+    void joinRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no key, not open") << QStringList{QStringLiteral("Lab")}
+                                          << QStringLiteral("or --open for an open network");
+        QTest::newRow("key and open")
+            << QStringList{QStringLiteral("Lab"), QStringLiteral("k"), QStringLiteral("--open")}
+            << QStringLiteral("--open takes no KEY");
+        QTest::newRow("key beyond ASCII")
+            << QStringList{QStringLiteral("Caf\u00e9"), QStringLiteral("p\u00e4ssw\u00f6rd")}
+            << QStringLiteral("U+00E9");
+    }
+    void joinRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        const CliRun run =
+            runCli(QStringList{QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("wifi-join"), QStringLiteral("127.0.0.31")} +
+                   args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
     }
 
     void joinKeepsTheKeyOutOfTheLog()

@@ -56,10 +56,10 @@ private Q_SLOTS:
             QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
         QCOMPARE(results.size(), 2);
         for (const QJsonValue &r : results) {
-            const bool second = r[QStringLiteral("ip")].toString() == TFwUpNet::ModuleIp(2);
+            const bool second = r["module"]["ip"].toString() == TFwUpNet::ModuleIp(2);
             const int failed = second ? secondFailedStep : 0;
             QCOMPARE(r[QStringLiteral("failedStep")].toInt(), failed);
-            QCOMPARE(r[QStringLiteral("ok")].toBool(), failed == 0);
+            QCOMPARE(r["status"].toString(), failed == 0 ? "ok" : "failed");
             if (failed == 0)
                 QCOMPARE(r[QStringLiteral("blocksAcked")].toInt(), 5);
         }
@@ -70,7 +70,40 @@ private Q_SLOTS:
         QTRY_VERIFY(sim1.Output().contains(QStringLiteral("ok 2048 bytes")));
     }
 
-    // Without the right to bind ports below 1024 the log says which port and how to allow it.
+    // The upgrade-mode datagram leaves from the local address that heard the module, also when
+    // --bind names only some of the local addresses.
+    void bindPicksTheSource_data()
+    {
+        QTest::addColumn<QString>("bind");
+        QTest::newRow("one address") << TFwUpNet::PcIp(2);
+        QTest::newRow("two addresses") << TFwUpNet::PcIp(2) + ',' + TFwUpNet::PcIp(1);
+    }
+    void bindPicksTheSource()
+    {
+        QFETCH(QString, bind);
+        TFwUpNet net(2);
+        QString error;
+        if (!net.Make(&error))
+            VANTA_SKIP_OR_FAIL(
+                qPrintable(QStringLiteral("network namespaces not available: ") + error));
+        QTemporaryDir dir;
+        const QString file = MakeFirmware(dir.path(), "VNT1", 600);
+        TSimModule sim;
+        QVERIFY2(sim.Start(net, 2, {QStringLiteral("--verbose")}, &error), qPrintable(error));
+        TChildProcess cli;
+        const int code = cli.Run(BinPath(QStringLiteral("vanta-cli")),
+                                 {QStringLiteral("--bind"), bind, QStringLiteral("eth-upgrade"),
+                                  TFwUpNet::ModuleIp(2), file},
+                                 60000);
+        const QString datagram =
+            QStringLiteral("upgrade-mode datagram of 30 bytes from %1").arg(TFwUpNet::PcIp(2));
+        QTRY_VERIFY2((sim.Output() + sim.Errors()).contains(datagram),
+                     qPrintable(sim.Output() + sim.Errors() + QString::fromUtf8(cli.Stderr())));
+        QVERIFY2(code == 0, qPrintable(QString::fromUtf8(cli.Stderr())));
+    }
+
+    // Without the right to bind ports below 1024 the command line says why, every time, names
+    // itself and suggests the capability before root.
     void refusedPortSaysHowToAllowIt()
     {
         if (!HasProgram(QStringLiteral("setpriv")))
@@ -87,16 +120,19 @@ private Q_SLOTS:
         TSimModule sim;
         QVERIFY2(sim.Start(net, 1, {}, &error), qPrintable(error));
         TChildProcess cli;
-        const int code = cli.Run(QStringLiteral("setpriv"),
-                                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups"),
-                                  BinPath(QStringLiteral("vanta-cli")), QStringLiteral("--verbose"),
-                                  QStringLiteral("eth-upgrade"), TFwUpNet::ModuleIp(1), file},
-                                 30000);
+        const int code =
+            cli.Run(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), BinPath(QStringLiteral("vanta-cli")),
+                     QStringLiteral("eth-upgrade"), TFwUpNet::ModuleIp(1), file},
+                    30000);
         const QString err = QString::fromUtf8(cli.Stderr());
         QCOMPARE(code, 1);
-        QVERIFY2(err.contains(QStringLiteral("Port 9 is reserved")) &&
-                     err.contains(QStringLiteral("setcap cap_net_bind_service=+ep")),
+        const int setcap = err.indexOf(QStringLiteral("setcap cap_net_bind_service=+ep ") +
+                                       BinPath(QStringLiteral("vanta-cli")));
+        QVERIFY2(err.contains(QStringLiteral("UDP port 9 is reserved")) &&
+                     err.contains(QStringLiteral("allow vanta-cli")) && setcap >= 0 &&
+                     err.indexOf(QStringLiteral("root")) > setcap,
                  qPrintable(err));
         QVERIFY2(QString::fromUtf8(cli.Stdout()).contains(QStringLiteral("NOT STARTED")),
                  cli.Stdout().constData());

@@ -5,12 +5,15 @@
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
 #include "tools/cli/CliEthUpgrade.h"
+#include "tools/cli/CliFirmware.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -57,32 +60,72 @@ bool Matches(const TDevice *ADev, const QString &AsTarget)
     return ADev->DsIp() == AsTarget || ADev->BindPeerIP() == AsTarget;
 }
 
-// The modules a command works on: the serial line's one module, or those of a search.
-bool FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<TDevice *> &ADevs)
+QString Addresses(const std::vector<TDevice *> &ADevs)
+{
+    QStringList list;
+    for (const TDevice *dev : ADevs)
+        list << dev->DsIp();
+    return list.join(QStringLiteral(", "));
+}
+
+void WarnRepeatedMacs(const TCliSession &ASession, const std::vector<TDevice *> &AFound)
+{
+    QStringList repeated;
+    for (const TDevice *dev : AFound)
+        if (ASession.ModuleOf(dev).bMacRepeated)
+            repeated << dev->DsMac() + QStringLiteral(" at ") + dev->DsIp();
+    if (!repeated.isEmpty())
+        CliMessage(QStringLiteral("modules report the same MAC at different addresses: %1")
+                       .arg(repeated.join(QStringLiteral(", "))));
+}
+
+// The modules a command works on: the serial line's one module, or those of a search. A MAC
+// target stands for one module: when two report it (a cloned configuration), the command is
+// refused rather than sent to either. Returns an exit status, CExitOk when ADevs is filled.
+int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<TDevice *> &ADevs,
+                TCliReport &AReport)
 {
     if (AOptions.bSerial) {
         ADevs = {ASession.SerialDevice()};
-        return true;
+        return CExitOk;
     }
     const QString target = AOptions.sTarget;
     const bool all = target == QLatin1String("all");
+    // An address answers once; a MAC may answer from two addresses, so its search runs the
+    // whole wait.
+    const bool byIp = !all && NormalizeMac(target).isEmpty();
     std::vector<TDevice *> found =
-        ASession.Search([&](TDevice *ADev) { return !all && Matches(ADev, target); });
+        ASession.Search([&](TDevice *ADev) { return byIp && Matches(ADev, target); });
     for (TDevice *dev : found)
         if (all || Matches(dev, target))
             ADevs.push_back(dev);
+    WarnRepeatedMacs(ASession, found);
+    if (!byIp && !all && ADevs.size() > 1) {
+        AReport.sMessage = QStringLiteral("MAC %1 is reported by %2 modules, at %3: name the "
+                                          "module by its IP address")
+                               .arg(NormalizeMac(target))
+                               .arg(ADevs.size())
+                               .arg(Addresses(ADevs));
+        CliMessage(AReport.sMessage);
+        ADevs.clear();
+        AReport.bRefused = true;
+        return CExitUsage;
+    }
     if (!ADevs.empty())
-        return true;
-    CliMessage(
+        return CExitOk;
+    AReport.bNotFound = true;
+    AReport.sMessage =
         all ? QStringLiteral("no module answered the search within %1 ms").arg(AOptions.iWaitMs)
             : QStringLiteral("no module %1 answered the search within %2 ms")
                   .arg(target)
-                  .arg(AOptions.iWaitMs));
-    return false;
+                  .arg(AOptions.iWaitMs);
+    CliMessage(AReport.sMessage);
+    return CExitFailed;
 }
 
 // Serial modules take AT commands only in configuration mode.
-bool EnterConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions)
+bool EnterConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions,
+                 TCliReport &AReport)
 {
     if (!AOptions.bEnterConfig)
         return true;
@@ -90,13 +133,16 @@ bool EnterConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptio
     if (ASession.SendAndExpect(ADev, QStringLiteral("+++"), QStringLiteral("a"), wait) &&
         ASession.SendAndExpect(ADev, QStringLiteral("a"), QStringLiteral("+ok"), wait))
         return true;
-    CliMessage(QStringLiteral("the module did not enter configuration mode (+++ / a)"));
+    if (!ASession.PortGone()) {
+        AReport.sMessage = QStringLiteral("the module did not enter configuration mode (+++ / a)");
+        CliMessage(AReport.sMessage);
+    }
     return false;
 }
 
 bool ExitConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions)
 {
-    if (!AOptions.bExitConfig)
+    if (!AOptions.bExitConfig || ASession.PortGone())
         return true;
     if (ASession.SendAndExpect(ADev, QStringLiteral("AT+ENTM\r\n"), QStringLiteral("+ok"),
                                qMax(AOptions.iWaitMs, 500)))
@@ -105,22 +151,49 @@ bool ExitConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOption
     return false;
 }
 
-int RunSearch(TCliSession &ASession, const TCliOptions &AOptions)
+int StatusOf(const TCliReport &AReport)
 {
-    std::vector<TCliModule> modules;
-    for (TDevice *dev : ASession.Search())
-        modules.push_back(ASession.ModuleOf(dev));
-    PrintModules(modules, AOptions.bJson);
-    if (!modules.empty())
+    return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
+}
+
+int RunSearch(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport)
+{
+    const std::vector<TDevice *> found = ASession.Search();
+    WarnRepeatedMacs(ASession, found);
+    for (TDevice *dev : found) {
+        TCliResult r;
+        r.Module = ASession.ModuleOf(dev);
+        r.State = TCliResult::rsOk;
+        AReport.Results.push_back(r);
+    }
+    if (!AReport.Results.empty())
         return CExitOk;
-    CliMessage(QStringLiteral("no module answered the search within %1 ms").arg(AOptions.iWaitMs));
+    AReport.bNotFound = true;
+    AReport.sMessage =
+        QStringLiteral("no module answered the search within %1 ms").arg(AOptions.iWaitMs);
+    CliMessage(AReport.sMessage);
     return CExitFailed;
 }
 
-int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev)
+// After the serial port vanished nothing more was decided: say so instead of a time-out.
+void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport)
+{
+    if (!ASession.PortGone())
+        return;
+    AReport.sMessage = QStringLiteral("serial port %1 disappeared").arg(AOptions.Serial.sComName);
+    CliMessage(AReport.sMessage);
+    for (TCliResult &r : AReport.Results)
+        if (r.State == TCliResult::rsTimedOut || r.State == TCliResult::rsSkipped) {
+            r.State = TCliResult::rsSkipped;
+            r.sDetail = AReport.sMessage;
+        }
+}
+
+int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, TCliReport &AReport)
 {
     QString error;
     if (!LoadQueryOrders(DbFileOf(AOptions), ADev->Orders(), error)) {
+        AReport.sMessage = error;
         CliMessage(error);
         return CExitFailed;
     }
@@ -133,117 +206,170 @@ int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev)
         }
     }
     ASession.RunOrders({TCliJob{ADev, orders}});
-    std::vector<TCliResult> results;
     const TCliModule module = ASession.ModuleOf(ADev);
     for (const TOrder *order : orders)
-        results.push_back(ResultOfOrder(module, order));
-    PrintReadResults(module, results, AOptions.bJson);
-    return AllOk(results) ? CExitOk : CExitFailed;
+        AReport.Results.push_back(ResultOfOrder(module, order));
+    return StatusOf(AReport);
 }
 
-int RunSet(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs)
+int RunSet(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs,
+           TCliReport &AReport)
 {
-    // All modules at once, each through its own queue.
+    // All modules at once, each through its own queue; the command word goes out as typed.
     std::vector<TCliJob> jobs;
     for (TDevice *dev : ADevs) {
         TCliJob job{dev, {}};
         for (const QString &a : AOptions.Assignments) {
             const int eq = a.indexOf(QLatin1Char('='));
-            job.Orders.push_back(dev->Orders().AddSave(a.left(eq).toUpper(), a.mid(eq + 1)));
+            job.Orders.push_back(dev->Orders().AddSave(a.left(eq), a.mid(eq + 1)));
         }
         jobs.push_back(std::move(job));
     }
     ASession.RunOrders(jobs);
-    std::vector<TCliResult> results;
     for (const TCliJob &job : jobs) {
         const TCliModule module = ASession.ModuleOf(job.Dev);
         for (const TOrder *order : job.Orders)
-            results.push_back(ResultOfOrder(module, order));
+            AReport.Results.push_back(ResultOfOrder(module, order));
     }
-    PrintSetResults(results, AOptions.bJson);
-    return AllOk(results) ? CExitOk : CExitFailed;
+    return StatusOf(AReport);
 }
 
-int RunSend(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs)
+int RunSend(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs,
+            TCliReport &AReport)
 {
+    AReport.sSent = RenderReceived(AOptions.SendBytes, false);
     const std::vector<TCliReceived> got =
-        ASession.SendAndListen(ADevs, AOptions.sText, AOptions.iWaitMs);
-    std::vector<std::pair<TCliModule, QString>> replies;
-    for (const TCliReceived &r : got)
-        replies.emplace_back(ASession.ModuleOf(r.Dev), r.sText);
-    std::vector<TCliModule> silent;
+        ASession.SendAndListen(ADevs, AOptions.SendBytes, AOptions.iWaitMs);
     for (TDevice *dev : ADevs) {
-        const bool answered = std::any_of(got.begin(), got.end(),
-                                          [dev](const TCliReceived &r) { return r.Dev == dev; });
-        if (!answered)
-            silent.push_back(ASession.ModuleOf(dev));
+        TCliResult r;
+        r.Module = ASession.ModuleOf(dev);
+        QByteArray bytes;
+        for (const TCliReceived &g : got) {
+            if (g.Dev != dev)
+                continue;
+            bytes += g.Bytes;
+            r.Lines << RenderReceived(g.Bytes, true); // one text line per piece received
+        }
+        r.sReply = RenderReceived(bytes, false);
+        if (bytes.isEmpty()) {
+            r.State = TCliResult::rsTimedOut;
+            r.sDetail = QStringLiteral("no reply within %1 ms").arg(AOptions.iWaitMs);
+            CliMessage(QStringLiteral("no reply from %1 within %2 ms")
+                           .arg(r.Module.sMac.isEmpty()
+                                    ? r.Module.sIp
+                                    : r.Module.sIp + QLatin1Char(' ') + r.Module.sMac)
+                           .arg(AOptions.iWaitMs));
+        } else {
+            r.State = bytes.contains("+ERR") ? TCliResult::rsFailed : TCliResult::rsOk;
+        }
+        AReport.Results.push_back(r);
     }
-    PrintReplies(AOptions.sText, replies, silent, AOptions.bJson);
-    for (const TCliModule &m : silent)
-        CliMessage(QStringLiteral("no reply from %1 within %2 ms")
-                       .arg(m.sMac.isEmpty() ? m.sIp : m.sIp + QLatin1Char(' ') + m.sMac)
-                       .arg(AOptions.iWaitMs));
-    return silent.empty() ? CExitOk : CExitFailed;
+    return StatusOf(AReport);
 }
 
-} // namespace
-
-int RunCliCommand(const TCliOptions &AOptions)
+int RunOn(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs,
+          TCliReport &AReport)
 {
-    // A bad database is reported before any module is disturbed.
+    switch (AOptions.Command) {
+    case TCliCommand::Read:
+        return RunRead(ASession, AOptions, ADevs.front(), AReport);
+    case TCliCommand::Set:
+        return RunSet(ASession, AOptions, ADevs, AReport);
+    case TCliCommand::Send:
+        return RunSend(ASession, AOptions, ADevs, AReport);
+    case TCliCommand::EthUpgrade:
+        return RunEthUpgrade(ASession, AOptions, ADevs, AReport);
+    case TCliCommand::WifiUpgrade:
+        return RunWifiUpgrade(ASession, AOptions, ADevs, AReport);
+    case TCliCommand::WifiJoin:
+        return RunWifiJoin(ASession, AOptions, ADevs, AReport);
+    case TCliCommand::Search:
+        break;
+    }
+    return RunSearch(ASession, AOptions, AReport);
+}
+
+int Run(const TCliOptions &AOptions, TCliReport &AReport)
+{
+    // A bad database or firmware file is reported before any module is disturbed.
+    QString error;
     if (AOptions.Command == TCliCommand::Read) {
         TOrders probe;
-        QString error;
         if (!LoadQueryOrders(DbFileOf(AOptions), probe, error)) {
+            AReport.sMessage = error;
             CliMessage(error);
             return CExitFailed;
         }
     }
-
-    if (AOptions.Command == TCliCommand::EthUpgrade && !QFileInfo(AOptions.sFile).isFile()) {
-        CliMessage(QStringLiteral("firmware file %1 not found").arg(AOptions.sFile));
+    if ((AOptions.Command == TCliCommand::EthUpgrade ||
+         AOptions.Command == TCliCommand::WifiUpgrade) &&
+        !CheckFirmwareFile(AOptions.sFile,
+                           AOptions.Command == TCliCommand::EthUpgrade ? TFirmwareKind::Ethernet
+                                                                       : TFirmwareKind::Wifi,
+                           error)) {
+        AReport.sMessage = error;
+        CliMessage(error);
         return CExitFailed;
     }
 
     TCliSession session(AOptions);
-    QString error;
     if (!session.Open(error)) {
+        AReport.sMessage = error;
         CliMessage(error);
         return CExitFailed;
     }
     if (AOptions.Command == TCliCommand::Search)
-        return RunSearch(session, AOptions);
+        return RunSearch(session, AOptions, AReport);
 
     std::vector<TDevice *> devs;
-    if (!FindTargets(session, AOptions, devs))
+    const int found = FindTargets(session, AOptions, devs, AReport);
+    if (found != CExitOk)
+        return found;
+    if (AOptions.bSerial && !EnterConfig(session, devs.front(), AOptions, AReport)) {
+        MarkPortGone(session, AOptions, AReport);
         return CExitFailed;
-    if (AOptions.bSerial && !EnterConfig(session, devs.front(), AOptions))
-        return CExitFailed;
-
-    int status = CExitFailed;
-    switch (AOptions.Command) {
-    case TCliCommand::Read:
-        status = RunRead(session, AOptions, devs.front());
-        break;
-    case TCliCommand::Set:
-        status = RunSet(session, AOptions, devs);
-        break;
-    case TCliCommand::Send:
-        status = RunSend(session, AOptions, devs);
-        break;
-    case TCliCommand::EthUpgrade:
-        status = RunEthUpgrade(session, AOptions, devs);
-        break;
-    case TCliCommand::WifiUpgrade:
-        status = RunWifiUpgrade(session, AOptions, devs);
-        break;
-    case TCliCommand::WifiJoin:
-        status = RunWifiJoin(session, AOptions, devs);
-        break;
-    case TCliCommand::Search:
-        break;
     }
+    int status = RunOn(session, AOptions, devs, AReport);
+    MarkPortGone(session, AOptions, AReport);
     if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
         status = CExitFailed;
+    if (session.Interrupted())
+        AReport.bInterrupted = true;
+    return status;
+}
+
+} // namespace
+
+QString CliCommandName(TCliCommand ACommand)
+{
+    switch (ACommand) {
+    case TCliCommand::Search:
+        return QStringLiteral("search");
+    case TCliCommand::Read:
+        return QStringLiteral("read");
+    case TCliCommand::Set:
+        return QStringLiteral("set");
+    case TCliCommand::Send:
+        return QStringLiteral("send");
+    case TCliCommand::EthUpgrade:
+        return QStringLiteral("eth-upgrade");
+    case TCliCommand::WifiUpgrade:
+        return QStringLiteral("wifi-upgrade");
+    case TCliCommand::WifiJoin:
+        break;
+    }
+    return QStringLiteral("wifi-join");
+}
+
+int RunCliCommand(const TCliOptions &AOptions)
+{
+    TCliReport report;
+    report.sCommand = CliCommandName(AOptions.Command);
+    int status = Run(AOptions, report);
+    if (!PrintReport(report, AOptions.bJson) || !StdoutOk()) {
+        CliMessage(QStringLiteral("the output could not be written to stdout"));
+        if (status == CExitOk)
+            status = CExitFailed;
+    }
     return status;
 }

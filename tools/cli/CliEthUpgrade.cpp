@@ -1,5 +1,6 @@
 #include "tools/cli/CliEthUpgrade.h"
 
+#include "base/uProFun.h"
 #include "fwup/uFwUpSvr.h"
 #include "fwup/uFwUpWorkflow.h"
 #include "model/uDevice.h"
@@ -7,13 +8,14 @@
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <cstdio>
+#include <QUdpSocket>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,6 +33,7 @@ struct TUpgrade
     qint64 Acked = 0;
     qint64 Total = 0;
     int LastTenth = -1; // progress is told in tenths
+    QString sWhyNotStarted;
 
     QString Who() const { return Module.sIp + QLatin1Char(' ') + Module.sMac; }
     // The step that ended the attempt: the first with an error mark, else the last reached.
@@ -68,50 +71,71 @@ void Follow(TUpgrade &AUp, QObject *AContext)
                      [up](bool) { up->Ended = true; });
 }
 
-void PrintResults(const std::vector<std::unique_ptr<TUpgrade>> &AUps, bool AbJson)
+// Why the upgrade server's ports cannot be had, in this program's words: the server's own log
+// is shown only with --verbose, and a script's user needs the reason every time.
+QString WhyServerCannotStart(const TFwUpSvr::TPorts &APorts, const QStringList &AAddresses)
 {
-    if (AbJson) {
-        QJsonArray results;
-        for (const auto &up : AUps) {
-            QJsonArray steps;
-            for (int i = 0; i < TFwUpWorkflow::CStepCount; ++i)
-                steps.append(up->Flow->StepCaption(i));
-            results.append(QJsonObject{{QStringLiteral("ip"), up->Module.sIp},
-                                       {QStringLiteral("mac"), up->Module.sMac},
-                                       {QStringLiteral("ok"), up->Flow->Succeeded()},
-                                       {QStringLiteral("started"), up->Started},
-                                       {QStringLiteral("failedStep"), up->FailedStep() + 1},
-                                       {QStringLiteral("steps"), steps},
-                                       {QStringLiteral("blocksAcked"), up->Acked},
-                                       {QStringLiteral("blocksTotal"), up->Total}});
-        }
-        const QByteArray doc =
-            QJsonDocument(QJsonObject{{QStringLiteral("results"), results}}).toJson();
-        std::fwrite(doc.constData(), 1, size_t(doc.size()), stdout);
-        return;
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const quint16 port : {APorts.UpMode, APorts.BootpServer, APorts.Tftp}) {
+        QUdpSocket probe;
+        if (probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+            continue;
+        if (probe.error() == QAbstractSocket::SocketAccessError)
+            return QStringLiteral("UDP port %1 is reserved for privileged programs: allow "
+                                  "vanta-cli with \"sudo setcap cap_net_bind_service=+ep %2\", "
+                                  "or run it as root")
+                .arg(port)
+                .arg(program);
+        const qint64 pid = GetUdpPortOwnerPid(port, AAddresses);
+        if (pid > 0)
+            return QStringLiteral("UDP port %1 is held by process %2 (%3)")
+                .arg(port)
+                .arg(pid)
+                .arg(GetProcessPath(pid));
+        return QStringLiteral("UDP port %1 cannot be opened: %2")
+            .arg(port)
+            .arg(probe.errorString());
     }
-    for (const auto &up : AUps) {
-        QString state = QStringLiteral("OK");
-        if (!up->Started)
-            state = QStringLiteral("NOT STARTED");
-        else if (!up->Flow->Succeeded()) {
-            const int step = up->FailedStep();
-            state = QStringLiteral("FAILED (%1)")
-                        .arg(step >= 0 ? up->Flow->StepCaption(step) : QStringLiteral("stopped"));
-        }
-        std::printf("%s\t%s\t%s\n", up->Module.sIp.toUtf8().constData(),
-                    up->Module.sMac.toUtf8().constData(), state.toUtf8().constData());
+    return QStringLiteral("the upgrade server could not start (see --verbose)");
+}
+
+TCliResult ResultOf(const TUpgrade &AUp)
+{
+    TCliResult r;
+    r.Module = AUp.Module;
+    QJsonArray steps;
+    for (int i = 0; i < TFwUpWorkflow::CStepCount; ++i)
+        steps.append(AUp.Flow->StepCaption(i));
+    const int failed = AUp.FailedStep();
+    r.Extra = QJsonObject{{QStringLiteral("failedStep"), failed + 1},
+                          {QStringLiteral("steps"), steps},
+                          {QStringLiteral("blocksAcked"), AUp.Acked},
+                          {QStringLiteral("blocksTotal"), AUp.Total}};
+    if (!AUp.Started) {
+        r.State = TCliResult::rsNotStarted;
+        r.sDetail = AUp.sWhyNotStarted;
+    } else if (AUp.Flow->Succeeded()) {
+        r.State = TCliResult::rsOk;
+    } else {
+        r.State = TCliResult::rsFailed;
+        r.sDetail = failed >= 0 ? AUp.Flow->StepCaption(failed) : QStringLiteral("stopped");
     }
+    return r;
 }
 
 } // namespace
 
 int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
-                  const std::vector<TDevice *> &ADevs)
+                  const std::vector<TDevice *> &ADevs, TCliReport &AReport)
 {
     auto svr = std::make_shared<TFwUpSvr>();
     if (ASession.LogSink() != nullptr)
         svr->CreatLogCtrl(ASession.LogSink());
+    const bool serverUp = svr->StartServer();
+    const QString whyNoServer =
+        serverUp ? QString() : WhyServerCannotStart(svr->Ports(), svr->IpList());
+    if (!serverUp)
+        CliMessage(whyNoServer);
     QObject context;
     std::vector<std::unique_ptr<TUpgrade>> ups;
     for (TDevice *dev : ADevs) {
@@ -121,14 +145,27 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         up->Flow->setNoChkMac(AOptions.bNoMacCheck);
         Follow(*up, &context);
         // As the device list would: the module's address as it answered, through the local
-        // address and binding that heard it.
-        up->Started = up->Flow->Start(AOptions.sFile, dev->DsMac(), dev->BindPeerIP(),
-                                      dev->BindIP(), dev->BindIndex());
+        // address that heard it. The server numbers its bindings by its own address list,
+        // which need not be the search's (--bind), so the address decides.
+        const int index = svr->IpList().indexOf(dev->BindIP());
+        if (!serverUp)
+            up->sWhyNotStarted = whyNoServer;
+        else if (svr->ObserverDevIpExists(dev->BindPeerIP()))
+            up->sWhyNotStarted =
+                QStringLiteral("another module at %1 is being upgraded").arg(dev->BindPeerIP());
+        else if (index < 0)
+            up->sWhyNotStarted = QStringLiteral("the local address %1 that heard the module is "
+                                                "gone")
+                                     .arg(dev->BindIP());
+        else
+            up->Started = up->Flow->Start(AOptions.sFile, dev->DsMac(), dev->BindPeerIP(),
+                                          dev->BindIP(), index);
+        if (!up->Started && up->sWhyNotStarted.isEmpty())
+            up->sWhyNotStarted = QStringLiteral("the module's MAC %1 or address %2 is not usable")
+                                     .arg(dev->DsMac(), dev->BindPeerIP());
         up->Ended = !up->Started;
-        if (!up->Started)
-            CliMessage(QStringLiteral("%1: not started (the server could not start, or the "
-                                      "file, MAC or address is not usable)")
-                           .arg(up->Who()));
+        if (!up->Started && serverUp)
+            CliMessage(QStringLiteral("%1: not started: %2").arg(up->Who(), up->sWhyNotStarted));
         ups.push_back(std::move(up));
     }
 
@@ -147,9 +184,9 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         loop.exec();
     for (auto &up : ups)
         up->Flow->Close(); // leaving the server ends its hold on the workflow
+    svr->StopServer();
 
-    PrintResults(ups, AOptions.bJson);
-    const bool allOk =
-        std::all_of(ups.begin(), ups.end(), [](const auto &AUp) { return AUp->Flow->Succeeded(); });
-    return allOk ? CExitOk : CExitFailed;
+    for (const auto &up : ups)
+        AReport.Results.push_back(ResultOf(*up));
+    return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
 }

@@ -8,8 +8,9 @@
 
 class TCliSession;
 class TDevice;
+struct TCliReport;
 
-// Progress on stderr; one result per module on stdout (or one JSON document). Returns the
-// exit status: 0 every module upgraded, 1 any failed.
+// Progress and the reason of anything that could not start on stderr; one result per module in
+// AReport. Returns the exit status: 0 every module upgraded, 1 any failed or did not start.
 int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
-                  const std::vector<TDevice *> &ADevs);
+                  const std::vector<TDevice *> &ADevs, TCliReport &AReport);

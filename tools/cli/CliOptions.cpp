@@ -2,6 +2,7 @@
 
 #include "base/uGlobals.h"
 #include "base/uPublic.h"
+#include "base/uWireText.h"
 #include "store/uIniOpt.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
@@ -22,13 +23,14 @@ Commands:
   eth-upgrade TARGET FILE         Ethernet firmware upgrade ("all": every module at once)
   wifi-upgrade TARGET FILE        Wi-Fi modules fetch FILE from a download server of ours
                                   ("all": every module, each through its own server and port)
-  wifi-join TARGET SSID [KEY]     station settings (AT+WMODE, AT+WSTA) and a restart; no KEY:
-                                  an open network
+  wifi-join TARGET SSID KEY       station settings (AT+WMODE, AT+WSTA) and a restart
+  wifi-join TARGET SSID --open    the same for an open network (no key)
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
 (set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
-write "-". TEXT may hold \r, \n, \t, \\ and \xHH; an AT command without a line end gets CR LF
-(not with --no-eol); any other text such as +++ goes out as typed.
+write "-". TEXT may hold \r, \n, \t, \\ and \xHH (that very byte); an AT command without a
+line end gets CR LF (not with --no-eol); any other text such as +++ goes out as typed. Text the
+module's line cannot carry as given (on the network: anything beyond ASCII) is refused.
 
 Network options:
   --word WORD         search word (settings: [Search] Word)
@@ -49,6 +51,7 @@ Serial options:
   --exit-config       leave configuration mode at the end (AT+ENTM)
 Wi-Fi options:
   --apsta             wifi-join: access point plus station mode (default STA)
+  --open              wifi-join: an open network (a KEY "none" is a key)
   --timeout S         wifi-upgrade: give up after S seconds without a word (default 60)
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
@@ -59,8 +62,9 @@ Other options:
   -h, --help          this text
   --version           the program's version
 
-Exit status: 0 everything succeeded; 1 a module failed, timed out, did not answer, or no
-module matched; 2 the command line is wrong.
+Exit status: 0 everything succeeded; 1 a module failed, timed out, did not answer, no
+module matched, or the output could not be written; 2 the command line is wrong (also a MAC
+that two modules report); 130, 143, 129 ended by SIGINT, SIGTERM, SIGHUP (wifi-upgrade).
 )";
 
 struct TIntRange
@@ -124,10 +128,33 @@ bool ReadSerialEnums(const QCommandLineParser &AParser, TrOpenCom &ACom, QString
 
 bool IsTargetText(const QString &AsTarget)
 {
-    return !NormalizeMac(AsTarget).isEmpty() || IsIPv4Str(AsTarget);
+    return !NormalizeMac(AsTarget).isEmpty() || !PlainIPv4(AsTarget).isEmpty();
 }
 
-bool CheckAssignment(const QString &AsText, QString &AsError)
+// Why a text that is no target was refused; an address in another form is named as such.
+QString TargetError(const QString &AsTarget, bool AbAllowAll)
+{
+    if (IsIPv4Str(AsTarget.trimmed()) || AsTarget.trimmed() != AsTarget)
+        return QStringLiteral("\"%1\" is no plain dotted IPv4 address (write it without "
+                              "blanks and leading zeros)")
+            .arg(AsTarget);
+    return (AbAllowAll ? QStringLiteral("\"%1\" is no MAC address, IPv4 address or \"all\"")
+                       : QStringLiteral("\"%1\" is neither a MAC address nor an IPv4 address"))
+        .arg(AsTarget);
+}
+
+// Characters the module's line would change are refused before anything goes out.
+bool CheckSendable(const QString &AsWhat, const QString &AsText, bool AbSerial, QString &AsError)
+{
+    const QString bad = UnsendableChars(AsText, AbSerial ? TWireCodec::System : TWireCodec::Ascii);
+    if (bad.isEmpty())
+        return true;
+    AsError = QStringLiteral("%1 holds characters the module's line cannot carry as given: %2")
+                  .arg(AsWhat, bad);
+    return false;
+}
+
+bool CheckAssignment(const QString &AsText, bool AbSerial, QString &AsError)
 {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_]+=(.*)$"),
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -144,7 +171,7 @@ bool CheckAssignment(const QString &AsText, QString &AsError)
             return false;
         }
     }
-    return true;
+    return CheckSendable(QStringLiteral("\"%1\"").arg(AsText), AsText, AbSerial, AsError);
 }
 
 bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError)
@@ -174,10 +201,7 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
             AOptions.sTarget = t;
             return true;
         }
-        AsError = AbAllowAll
-                      ? QStringLiteral("\"%1\" is no MAC address, IPv4 address or \"all\"")
-                      : QStringLiteral("\"%1\" is neither a MAC address nor an IPv4 address");
-        AsError = AsError.arg(t);
+        AsError = TargetError(t, AbAllowAll);
         return false;
     };
 
@@ -200,7 +224,7 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
             return false;
         }
         for (const QString &a : AArgs)
-            if (!CheckAssignment(a, AsError))
+            if (!CheckAssignment(a, serial, AsError))
                 return false;
         AOptions.Assignments = AArgs;
         AArgs.clear();
@@ -212,10 +236,11 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
             AsError = QStringLiteral("send needs exactly one non-empty TEXT (quote it)");
             return false;
         }
-        QString text;
-        if (!DecodeCliEscapes(AArgs.takeFirst(), text, AsError))
+        QByteArray bytes;
+        if (!DecodeCliEscapes(AArgs.takeFirst(), serial ? TWireCodec::System : TWireCodec::Ascii,
+                              bytes, AsError))
             return false;
-        AOptions.sText = AOptions.bNoEol ? text : WithAtLineEnd(text);
+        AOptions.SendBytes = AOptions.bNoEol ? bytes : WithAtLineEnd(bytes);
     } else if (cmd == QLatin1String("eth-upgrade")) {
         AOptions.Command = TCliCommand::EthUpgrade;
         if (serial) {
@@ -251,8 +276,17 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
             return false;
         }
         AOptions.sSsid = AArgs.takeFirst();
-        if (!AArgs.isEmpty())
+        if (AOptions.bOpenNetwork && !AArgs.isEmpty()) {
+            AsError = QStringLiteral("wifi-join --open takes no KEY");
+            return false;
+        }
+        if (!AOptions.bOpenNetwork) {
+            if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+                AsError = QStringLiteral("wifi-join needs a KEY, or --open for an open network");
+                return false;
+            }
             AOptions.sKey = AArgs.takeFirst();
+        }
         // A line end inside would put a second command on the wire.
         for (const QString &field : {AOptions.sSsid, AOptions.sKey})
             for (const QChar c : field)
@@ -260,6 +294,9 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
                     AsError = QStringLiteral("SSID and KEY must not hold control characters");
                     return false;
                 }
+        if (!CheckSendable(QStringLiteral("the SSID"), AOptions.sSsid, serial, AsError) ||
+            !CheckSendable(QStringLiteral("the KEY"), AOptions.sKey, serial, AsError))
+            return false;
     } else {
         AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
                                  "wifi-upgrade or wifi-join)")
@@ -309,6 +346,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("enter-config")});
     flagOpt({QStringLiteral("exit-config")});
     flagOpt({QStringLiteral("apsta")});
+    flagOpt({QStringLiteral("open")});
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
     if (!p.parse(AArgs))
@@ -327,6 +365,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bEnterConfig = p.isSet(QStringLiteral("enter-config"));
     o.bExitConfig = p.isSet(QStringLiteral("exit-config"));
     o.bApSta = p.isSet(QStringLiteral("apsta"));
+    o.bOpenNetwork = p.isSet(QStringLiteral("open"));
     o.sDbFile = p.value(QStringLiteral("db"));
     o.sSearchWord =
         p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
@@ -358,10 +397,14 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.iReSendNum = static_cast<int>(std::clamp<qint64>(resend, 0, 100));
 
     for (const QString &list : p.values(QStringLiteral("bind"))) {
-        for (const QString &ip : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            if (!IsIPv4Str(ip.trimmed()))
-                return usage(QStringLiteral("--bind: \"%1\" is no IPv4 address").arg(ip));
-            o.BindAddresses << ip.trimmed();
+        for (QString ip : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            ip = ip.trimmed(); // "A, B" is a list, as typed in a shell
+            if (PlainIPv4(ip).isEmpty())
+                return usage(
+                    QStringLiteral("--bind: \"%1\" is no plain dotted IPv4 address").arg(ip));
+            if (o.BindAddresses.contains(ip))
+                return usage(QStringLiteral("--bind: the address %1 is repeated").arg(ip));
+            o.BindAddresses << ip;
         }
     }
 

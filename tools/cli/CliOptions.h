@@ -5,6 +5,7 @@
 
 #include "transport/uTrxParams.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ struct TCliOptions
     TCliCommand Command = TCliCommand::Search;
     QString sTarget;          // MAC, IP, "all" or "-" (serial); empty for search
     QStringList Assignments;  // set: "CMD=VALUES", as given
-    QString sText;            // send: the text after escape decoding
+    QByteArray SendBytes;     // send: the bytes after escape decoding
     QString sFile;            // eth-upgrade, wifi-upgrade: the firmware file
     bool bNoMacCheck = false; // eth-upgrade: answer the firmware tag from any MAC
     bool bJson = false;
@@ -43,10 +44,11 @@ struct TCliOptions
     bool bEnterConfig = false;
     bool bExitConfig = false;
 
-    QString sSsid;       // wifi-join
-    QString sKey;        // wifi-join: empty for an open network
-    bool bApSta = false; // wifi-join: APSTA instead of STA
-    int iTimeoutS = 60;  // wifi-upgrade: seconds without a word from the module
+    QString sSsid;             // wifi-join
+    QString sKey;              // wifi-join: the key as typed (also "none": a key like any other)
+    bool bOpenNetwork = false; // wifi-join --open: no key
+    bool bApSta = false;       // wifi-join: APSTA instead of STA
+    int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

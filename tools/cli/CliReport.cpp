@@ -6,62 +6,43 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
 
 const QChar CTab = QLatin1Char('\t');
+bool GStdoutOk = true;
 
-void Out(const QString &AsText)
+bool Out(const QByteArray &ABytes)
 {
-    const QByteArray bytes = AsText.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void OutJson(const QJsonObject &AObject)
-{
-    Out(QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Indented)));
+    if (ABytes.isEmpty())
+        return GStdoutOk;
+    const size_t written = std::fwrite(ABytes.constData(), 1, size_t(ABytes.size()), stdout);
+    if (written != size_t(ABytes.size()) || std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        GStdoutOk = false;
+    return GStdoutOk;
 }
 
 QString StateText(const TCliResult &AResult)
 {
-    switch (AResult.State) {
-    case TCliResult::rsOk:
-        return QStringLiteral("OK");
-    case TCliResult::rsFailed:
-        return QStringLiteral("FAILED (%1)").arg(EscapeForLine(AResult.sReply));
-    case TCliResult::rsTimedOut:
-        return QStringLiteral("TIMED OUT");
-    case TCliResult::rsSkipped:
-        break;
-    }
-    return QStringLiteral("SKIPPED");
-}
-
-QString StateWord(TCliResult::TState AState)
-{
-    switch (AState) {
-    case TCliResult::rsOk:
-        return QStringLiteral("ok");
-    case TCliResult::rsFailed:
-        return QStringLiteral("failed");
-    case TCliResult::rsTimedOut:
-        return QStringLiteral("timed-out");
-    case TCliResult::rsSkipped:
-        break;
-    }
-    return QStringLiteral("skipped");
+    QString word = StateWord(AResult.State).toUpper();
+    word.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (AResult.State == TCliResult::rsOk)
+        return word;
+    const QString why = !AResult.sDetail.isEmpty()              ? AResult.sDetail
+                        : AResult.State == TCliResult::rsFailed ? AResult.sReply
+                                                                : QString();
+    return why.isEmpty() ? word : word + QStringLiteral(" (%1)").arg(EscapeForLine(why));
 }
 
 QJsonObject ModuleJson(const TCliModule &AModule)
 {
-    QJsonObject o;
-    o[QStringLiteral("ip")] = AModule.sIp;
-    o[QStringLiteral("mac")] = AModule.sMac;
-    o[QStringLiteral("name")] = AModule.sName;
-    o[QStringLiteral("version")] = AModule.sVersion;
-    return o;
+    return QJsonObject{{QStringLiteral("ip"), AModule.sIp},
+                       {QStringLiteral("mac"), AModule.sMac},
+                       {QStringLiteral("name"), AModule.sName},
+                       {QStringLiteral("version"), AModule.sVersion},
+                       {QStringLiteral("macRepeated"), AModule.bMacRepeated}};
 }
 
 QString ModuleColumns(const TCliModule &AModule)
@@ -72,12 +53,45 @@ QString ModuleColumns(const TCliModule &AModule)
 
 QJsonObject ResultJson(const TCliResult &AResult)
 {
-    QJsonObject o;
-    o[QStringLiteral("command")] = AResult.sCmd;
+    QJsonObject o = AResult.Extra;
+    o[QStringLiteral("module")] = ModuleJson(AResult.Module);
     o[QStringLiteral("status")] = StateWord(AResult.State);
-    if (AResult.State == TCliResult::rsFailed)
-        o[QStringLiteral("reply")] = AResult.sReply;
+    o[QStringLiteral("reply")] = AResult.sReply;
+    o[QStringLiteral("detail")] = AResult.sDetail;
+    if (!AResult.sCmd.isEmpty()) {
+        o[QStringLiteral("command")] = AResult.sCmd;
+        o[QStringLiteral("values")] = AResult.sValues;
+    }
+    if (!AResult.Names.isEmpty()) {
+        QJsonArray params;
+        for (int i = 0; i < AResult.Names.size(); ++i)
+            params.append(QJsonObject{{QStringLiteral("name"), AResult.Names.at(i)},
+                                      {QStringLiteral("value"), AResult.Values.value(i)}});
+        o[QStringLiteral("params")] = params;
+    }
     return o;
+}
+
+QString ResultLine(const QString &AsCommand, const TCliResult &AResult)
+{
+    const TCliModule &m = AResult.Module;
+    if (AsCommand == QLatin1String("search"))
+        return ModuleColumns(m) + CTab + EscapeForLine(m.sName) + CTab + EscapeForLine(m.sVersion) +
+               (m.bMacRepeated ? CTab + QStringLiteral("MAC REPEATED") : QString());
+    if (AsCommand == QLatin1String("read"))
+        return AResult.State == TCliResult::rsOk
+                   ? AResult.sCmd + QLatin1Char('=') + EscapeForLine(AResult.sValues)
+                   : AResult.sCmd + QStringLiteral(": ") + StateText(AResult);
+    if (AsCommand == QLatin1String("set"))
+        return ModuleColumns(m) + CTab + AResult.sCmd + QStringLiteral(": ") + StateText(AResult);
+    if (AsCommand == QLatin1String("send")) {
+        // What came back, as received; a silent module is told on stderr.
+        QStringList lines;
+        for (const QString &piece : AResult.Lines)
+            lines << ModuleColumns(m) + CTab + piece;
+        return lines.join(QLatin1Char('\n'));
+    }
+    return ModuleColumns(m) + CTab + StateText(AResult);
 }
 
 } // namespace
@@ -92,7 +106,6 @@ TCliResult ResultOfOrder(const TCliModule &AModule, const TOrder *AOrder)
         break;
     case osFailure:
         r.State = TCliResult::rsFailed;
-        r.sReply = AOrder->sNewRcv();
         break;
     case osRequestTimedOut:
     case osWaitResult: // still waiting when the run's deadline passed
@@ -102,10 +115,12 @@ TCliResult ResultOfOrder(const TCliModule &AModule, const TOrder *AOrder)
         r.State = TCliResult::rsSkipped;
         break;
     }
+    if (r.State == TCliResult::rsOk || r.State == TCliResult::rsFailed)
+        r.sReply = AOrder->sNewRcv();
     if (const TQueryOrder *q = AOrder->AsQuery()) {
         r.sCmd = q->sCmdWord();
         const TOdrParams &params = q->Params();
-        for (int i = 0; i < params.Count(); ++i) {
+        for (int i = 0; r.State == TCliResult::rsOk && i < params.Count(); ++i) {
             r.Names << params.GetItem(i)->sParamName();
             r.Values << params.GetItem(i)->sParamQueried();
         }
@@ -132,96 +147,114 @@ bool AllOk(const std::vector<TCliResult> &AResults)
     return true;
 }
 
-void PrintModules(const std::vector<TCliModule> &AModules, bool AbJson)
+QString StateWord(TCliResult::TState AState)
 {
-    if (AbJson) {
-        QJsonArray list;
-        for (const TCliModule &m : AModules)
-            list.append(ModuleJson(m));
-        OutJson(QJsonObject{{QStringLiteral("modules"), list}});
-        return;
+    switch (AState) {
+    case TCliResult::rsOk:
+        return QStringLiteral("ok");
+    case TCliResult::rsFailed:
+        return QStringLiteral("failed");
+    case TCliResult::rsTimedOut:
+        return QStringLiteral("timed-out");
+    case TCliResult::rsNotStarted:
+        return QStringLiteral("not-started");
+    case TCliResult::rsInterrupted:
+        return QStringLiteral("interrupted");
+    case TCliResult::rsSkipped:
+        break;
     }
-    QString text;
-    for (const TCliModule &m : AModules)
-        text += ModuleColumns(m) + CTab + EscapeForLine(m.sName) + CTab +
-                EscapeForLine(m.sVersion) + QLatin1Char('\n');
-    Out(text);
+    return QStringLiteral("skipped");
 }
 
-void PrintReadResults(const TCliModule &AModule, const std::vector<TCliResult> &AResults,
-                      bool AbJson)
+QString OverallStatus(const TCliReport &AReport)
+{
+    if (AReport.bRefused)
+        return QStringLiteral("refused");
+    if (AReport.bInterrupted)
+        return QStringLiteral("interrupted");
+    if (AReport.bNotFound)
+        return QStringLiteral("not-found");
+    if (AReport.Results.empty() || !AllOk(AReport.Results))
+        return QStringLiteral("failed");
+    return QStringLiteral("ok");
+}
+
+bool PrintReport(const TCliReport &AReport, bool AbJson)
 {
     if (AbJson) {
-        QJsonArray list;
-        for (const TCliResult &r : AResults) {
-            QJsonObject o = ResultJson(r);
-            if (r.State == TCliResult::rsOk) {
-                o[QStringLiteral("values")] = r.sValues;
-                QJsonArray params;
-                for (int i = 0; i < r.Names.size(); ++i)
-                    params.append(QJsonObject{{QStringLiteral("name"), r.Names.at(i)},
-                                              {QStringLiteral("value"), r.Values.at(i)}});
-                o[QStringLiteral("params")] = params;
+        QJsonArray results;
+        for (const TCliResult &r : AReport.Results)
+            results.append(ResultJson(r));
+        QJsonObject doc{{QStringLiteral("command"), AReport.sCommand},
+                        {QStringLiteral("status"), OverallStatus(AReport)},
+                        {QStringLiteral("message"), AReport.sMessage},
+                        {QStringLiteral("results"), results}};
+        if (AReport.sCommand == QLatin1String("send"))
+            doc[QStringLiteral("sent")] = AReport.sSent;
+        return Out(QJsonDocument(doc).toJson(QJsonDocument::Indented));
+    }
+    QString text;
+    for (const TCliResult &r : AReport.Results) {
+        const QString line = ResultLine(AReport.sCommand, r);
+        if (!line.isEmpty())
+            text += line + QLatin1Char('\n');
+    }
+    return Out(text.toUtf8());
+}
+
+QString RenderReceived(const QByteArray &ABytes, bool AbOneLine)
+{
+    QString out;
+    const auto hex = [&out](uchar AByte) {
+        out += QStringLiteral("\\x") + QString::number(AByte, 16).toUpper().rightJustified(2, u'0');
+    };
+    const int n = int(ABytes.size());
+    for (int i = 0; i < n;) {
+        const auto b = uchar(ABytes.at(i));
+        if (b < 0x80) {
+            if (b == '\\')
+                out += QStringLiteral("\\\\");
+            else if (!AbOneLine || (b >= 0x20 && b != 0x7F))
+                out += QChar(b);
+            else if (b == '\r')
+                out += QStringLiteral("\\r");
+            else if (b == '\n')
+                out += QStringLiteral("\\n");
+            else if (b == '\t')
+                out += QStringLiteral("\\t");
+            else
+                hex(b);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, taken whole only when it is valid and complete.
+        const int len = b >= 0xC2 && b < 0xE0   ? 2
+                        : b >= 0xE0 && b < 0xF0 ? 3
+                        : b >= 0xF0 && b < 0xF5 ? 4
+                                                : 0;
+        if (len > 0 && i + len <= n) {
+            const QByteArray seq = ABytes.mid(i, len);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString ch = utf8.decode(seq);
+            if (!utf8.hasError() && !ch.contains(QChar::ReplacementCharacter)) {
+                out += ch;
+                i += len;
+                continue;
             }
-            list.append(o);
         }
-        OutJson(QJsonObject{{QStringLiteral("module"), ModuleJson(AModule)},
-                            {QStringLiteral("commands"), list}});
-        return;
+        hex(b);
+        ++i;
     }
-    QString text;
-    for (const TCliResult &r : AResults) {
-        text += r.State == TCliResult::rsOk ? r.sCmd + QLatin1Char('=') + EscapeForLine(r.sValues)
-                                            : r.sCmd + QStringLiteral(": ") + StateText(r);
-        text += QLatin1Char('\n');
-    }
-    Out(text);
-}
-
-void PrintSetResults(const std::vector<TCliResult> &AResults, bool AbJson)
-{
-    if (AbJson) {
-        QJsonArray list;
-        for (const TCliResult &r : AResults) {
-            QJsonObject o = ResultJson(r);
-            o[QStringLiteral("module")] = ModuleJson(r.Module);
-            o[QStringLiteral("values")] = r.sValues;
-            list.append(o);
-        }
-        OutJson(QJsonObject{{QStringLiteral("results"), list}});
-        return;
-    }
-    QString text;
-    for (const TCliResult &r : AResults)
-        text += ModuleColumns(r.Module) + CTab + r.sCmd + QStringLiteral(": ") + StateText(r) +
-                QLatin1Char('\n');
-    Out(text);
-}
-
-void PrintReplies(const QString &AsSent, const std::vector<std::pair<TCliModule, QString>> &AGot,
-                  const std::vector<TCliModule> &ASilent, bool AbJson)
-{
-    if (AbJson) {
-        QJsonArray replies;
-        for (const auto &g : AGot)
-            replies.append(QJsonObject{{QStringLiteral("module"), ModuleJson(g.first)},
-                                       {QStringLiteral("text"), g.second}});
-        QJsonArray silent;
-        for (const TCliModule &m : ASilent)
-            silent.append(ModuleJson(m));
-        OutJson(QJsonObject{{QStringLiteral("sent"), AsSent},
-                            {QStringLiteral("replies"), replies},
-                            {QStringLiteral("silent"), silent}});
-        return;
-    }
-    QString text;
-    for (const auto &g : AGot)
-        text += ModuleColumns(g.first) + CTab + EscapeForLine(g.second) + QLatin1Char('\n');
-    Out(text);
+    return out;
 }
 
 void CliMessage(const QString &AsMessage)
 {
     std::fprintf(stderr, "vanta-cli: %s\n", AsMessage.toUtf8().constData());
     std::fflush(stderr);
+}
+
+bool StdoutOk()
+{
+    return GStdoutOk;
 }

@@ -1,14 +1,17 @@
 #include "tools/cli/CliSession.h"
 
+#include "base/uBytesText.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "log/uLogSink.h"
 #include "tools/cli/CliText.h"
+#include "transport/uCommCtrl.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpTrx.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QHostAddress>
 #include <QSet>
 #include <QTimer>
@@ -49,8 +52,16 @@ bool TCliSession::Open(QString &AsError)
 {
     const bool ok = FOptions.bSerial ? OpenSerial(AsError) : OpenNetwork(AsError);
     // One refused command says nothing about the next: a read goes on past it.
-    if (FTrx != nullptr)
+    if (FTrx != nullptr) {
         FTrx->SetRefusalPolicy(TRefusalPolicy::GoOn);
+        FTrx->RegisterOnActiveChanged([this](bool AbActive) {
+            if (AbActive || FUart == nullptr)
+                return;
+            FbPortGone = true;
+            if (FWaiting != nullptr)
+                FWaiting->quit();
+        });
+    }
     FlushLog();
     return ok;
 }
@@ -73,6 +84,10 @@ bool TCliSession::OpenNetwork(QString &AsError)
 {
     FUdp = new TUdpTrx(this, TrxSettings());
     FTrx = FUdp;
+    FUdp->UdpSvr()->setOnUDPRead([this](const QByteArray &ABytes, const TUdpBinding &ABinding) {
+        OnRawReceived(FUdp->Devices().GetDevByPeer(ABinding), ABytes);
+        FUdp->UdpSvrUDPRead(ABytes, ABinding);
+    });
     if (FLog != nullptr)
         FUdp->CreatLogCtrl(FLog);
     QStringList addresses = FOptions.BindAddresses;
@@ -115,6 +130,11 @@ bool TCliSession::OpenSerial(QString &AsError)
 {
     FUart = new TUartTrx(this, TrxSettings());
     FTrx = FUart;
+    FUart->Comm()->setOnMyRcvData([this](TCommCtrl *, const QByteArray &AData) {
+        TDevice *dev = FUart->GetCurrentDev();
+        OnRawReceived(dev, AData);
+        FUart->PerformParseOrder(dev, AnsiToStr(AData));
+    });
     if (FLog != nullptr)
         FUart->CreatLogCtrl(FLog);
     FUart->SetQueueParams(static_cast<quint32>(FOptions.iIntervalMs), FOptions.iReSendNum);
@@ -147,26 +167,29 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
         if (AStopWhen && AStopWhen(ADev))
             loop.quit();
     });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     FUdp->Search();
-    deadline.start(FOptions.iWaitMs);
-    loop.exec();
+    Wait(loop, FOptions.iWaitMs);
     FUdp->RegisterOnNewDev(nullptr);
     FlushLog();
 
     // A module heard on two local addresses answers twice; the first answer wins.
-    QSet<QString> macs;
+    QSet<QString> seen;
     TDevices &devs = FUdp->Devices();
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
-        const QString mac = dev->DsMac().toUpper();
-        if (macs.contains(mac))
+        const QString key = dev->DsMac().toUpper() + QLatin1Char('@') + dev->DsIp();
+        if (seen.contains(key))
             continue;
-        macs.insert(mac);
+        seen.insert(key);
         found.push_back(dev);
     }
+    QHash<QString, int> macCount;
+    for (const TDevice *dev : found)
+        ++macCount[dev->DsMac().toUpper()];
+    FRepeatedMacs.clear();
+    for (auto it = macCount.cbegin(); it != macCount.cend(); ++it)
+        if (it.value() > 1)
+            FRepeatedMacs.insert(it.key());
     std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
         const quint32 a = QHostAddress(A->DsIp()).toIPv4Address();
         const quint32 b = QHostAddress(B->DsIp()).toIPv4Address();
@@ -184,7 +207,8 @@ TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
 {
     if (FUart != nullptr || ADev == nullptr)
         return TCliModule{FOptions.Serial.sComName, QString(), QString(), QString()};
-    return TCliModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer()};
+    return TCliModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(),
+                      FRepeatedMacs.contains(ADev->DsMac().toUpper())};
 }
 
 void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
@@ -213,10 +237,6 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
     // Worst case: every order sent 1 + resend times, one step to time out and one to report;
     // the queues run side by side, so the longest one counts.
     const qint64 worst = longest * (FOptions.iReSendNum + 3) * FOptions.iIntervalMs + CQueueSlackMs;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(static_cast<int>(std::min<qint64>(worst, std::numeric_limits<int>::max())));
 
     // The first sends should not wait for the timer's next tick. A serial send waits with the
     // event loop running, so queues may drain meanwhile: the list is walked as a copy.
@@ -224,7 +244,7 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
     for (TDevice *dev : starting)
         FTrx->StartQueue(dev);
     if (!running.empty())
-        loop.exec();
+        Wait(loop, static_cast<int>(std::min<qint64>(worst, std::numeric_limits<int>::max())));
 
     FTrx->RegisterOnQueueDrained(nullptr);
     // Past the deadline nothing of this run may go out any more.
@@ -234,18 +254,27 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
 }
 
 std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *> &ADevs,
-                                                     const QString &AsText, int AiWaitMs)
+                                                     const QByteArray &ABytes, int AiWaitMs)
 {
     std::vector<TCliReceived> got;
     if (FTrx == nullptr)
         return got;
-    FTrx->RegisterOnRcvStr([&got](TDevice *ADev, const QString &AsStr) {
-        got.push_back({ADev, AsStr});
-    });
-    for (TDevice *dev : ADevs)
-        FTrx->SendStrToDev(dev, AsText);
-    DelayMs(AiWaitMs);
-    FTrx->RegisterOnRcvStr(nullptr);
+    // The bytes go out as they are: the transceivers' text path would change what the line
+    // cannot carry as text.
+    FRawSink = &got;
+    for (TDevice *dev : ADevs) {
+        if (FUart != nullptr) {
+            FUart->Comm()->SendPbuf(ABytes);
+            continue;
+        }
+        int index = dev->BindIndex();
+        if (FUdp->UdpSvr()->Binding(index).IP != dev->BindIP())
+            index = FUdp->UdpSvr()->IndexOfBindingIp(dev->BindIP());
+        FUdp->UdpSvr()->SendBufTo(dev->BindPeerIP(), dev->BindPeerPort(), ABytes, index);
+    }
+    QEventLoop loop;
+    Wait(loop, AiWaitMs);
+    FRawSink = nullptr;
     FlushLog();
     return got;
 }
@@ -262,14 +291,10 @@ bool TCliSession::SendAndExpect(TDevice *ADev, const QString &AsText, const QStr
         if (received.contains(AsExpect, Qt::CaseInsensitive))
             loop.quit();
     });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(AiWaitMs);
     FTrx->SendStrToDev(ADev, AsText);
     // The serial send waits with the event loop running: the answer may be in already.
     if (!received.contains(AsExpect, Qt::CaseInsensitive))
-        loop.exec();
+        Wait(loop, AiWaitMs);
     FTrx->RegisterOnRcvStr(nullptr);
     FlushLog();
     return received.contains(AsExpect, Qt::CaseInsensitive);
@@ -285,4 +310,31 @@ void TCliSession::ListenRaw(std::function<void(TDevice *, const QString &)> AOnT
 {
     if (FTrx != nullptr)
         FTrx->RegisterOnRcvStr(std::move(AOnText));
+}
+
+void TCliSession::Interrupt()
+{
+    FbInterrupted = true;
+    if (FWaiting != nullptr)
+        FWaiting->quit();
+}
+
+void TCliSession::Wait(QEventLoop &ALoop, int AiMs)
+{
+    if (FbPortGone || FbInterrupted)
+        return;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &ALoop, &QEventLoop::quit);
+    deadline.start(AiMs);
+    QEventLoop *outer = FWaiting;
+    FWaiting = &ALoop;
+    ALoop.exec();
+    FWaiting = outer;
+}
+
+void TCliSession::OnRawReceived(TDevice *ADev, const QByteArray &ABytes)
+{
+    if (FRawSink != nullptr && ADev != nullptr)
+        FRawSink->push_back({ADev, ABytes});
 }

@@ -7,11 +7,13 @@
 #include "transport/uTrxSettings.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
 
 class ISend;
+class QEventLoop;
 class TDevice;
 class TLogSink;
 class TOrder;
@@ -27,6 +29,7 @@ struct TCliModule
     QString sMac;
     QString sName;
     QString sVersion;
+    bool bMacRepeated = false; // another module at another address reports the same MAC
 };
 
 // Orders to run on one device.
@@ -39,7 +42,7 @@ struct TCliJob
 struct TCliReceived
 {
     TDevice *Dev = nullptr;
-    QString sText;
+    QByteArray Bytes; // as they arrived
 };
 
 class TCliSession : public QObject
@@ -53,7 +56,9 @@ public:
     void Close();
 
     // Network: broadcasts the search and collects answers for the wait, or until AStopWhen
-    // returns true for a newly found module. One device per MAC, sorted by address.
+    // returns true for a newly found module. One device per (MAC, address): a module heard
+    // through two local addresses counts once, two modules sharing a MAC (a cloned
+    // configuration) both stay. Sorted by address.
     std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {});
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
@@ -66,9 +71,10 @@ public:
     // gone: the rest stay unexecuted. Bounded by a deadline derived from the queue's timing.
     void RunOrders(const std::vector<TCliJob> &AJobs);
 
-    // Sends the text raw to each device at once and keeps what comes back within AiWaitMs.
+    // Sends the bytes as they are to each device at once and keeps what comes back within
+    // AiWaitMs, byte for byte.
     std::vector<TCliReceived> SendAndListen(const std::vector<TDevice *> &ADevs,
-                                            const QString &AsText, int AiWaitMs);
+                                            const QByteArray &ABytes, int AiWaitMs);
     // Sends AsText raw and waits until the text received since contains AsExpect (letter case
     // ignored). False when it did not come within AiWaitMs.
     bool SendAndExpect(TDevice *ADev, const QString &AsText, const QString &AsExpect, int AiWaitMs);
@@ -79,7 +85,17 @@ public:
     void ListenRaw(std::function<void(TDevice *, const QString &)> AOnText);
     void FlushLog();
 
+    // The serial port went away while it was open (unplugged): every wait ends at once.
+    bool PortGone() const { return FbPortGone; }
+    // Ends the wait that runs now (a signal arrived); later waits end at once too.
+    void Interrupt();
+    bool Interrupted() const { return FbInterrupted; }
+
 private:
+    // Runs ALoop until it quits or AiMs pass, unless the port is gone or a signal came.
+    void Wait(QEventLoop &ALoop, int AiMs);
+    // Every received datagram or burst, before the transceiver parses it.
+    void OnRawReceived(TDevice *ADev, const QByteArray &ABytes);
     TTrxSettings TrxSettings() const;
     bool OpenNetwork(QString &AsError);
     bool OpenSerial(QString &AsError);
@@ -88,5 +104,10 @@ private:
     TTrx *FTrx = nullptr; // child of this object
     TUdpTrx *FUdp = nullptr;
     TUartTrx *FUart = nullptr;
-    TLogSink *FLog = nullptr; // child of this object; only with --verbose
+    TLogSink *FLog = nullptr;                      // child of this object; only with --verbose
+    QSet<QString> FRepeatedMacs;                   // of the last search
+    std::vector<TCliReceived> *FRawSink = nullptr; // while SendAndListen listens
+    QEventLoop *FWaiting = nullptr;
+    bool FbPortGone = false;
+    bool FbInterrupted = false;
 };

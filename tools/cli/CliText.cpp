@@ -3,6 +3,8 @@
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
 
+#include <QStringList>
+
 namespace {
 
 int HexDigit(QChar c)
@@ -18,33 +20,40 @@ int HexDigit(QChar c)
 
 } // namespace
 
-bool DecodeCliEscapes(const QString &AsText, QString &AsOut, QString &AsError)
+bool DecodeCliEscapes(const QString &AsText, TWireCodec ACodec, QByteArray &AOut, QString &AsError)
 {
-    QString out;
-    out.reserve(AsText.size());
+    QByteArray out;
+    QString literal; // typed characters since the last escape, encoded together
+    QString typed;   // every typed character, to name the ones the wire cannot carry
+    const auto flush = [&] {
+        out += TextToWire(literal, ACodec);
+        literal.clear();
+    };
     for (int i = 0; i < AsText.size(); ++i) {
         const QChar c = AsText.at(i);
         if (c != QLatin1Char('\\')) {
-            out += c;
+            literal += c;
+            typed += c;
             continue;
         }
         if (i + 1 >= AsText.size()) {
             AsError = QStringLiteral("a lone backslash ends the text (write \\\\ for one)");
             return false;
         }
+        flush();
         const QChar e = AsText.at(++i);
         switch (e.unicode()) {
         case 'r':
-            out += QLatin1Char('\r');
+            out += '\r';
             break;
         case 'n':
-            out += QLatin1Char('\n');
+            out += '\n';
             break;
         case 't':
-            out += QLatin1Char('\t');
+            out += '\t';
             break;
         case '\\':
-            out += QLatin1Char('\\');
+            out += '\\';
             break;
         case 'x': {
             const int hi = i + 1 < AsText.size() ? HexDigit(AsText.at(i + 1)) : -1;
@@ -53,7 +62,7 @@ bool DecodeCliEscapes(const QString &AsText, QString &AsOut, QString &AsError)
                 AsError = QStringLiteral("\\x needs two hexadecimal digits");
                 return false;
             }
-            out += QChar(hi * 16 + lo);
+            out += char(hi * 16 + lo);
             i += 2;
             break;
         }
@@ -63,7 +72,15 @@ bool DecodeCliEscapes(const QString &AsText, QString &AsOut, QString &AsError)
             return false;
         }
     }
-    AsOut = out;
+    flush();
+    const QString unsendable = UnsendableChars(typed, ACodec);
+    if (!unsendable.isEmpty()) {
+        AsError = QStringLiteral("the text holds characters the module's line cannot carry as "
+                                 "given: %1 (write the bytes as \\xHH)")
+                      .arg(unsendable);
+        return false;
+    }
+    AOut = out;
     return true;
 }
 
@@ -72,13 +89,31 @@ QString EscapeForLine(const QString &AsText)
     return EscapeControlChars(AsText, TEscapeMode::OneLine);
 }
 
-QString WithAtLineEnd(const QString &AsText)
+QByteArray WithAtLineEnd(const QByteArray &AText)
 {
-    if (!AsText.startsWith(QLatin1String("AT"), Qt::CaseInsensitive))
-        return AsText;
-    if (AsText.endsWith(QLatin1Char('\r')) || AsText.endsWith(QLatin1Char('\n')))
-        return AsText;
-    return AsText + QLatin1String("\r\n");
+    if (!AText.startsWith("AT") && !AText.startsWith("at") && !AText.startsWith("At") &&
+        !AText.startsWith("aT"))
+        return AText;
+    if (AText.endsWith('\r') || AText.endsWith('\n'))
+        return AText;
+    return AText + "\r\n";
+}
+
+QString PlainIPv4(const QString &AsText)
+{
+    const QStringList parts = AsText.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return QString();
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(u'0')))
+            return QString();
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QString();
+        if (part.toInt() > 255)
+            return QString();
+    }
+    return AsText;
 }
 
 QString NormalizeMac(const QString &AsText)

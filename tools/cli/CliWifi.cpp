@@ -7,15 +7,11 @@
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
+#include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -23,45 +19,26 @@ namespace {
 // The module takes a moment to switch its mode before it takes the station settings.
 constexpr int CModeToStaPauseMs = 300;
 
-struct TWifiResult
+// A field of a Wi-Fi command as the module's replies write it: in double quotes when it holds
+// a comma, a double quote or a blank (a double quote inside doubled), so "Cafe, Free" stays one
+// field. A key that reads "none" is quoted too: bare, it would name an open network.
+QString QuoteField(const QString &AsField)
 {
-    TCliModule Module;
-    QString sResult; // OK, FAILED, TIMED OUT, SERVER FAILED
-    QString sDetail;
-    quint16 iPort = 0;
-};
-
-void PrintWifiResults(const char *AsKey, const std::vector<TWifiResult> &AResults, bool AbJson)
-{
-    if (AbJson) {
-        QJsonArray items;
-        for (const TWifiResult &r : AResults) {
-            QJsonObject item{{QStringLiteral("ip"), r.Module.sIp},
-                             {QStringLiteral("mac"), r.Module.sMac},
-                             {QStringLiteral("result"), r.sResult},
-                             {QStringLiteral("detail"), r.sDetail}};
-            if (r.iPort != 0)
-                item.insert(QStringLiteral("port"), r.iPort);
-            items.append(item);
-        }
-        const QJsonObject doc{{QString::fromLatin1(AsKey), items}};
-        std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
-        return;
-    }
-    for (const TWifiResult &r : AResults) {
-        QString line = QStringLiteral("%1\t%2\t%3").arg(r.Module.sIp, r.Module.sMac, r.sResult);
-        if (!r.sDetail.isEmpty())
-            line += QStringLiteral(" (%1)").arg(EscapeForLine(r.sDetail));
-        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    }
+    bool quote = AsField.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
+    for (const QChar c : AsField)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c.unicode() <= 0x20)
+            quote = true;
+    if (!quote)
+        return AsField;
+    QString inner = AsField;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-bool AllOk(const std::vector<TWifiResult> &AResults)
+QString StationCommand(const TCliOptions &AOptions)
 {
-    for (const TWifiResult &r : AResults)
-        if (r.sResult != QLatin1String("OK"))
-            return false;
-    return !AResults.empty();
+    const QString key = AOptions.bOpenNetwork ? QStringLiteral("none") : QuoteField(AOptions.sKey);
+    return QStringLiteral("AT+WSTA=%1,%2").arg(QuoteField(AOptions.sSsid), key) + CWifiEol;
 }
 
 // One module's upgrade with its outcome; the session ends its server when it goes.
@@ -69,7 +46,7 @@ struct TUpgradeRun
 {
     TDevice *Dev = nullptr;
     std::unique_ptr<TWifiUpgrade> Upgrade;
-    TWifiResult Result;
+    TCliResult Result;
     bool bDone = false;
     int iLastTenth = -1;
 };
@@ -77,37 +54,49 @@ struct TUpgradeRun
 } // namespace
 
 int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
-                   const std::vector<TDevice *> &ADevs)
+                   const std::vector<TDevice *> &ADevs, TCliReport &AReport)
 {
     const QString feedpost = GetProgramFile(QStringLiteral("Feedpost"));
-    if (!QFileInfo(AOptions.sFile).isFile()) {
-        CliMessage(QStringLiteral("firmware file %1 not found").arg(AOptions.sFile));
-        return CExitFailed;
-    }
     std::vector<std::unique_ptr<TUpgradeRun>> runs;
     QEventLoop loop;
     int open = 0;
-    const auto finish = [&](TUpgradeRun &ARun, const QString &AsResult, const QString &AsDetail) {
+    const auto finish = [&](TUpgradeRun &ARun, TCliResult::TState AState, const QString &AsReply,
+                            const QString &AsDetail) {
         if (ARun.bDone)
             return;
         ARun.bDone = true;
-        ARun.Result.sResult = AsResult;
+        ARun.Result.State = AState;
+        ARun.Result.sReply = AsReply;
         ARun.Result.sDetail = AsDetail;
         ARun.Upgrade->Stop();
-        CliMessage(QStringLiteral("%1: %2").arg(ARun.Result.Module.sMac, AsResult));
+        CliMessage(QStringLiteral("%1: %2").arg(ARun.Result.Module.sMac, StateWord(AState)));
         if (--open == 0)
             loop.quit();
     };
+    // A signal ends every server before the results are told; the exit status tells the signal.
+    QEventLoop *listeningNow = nullptr;
+    TCliSignalGuard guard([&](int) {
+        for (auto &run : runs)
+            if (!run->bDone) {
+                ++open; // finish counts down; the loop quits below
+                finish(*run, TCliResult::rsInterrupted, QString(), QStringLiteral("signal"));
+            }
+        ASession.Interrupt();
+        if (listeningNow != nullptr)
+            listeningNow->quit();
+        loop.quit();
+    });
     for (TDevice *dev : ADevs) {
         auto run = std::make_unique<TUpgradeRun>();
         TUpgradeRun &r = *run;
         r.Dev = dev;
         r.Result.Module = ASession.ModuleOf(dev);
+        r.Result.State = TCliResult::rsNotStarted;
         r.Upgrade = std::make_unique<TWifiUpgrade>(
             [&ASession, dev](const QString &AsText) { ASession.SendRaw(dev, AsText); });
         r.Upgrade->SetTimeoutSeconds(AOptions.iTimeoutS);
         QObject::connect(r.Upgrade.get(), &TWifiUpgrade::CommandSent, &loop, [&r] {
-            r.Result.iPort = r.Upgrade->Server().Port();
+            r.Result.Extra[QStringLiteral("port")] = r.Upgrade->Server().Port();
             CliMessage(QStringLiteral("%1: %2").arg(r.Result.Module.sMac,
                                                     EscapeForLine(r.Upgrade->Command())));
         });
@@ -123,18 +112,19 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
                                             .arg(AiSize));
                          });
         QObject::connect(r.Upgrade.get(), &TWifiUpgrade::Succeeded, &loop,
-                         [&, pr = &r] { finish(*pr, QStringLiteral("OK"), QString()); });
+                         [&, pr = &r] { finish(*pr, TCliResult::rsOk, QString(), QString()); });
         QObject::connect(r.Upgrade.get(), &TWifiUpgrade::Failed, &loop,
                          [&, pr = &r](const QString &AsAnswer) {
-                             finish(*pr, QStringLiteral("FAILED"), AsAnswer);
+                             finish(*pr, TCliResult::rsFailed, AsAnswer, QString());
                          });
         QObject::connect(r.Upgrade.get(), &TWifiUpgrade::TimedOut, &loop, [&, pr = &r] {
-            finish(*pr, QStringLiteral("TIMED OUT"),
+            finish(*pr, TCliResult::rsTimedOut, QString(),
                    QStringLiteral("no word for %1 s").arg(AOptions.iTimeoutS));
         });
         QObject::connect(r.Upgrade.get(), &TWifiUpgrade::ServerFailed, &loop,
                          [&, pr = &r](const QString &AsReason) {
-                             finish(*pr, QStringLiteral("SERVER FAILED"), AsReason);
+                             finish(*pr, TCliResult::rsFailed, QString(),
+                                    QStringLiteral("download server: %1").arg(AsReason));
                          });
         runs.push_back(std::move(run));
     }
@@ -146,13 +136,15 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     // One server after the other: each takes the first port still free once the one before
     // it listens, so every module gets a port of its own.
     for (auto &run : runs) {
+        if (ASession.Interrupted())
+            break;
         ++open;
         QString error;
         if (!run->Upgrade->Start(feedpost, AOptions.sFile, run->Dev->BindIP(), error)) {
             run->bDone = true;
             --open;
-            run->Result.sResult = QStringLiteral("SERVER FAILED");
-            run->Result.sDetail = error;
+            run->Result.State = TCliResult::rsNotStarted;
+            run->Result.sDetail = QStringLiteral("download server: %1").arg(error);
             continue;
         }
         QEventLoop listening;
@@ -164,39 +156,45 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         QObject::connect(run->Upgrade.get(), &TWifiUpgrade::ServerFailed, &listening,
                          &QEventLoop::quit);
         bound.start(5000);
+        listeningNow = &listening;
         if (!run->bDone && run->Upgrade->Command().isEmpty())
             listening.exec();
+        listeningNow = nullptr;
     }
-    if (open > 0)
+    if (open > 0 && !ASession.Interrupted())
         loop.exec();
     ASession.ListenRaw(nullptr);
     ASession.FlushLog();
-    std::vector<TWifiResult> results;
     for (const auto &run : runs)
-        results.push_back(run->Result);
-    PrintWifiResults("upgrades", results, AOptions.bJson);
-    return AllOk(results) ? CExitOk : CExitFailed;
+        AReport.Results.push_back(run->Result);
+    if (guard.Caught() != 0) {
+        AReport.bInterrupted = true;
+        AReport.sMessage = QStringLiteral("ended by signal %1; every download server was stopped")
+                               .arg(guard.Caught());
+        CliMessage(AReport.sMessage);
+        return CExitSignalBase + guard.Caught();
+    }
+    return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
 }
 
 int RunWifiJoin(TCliSession &ASession, const TCliOptions &AOptions,
-                const std::vector<TDevice *> &ADevs)
+                const std::vector<TDevice *> &ADevs, TCliReport &AReport)
 {
     const int wait = qMax(AOptions.iWaitMs, 500);
-    std::vector<TWifiResult> results;
     for (TDevice *dev : ADevs) {
-        TWifiResult r;
+        TCliResult r;
         r.Module = ASession.ModuleOf(dev);
         const struct
         {
             QString sText;
             int iPauseAfterMs;
         } steps[] = {{WifiModeCommand(AOptions.bApSta), CModeToStaPauseMs},
-                     {WifiStaCommand(AOptions.sSsid, AOptions.sKey), 0},
+                     {StationCommand(AOptions), 0},
                      {RestartCommand(), 0}};
-        r.sResult = QStringLiteral("OK");
+        r.State = TCliResult::rsOk;
         for (const auto &step : steps) {
             if (!ASession.SendAndExpect(dev, step.sText, QStringLiteral("+OK"), wait)) {
-                r.sResult = QStringLiteral("FAILED");
+                r.State = TCliResult::rsFailed;
                 // The station command is named without its key.
                 r.sDetail =
                     QStringLiteral("no +OK to %1").arg(step.sText.section(u'=', 0, 0).trimmed());
@@ -206,9 +204,8 @@ int RunWifiJoin(TCliSession &ASession, const TCliOptions &AOptions,
                 DelayMs(step.iPauseAfterMs);
         }
         CliMessage(QStringLiteral("%1: %2").arg(
-            r.Module.sMac.isEmpty() ? r.Module.sIp : r.Module.sMac, r.sResult));
-        results.push_back(r);
+            r.Module.sMac.isEmpty() ? r.Module.sIp : r.Module.sMac, StateWord(r.State)));
+        AReport.Results.push_back(r);
     }
-    PrintWifiResults("joins", results, AOptions.bJson);
-    return AllOk(results) ? CExitOk : CExitFailed;
+    return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
 }

@@ -9,8 +9,12 @@
 
 class TCliSession;
 class TDevice;
+struct TCliReport;
 
+// Ends every download server and reports what it has on SIGINT, SIGTERM or SIGHUP; the exit
+// status is then 128 + the signal's number.
 int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
-                   const std::vector<TDevice *> &ADevs);
+                   const std::vector<TDevice *> &ADevs, TCliReport &AReport);
+// Fields are quoted as the module's replies quote them; --open sends "none" as the key.
 int RunWifiJoin(TCliSession &ASession, const TCliOptions &AOptions,
-                const std::vector<TDevice *> &ADevs);
+                const std::vector<TDevice *> &ADevs, TCliReport &AReport);

@@ -10,8 +10,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -40,10 +43,36 @@ void QtMessages(QtMsgType AType, const QMessageLogContext &, const QString &AsMs
     std::fprintf(stderr, "vanta-cli: %s\n", AsMsg.toUtf8().constData());
 }
 
+// With stdout closed, the first socket or file opened would become descriptor 1 and receive the
+// results. A descriptor that refuses writes holds the place instead, so the output's write
+// fails and the exit status says so.
+void HoldClosedStdout()
+{
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+}
+
+// The command a refused command line names, for the JSON document.
+QString CommandWordOf(const QStringList &AArgs)
+{
+    for (const TCliCommand c :
+         {TCliCommand::Search, TCliCommand::Read, TCliCommand::Set, TCliCommand::Send,
+          TCliCommand::EthUpgrade, TCliCommand::WifiUpgrade, TCliCommand::WifiJoin})
+        if (AArgs.contains(CliCommandName(c)))
+            return CliCommandName(c);
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    HoldClosedStdout();
     qInstallMessageHandler(QtMessages);
     std::unique_ptr<QCoreApplication> app = MakeApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vanta-cli"));
@@ -67,12 +96,21 @@ int main(int argc, char **argv)
         const QString text =
             version ? QStringLiteral("vanta-cli %1\n").arg(VANTA_CLI_VERSION) : CliUsageText();
         std::fputs(text.toUtf8().constData(), stdout);
-        return CExitOk;
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? CExitOk : CExitFailed;
     }
-    case TCliParseResult::prUsage:
+    case TCliParseResult::prUsage: {
         CliMessage(parsed.sError);
         std::fputs("Try 'vanta-cli --help'.\n", stderr);
+        const QStringList args = QCoreApplication::arguments();
+        if (args.contains(QStringLiteral("--json"))) {
+            TCliReport report;
+            report.sCommand = CommandWordOf(args);
+            report.sMessage = parsed.sError;
+            report.bRefused = true;
+            PrintReport(report, true);
+        }
         return CExitUsage;
+    }
     case TCliParseResult::prRun:
         break;
     }

@@ -1,5 +1,7 @@
 #include "SimBehaviour.h"
 
+#include <QByteArray>
+
 namespace {
 
 bool toCount(const QString &key, const QString &value, int *out, QString *error)
@@ -52,6 +54,16 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
             return false;
         }
         errorCmds.insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
+        return true;
+    }
+    if (key == QLatin1String("mac")) {
+        const QString hex = QString(value).remove(QLatin1Char(':')).trimmed().toUpper();
+        if (hex.size() != 12 ||
+            QByteArray::fromHex(hex.toLatin1()).toHex().toUpper() != hex.toLatin1()) {
+            *error = QStringLiteral("mac needs 12 hexadecimal digits (got \"%1\")").arg(value);
+            return false;
+        }
+        mac = hex;
         return true;
     }
     bool handled = false;

@@ -15,6 +15,7 @@ struct SimBehaviour
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"
+    QString mac;             // another module's MAC (a cloned configuration); empty: numbered
     SimWifiOptions wifi;     // scan, restart and upgrade
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global

@@ -24,8 +24,11 @@ std::unique_ptr<SimModule> makeModule(const SimOptions &options, int number, con
                                       const std::shared_ptr<const SimCommandSet> &commands)
 {
     QString unused;
-    return std::make_unique<SimModule>(SimIdentity::make(number, ip, options.version), commands,
-                                       options.behaviourOf(number, &unused));
+    const SimBehaviour behaviour = options.behaviourOf(number, &unused);
+    SimIdentity identity = SimIdentity::make(number, ip, options.version);
+    if (!behaviour.mac.isEmpty())
+        identity = SimIdentity::withMac(identity, behaviour.mac);
+    return std::make_unique<SimModule>(identity, commands, behaviour);
 }
 
 bool startSerial(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
