@@ -1,6 +1,9 @@
 #include "mainwin/uPfmToolBar.h"
 
+#include "log/uRichEditCtrl.h"
 #include "mainwin/uFlowLayout.h"
+#include "mainwin/uGridResStr.h"
+#include "model/uDevice.h"
 #include "store/uDmDatabase.h"
 #include "transport/uSendIntf.h"
 
@@ -107,8 +110,14 @@ void TPfmToolBar::BuildPfmToolBar(QMenu *ADevMenu)
 
 void TPfmToolBar::PfmButtonClick(QAbstractButton *ASender)
 {
-    if (ASender && FSend)
-        FSend->SendStrToDevs(ASender->toolTip());
+    if (!ASender || !FSend)
+        return;
+    if (FSend->GetDevices().SelectedCount() == 0) {
+        if (FLog)
+            FLog->AddWarn(GetResStr(resNoSelectedHint));
+        return;
+    }
+    FSend->SendStrToDevs(ASender->toolTip());
 }
 
 QToolButton *TPfmToolBar::AddPluginButton(QAction *AAction)

@@ -14,6 +14,7 @@ class QMenu;
 class QToolButton;
 class TDmDatabase;
 class TFlowLayout;
+class TRichEditCtrl;
 struct TPfmRow;
 
 class TPfmToolBar : public QWidget
@@ -25,12 +26,15 @@ public:
 
     // The current transceiver, null while there is none.
     void SetSend(ISend *ASend) { FSend = ASend; }
+    // The log that gets the no-selection hint; may be null.
+    void SetLog(TRichEditCtrl *ALog) { FLog = ALog; }
     void SetCaptionRule(TCaptionRule ARule);
 
     // Creates the buttons and, in ADevMenu (may be null), the entries that do not exist yet, and
     // captions all of them anew.
     void BuildPfmToolBar(QMenu *ADevMenu);
-    // Sends the button's text (its hint) to every selected module.
+    // Sends the button's text (its hint) to every selected module; with none selected, sends
+    // nothing and logs the no-selection hint.
     void PfmButtonClick(QAbstractButton *ASender);
     // A button for a plug-in's action, after the quick actions; the action keeps its handler.
     QToolButton *AddPluginButton(QAction *AAction);
@@ -47,5 +51,6 @@ private:
     TDmDatabase &FDb;
     TCaptionRule FCaptionRule;
     ISend *FSend = nullptr;
+    TRichEditCtrl *FLog = nullptr;
     TFlowLayout *FLayout;
 };

@@ -53,6 +53,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         {"resHintLvDevs", "Right click on the device", "右键点击设备"},
         {"resMacNotMatch", "MAC does not match", "MAC不匹配"},
         {"resNoSelectedHint", "Only send instruction to the selected devices,but none is selected now", "只向选中的设备发送指令,当前无选中的设备"},
+        {"resNotRead", "not read", "未读取"},
         {"resOutTime", "Timeout", "超时"},
         {"resParamArea", "Params", "参数区"},
         {"resParamArea2", "Params -- Please check the parameters to be exported", "参数区 -- 请勾选要导出的参数"},
