@@ -23,7 +23,7 @@ using namespace ParamGridRoles;
 
 namespace {
 
-// Rows whose editors exist beyond the visible ones, so Tab finds the next cell.
+// Rows whose editors exist beyond the visible ones, so a short scroll finds them ready.
 constexpr int CRealiseMargin = 10;
 constexpr int CInitialHeaderWidth = 284;
 
