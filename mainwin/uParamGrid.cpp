@@ -269,7 +269,7 @@ QList<QTreeWidgetItem *> TParamGrid::MarkedRows() const
     return rows;
 }
 
-QString TParamGrid::GetsParamsByGridRow(QTreeWidgetItem *ARow) const
+QStringList TParamGrid::GetsParamFieldsByGridRow(QTreeWidgetItem *ARow) const
 {
     // An empty field keeps its place, or the fields after it would land in the wrong parameters;
     // empty fields at the end are left out (a module may take fewer than the database lists).
@@ -278,7 +278,12 @@ QString TParamGrid::GetsParamsByGridRow(QTreeWidgetItem *ARow) const
         values.append(cell->Value());
     while (!values.isEmpty() && values.last().isEmpty())
         values.removeLast();
-    return values.join(QLatin1Char(','));
+    return values;
+}
+
+QString TParamGrid::GetsParamsByGridRow(QTreeWidgetItem *ARow) const
+{
+    return GetsParamFieldsByGridRow(ARow).join(QLatin1Char(','));
 }
 
 QString TParamGrid::GetsCmdWordByGridRow(QTreeWidgetItem *ARow) const

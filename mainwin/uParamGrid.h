@@ -73,7 +73,10 @@ public:
     void OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder);
 
     QTreeWidgetItem *GridRowByName(const QString &AsName) const;
-    // The non-empty values of the row's cells in order, joined with "," (no quoting).
+    // The values of the row's cells in order; an empty value keeps its place, empty values at
+    // the end are left out.
+    QStringList GetsParamFieldsByGridRow(QTreeWidgetItem *ARow) const;
+    // Those values joined with "," (no quoting).
     QString GetsParamsByGridRow(QTreeWidgetItem *ARow) const;
     // The command word of a command row; empty for any other row or a row without cells.
     QString GetsCmdWordByGridRow(QTreeWidgetItem *ARow) const;
