@@ -38,6 +38,17 @@ bool TParamGrid::focusNextPrevChild(bool ANext)
     TGridCell *cell = CellOfWidget(focus, this);
     if (focus != this && !cell)
         return QTreeWidget::focusNextPrevChild(ANext);
+    if (cell) {
+        QTreeWidgetItem *row = RowOfCell(cell);
+        // A field whose row is going (the grid is being emptied) hands the focus on as usual; one
+        // whose category was just collapsed leaves it with the grid.
+        if (!row)
+            return QTreeWidget::focusNextPrevChild(ANext);
+        if (!GetCmdRowVisiable(row)) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (!cell && !ANext)
         return LeaveGrid(false);
     TGridCell *target = NeighbourCell(cell, ANext);

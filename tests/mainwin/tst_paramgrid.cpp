@@ -631,6 +631,11 @@ private Q_SLOTS:
         EditOf(g.Grid, QStringLiteral("DEEP"), 0)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(g.Grid.hasFocus());
+        // A field whose category is collapsed leaves the focus with the grid.
+        EditOf(g.Grid, QStringLiteral("TRI"), 1)->setFocus();
+        g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Top"))->setExpanded(false);
+        QTRY_VERIFY(g.Grid.hasFocus());
+        g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Top"))->setExpanded(true);
 
         Decide(g, QStringLiteral("TRI"), QStringLiteral("x,y,z"));
         QAccessibleInterface *edit =
