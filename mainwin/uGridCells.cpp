@@ -131,9 +131,19 @@ QWidget *TGridCell::MakeRadioGroup()
     const QStringList choices = SplitStr(FParam->sParamOptional(), QLatin1Char(','));
     for (int i = 0; i < choices.size(); ++i) {
         auto *button = new QRadioButton(choices.at(i), box);
+        button->setAccessibleDescription(FsCaption);
         FRadios->addButton(button, i);
         grid->addWidget(button, i / 2, i % 2);
     }
+    // A module may report a value the database does not offer: it stays the cell's value, so a
+    // save of the row sends it back rather than leaving a gap.
+    const int n = int(choices.size());
+    FOutside = new QRadioButton(box);
+    FOutside->setObjectName(QStringLiteral("rbOutside"));
+    FOutside->setAccessibleDescription(FsCaption);
+    FOutside->hide();
+    FRadios->addButton(FOutside, n);
+    grid->addWidget(FOutside, n / 2, n % 2);
     connect(FRadios, &QButtonGroup::buttonClicked, this, &TGridCell::UserChanged);
     return box;
 }
@@ -182,8 +192,13 @@ void TGridCell::SetValue(const QString &AsValue)
     } else if (FRadios) {
         QAbstractButton *match = nullptr;
         for (QAbstractButton *button : FRadios->buttons())
-            if (button->text() == AsValue)
+            if (button != FOutside && button->text() == AsValue)
                 match = button;
+        if (!match && !AsValue.isEmpty()) {
+            FOutside->setText(AsValue);
+            match = FOutside;
+        }
+        FOutside->setVisible(match == FOutside);
         // An exclusive group cannot uncheck its last checked button.
         FRadios->setExclusive(false);
         for (QAbstractButton *button : FRadios->buttons())
@@ -193,6 +208,31 @@ void TGridCell::SetValue(const QString &AsValue)
         FEdit->setText(AsValue);
         FEdit->setCursorPosition(0);
     }
+    if (FEdit)
+        FEdit->setPlaceholderText(QString());
+    if (FCombo)
+        FCombo->setPlaceholderText(QString());
+}
+
+void TGridCell::SetNotRead(const QString &AsHint)
+{
+    SetValue(QString());
+    if (FEdit)
+        FEdit->setPlaceholderText(AsHint);
+    if (FCombo)
+        FCombo->setPlaceholderText(AsHint);
+}
+
+QWidget *TGridCell::FocusTarget() const
+{
+    if (FKind == TCellKind::Label || !FEditor->isEnabled())
+        return nullptr;
+    if (!FRadios)
+        return FEdit ? static_cast<QWidget *>(FEdit) : FEditor;
+    if (QAbstractButton *checked = FRadios->checkedButton())
+        return checked;
+    const QList<QAbstractButton *> buttons = FRadios->buttons();
+    return buttons.isEmpty() || buttons.first() == FOutside ? nullptr : buttons.first();
 }
 
 void TGridCell::SetPicture(int AiIndex)
@@ -232,6 +272,14 @@ bool TGridCell::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AEvent->type() == QEvent::MouseButtonRelease)
         Q_EMIT released(this);
+    // Escape takes back what was typed: the field shows its value again and nothing is saved.
+    if (AEvent->type() == QEvent::KeyPress && FEdit && AWatched == FEdit &&
+        static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Escape && !FEdit->isReadOnly() &&
+        (FEdit->isModified() || FEdit->text() != FsShown)) {
+        FEdit->setText(FsShown);
+        FEdit->setCursorPosition(0);
+        return true;
+    }
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
@@ -267,6 +315,20 @@ QSize TCmdRowWidget::sizeHint() const
 {
     const int iWidth = FiAvailWidth > 0 ? FiAvailWidth : 400;
     return QSize(iWidth, layout()->heightForWidth(iWidth));
+}
+
+bool TCmdRowWidget::event(QEvent *AEvent)
+{
+    const bool bDone = QWidget::event(AEvent);
+    // A child that shows, hides or changes its size (also when it is first polished, after the
+    // grid has taken the row's height) asks for a new layout of the row.
+    if (AEvent->type() == QEvent::LayoutRequest) {
+        const int iHeight = sizeHint().height();
+        if (iHeight != FiLastHeight || iHeight > height())
+            Q_EMIT heightChanged();
+        FiLastHeight = iHeight;
+    }
+    return bDone;
 }
 
 void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)

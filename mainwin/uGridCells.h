@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -42,9 +43,11 @@ public:
     TCellKind Kind() const { return FKind; }
     // The cell's value as text; empty when nothing is chosen or typed.
     QString Value() const;
-    // Shows AsValue without counting as an edit. A drop-down shows a value outside its choices
-    // as an extra entry; a radio group then has no button checked.
+    // Shows AsValue without counting as an edit. A value outside the choices stays the cell's
+    // value: a drop-down shows it as an extra entry, a radio group as an extra button.
     void SetValue(const QString &AsValue);
+    // Shows no value and says so: the module's read ended before this cell was read.
+    void SetNotRead(const QString &AsHint);
     // Picture of the image list in front of the cell; CPicNone for none.
     int Picture() const { return FiPicture; }
     void SetPicture(int AiIndex);
@@ -53,6 +56,8 @@ public:
     bool IsEditable() const { return FbEditable; }
     // The widget the user edits (for a secret, the masked field).
     QWidget *Editor() const { return FEditor; }
+    // The widget Tab moves to (a radio group's checked button); null for a cell Tab skips.
+    QWidget *FocusTarget() const;
 
 Q_SIGNALS:
     // The user changed the value (a programmatic SetValue never raises it).
@@ -79,6 +84,7 @@ private:
     QWidget *FEditor = nullptr;
     QComboBox *FCombo = nullptr;
     QButtonGroup *FRadios = nullptr;
+    QAbstractButton *FOutside = nullptr; // a radio group's button for a value outside its choices
     QLineEdit *FEdit = nullptr;
 };
 
@@ -99,8 +105,16 @@ public:
     TValueStyle ValueStyle() const { return FStyle; }
     void SetValueStyle(TValueStyle AStyle);
 
+Q_SIGNALS:
+    // The height the cells need changed (a cell grew or shrank).
+    void heightChanged();
+
+protected:
+    bool event(QEvent *AEvent) override;
+
 private:
     QList<TGridCell *> FCells;
     TValueStyle FStyle = TValueStyle::Default;
     int FiAvailWidth = 0;
+    int FiLastHeight = -1;
 };

@@ -10,7 +10,9 @@ QPalette ValueStylePalette(TValueStyle AStyle, const QPalette &ABase)
     QPalette pal = ABase;
     if (AStyle == TValueStyle::Default)
         return pal;
-    const QColor back = AStyle == TValueStyle::Wait ? CWaitQueryColor : CQueryFailureColor;
+    const QColor back = AStyle == TValueStyle::Wait      ? CWaitQueryColor
+                        : AStyle == TValueStyle::NotRead ? CNotReadColor
+                                                         : CQueryFailureColor;
     // Window shows around the editors, Base inside text fields, Button in drop-downs.
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         pal.setColor(role, back);

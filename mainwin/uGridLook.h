@@ -12,11 +12,13 @@ enum class TValueStyle
 {
     Default, // success, not executed: the grid's own look
     Wait,    // read queued or under way: light yellow
-    Failure  // failed or timed out: red
+    Failure, // failed or timed out: red
+    NotRead  // the module's read ended before this row was decided: grey, no values
 };
 
 inline const QColor CWaitQueryColor{255, 255, 128};
 inline const QColor CQueryFailureColor{Qt::red};
+inline const QColor CNotReadColor{224, 224, 224};
 
 // AABase with the background roles of the style (AABase itself for Default).
 QPalette ValueStylePalette(TValueStyle AStyle, const QPalette &ABase);

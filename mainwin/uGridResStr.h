@@ -10,5 +10,6 @@ VANTA_RESSTR(resSetFail, "Set fail")
 VANTA_RESSTR(resSetSuccess, "Set success")
 VANTA_RESSTR(resNoSelectedHint,
              "Only send instruction to the selected devices,but none is selected now")
+VANTA_RESSTR(resNotRead, "not read")
 VANTA_RESSTR(resParamArea, "Params")
 VANTA_RESSTR(resParamArea2, "Params -- Please check the parameters to be exported")

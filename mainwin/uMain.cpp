@@ -65,7 +65,7 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     const auto current = [this] { return FTransport ? FTransport->Current() : nullptr; };
     FLogPane = new TLogPane(this);
     FSendBox = new TSendBox(
-        current, [this] { FLogPane->Clear(); }, this);
+        current, [this] { FLogPane->Clear(); }, [this] { return MainLog(); }, this);
     FLogPane->SetBottom(FSendBox);
     FSearch = new TSearchSettings(this, current);
     FSerial = new TSerialSettings(this, current);
@@ -394,6 +394,10 @@ void TfrmMain::ClearDevList()
         trx->SetCurrentDev(nullptr);
         trx->GetDevices().Clear();
     }
+    // Nothing is selected any more: the selection hint and the quick actions go as at start.
+    FDevList->SelectedDevsHint()->clear();
+    if (FGrid != nullptr)
+        FGrid->RefreshSelectedDevsRow();
 }
 
 void TfrmMain::QueryDevParams(TDevice *ADev)

@@ -5,6 +5,7 @@
 #include "log/uRichEditCtrl.h"
 #include "mainwin/uGridCells.h"
 #include "mainwin/uGridResStr.h"
+#include "mainwin/uParamGridRoles.h"
 #include "mainwin/uPfmToolBar.h"
 #include "model/uDevice.h"
 #include "store/uDmDatabase.h"
@@ -18,19 +19,13 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
+using namespace ParamGridRoles;
+
 namespace {
 
-constexpr int CRoleName = Qt::UserRole;
-constexpr int CRoleKind = Qt::UserRole + 1;
-constexpr int CRoleExpand = Qt::UserRole + 2;  // a category row starts expanded
-constexpr int CRoleOrder = Qt::UserRole + 3;   // a command row's query order
-constexpr int CRoleStyle = Qt::UserRole + 4;   // a command row's value style
-constexpr int CRolePicture = Qt::UserRole + 5; // picture of a command row's first cell
-constexpr int CRoleRead = Qt::UserRole + 6;    // a read of the row was decided: cells show it
-// Rows whose editors exist beyond the visible ones, so Tab finds the next cell.
+// Rows whose editors exist beyond the visible ones, so a short scroll finds them ready.
 constexpr int CRealiseMargin = 10;
 constexpr int CInitialHeaderWidth = 284;
-const QString CMaskedValue = QStringLiteral("******");
 
 // Re-enables the grid however a read ends.
 class TEnableOnExit
@@ -78,6 +73,10 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
     FRealiseTimer.setSingleShot(true);
     FRealiseTimer.setInterval(0);
     connect(&FRealiseTimer, &QTimer::timeout, this, &TParamGrid::RealiseVisibleRows);
+    // Decided orders come in bursts; the rows are checked once the burst is handled.
+    FReadEndTimer.setSingleShot(true);
+    FReadEndTimer.setInterval(0);
+    connect(&FReadEndTimer, &QTimer::timeout, this, &TParamGrid::MarkRowsNotRead);
     const auto later = [this] { FRealiseTimer.start(); };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, later);
     connect(this, &QTreeWidget::itemExpanded, this, later);
@@ -91,7 +90,22 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
     });
 }
 
-TParamGrid::~TParamGrid() = default;
+TParamGrid::~TParamGrid()
+{
+    DropOpenEdit();
+}
+
+void TParamGrid::DropOpenEdit()
+{
+    // Removing the rows takes the focus from a field being typed in, and its edit would then be
+    // posted for a row that is gone: the cells are cut off from the grid first.
+    for (TCmdRowWidget *values : FRowOfValues.keys()) {
+        values->disconnect(this);
+        for (TGridCell *cell : values->Cells())
+            cell->disconnect(this);
+    }
+    FRowOfValues.clear();
+}
 
 void TParamGrid::SetSend(ISend *ASend)
 {
@@ -99,6 +113,7 @@ void TParamGrid::SetSend(ISend *ASend)
         return;
     BuildParamGrid(nullptr);
     FSend = ASend;
+    RefreshSelectedDevsRow();
 }
 
 void TParamGrid::SetCaptionRule(TCaptionRule ARule)
@@ -110,6 +125,8 @@ void TParamGrid::SetPfmToolBar(TPfmToolBar *ABar, QMenu *ADevMenu)
 {
     FPfmBar = ABar;
     FDevMenu = ADevMenu;
+    if (ABar)
+        ABar->SetLog(FLog);
 }
 
 QString TParamGrid::RowName(const QTreeWidgetItem *ARow)
@@ -177,13 +194,19 @@ TCmdRowWidget *TParamGrid::Realise(QTreeWidgetItem *ARow)
     const QString &sWord = order->sCmdWord();
     TOdrParams &params = order->Params();
     const bool bRead = ARow->data(0, CRoleRead).toBool();
-    auto *values = new TCmdRowWidget;
+    // Made inside the viewport: a widget that starts as a window of its own may keep a native
+    // window after it moves into the grid, painted outside the grid and left behind when the
+    // grid hides.
+    auto *values = new TCmdRowWidget(viewport());
+    values->hide();
     for (int i = 0; i < params.Count(); ++i) {
         TOdrParam *param = params.GetItem(i);
         auto *cell = new TGridCell(param, CellCaption(sWord, param), params.Count() > 1, values);
         cell->setObjectName(QStringLiteral("cell_%1_%2").arg(sWord).arg(i));
         if (bRead)
             cell->SetValue(param->sParamQueried());
+        else if (RowValueStyle(ARow) == TValueStyle::NotRead)
+            cell->SetNotRead(GetResStr(resNotRead));
         connect(cell, &TGridCell::valueEdited, this, &TParamGrid::CellEdited);
         connect(cell, &TGridCell::released, this, &TParamGrid::CellReleased);
         values->AddCell(cell);
@@ -194,6 +217,11 @@ TCmdRowWidget *TParamGrid::Realise(QTreeWidgetItem *ARow)
     values->SetValueStyle(RowValueStyle(ARow));
     FRowOfValues.insert(values, ARow);
     setItemWidget(ARow, 1, values);
+    // A cell that grows (a picture in front, a value outside the choices) makes its row taller.
+    connect(values, &TCmdRowWidget::heightChanged, this, [this] {
+        scheduleDelayedItemsLayout();
+        FRealiseTimer.start();
+    });
     return values;
 }
 
@@ -241,15 +269,21 @@ QList<QTreeWidgetItem *> TParamGrid::MarkedRows() const
     return rows;
 }
 
+QStringList TParamGrid::GetsParamFieldsByGridRow(QTreeWidgetItem *ARow) const
+{
+    // An empty field keeps its place, or the fields after it would land in the wrong parameters;
+    // empty fields at the end are left out (a module may take fewer than the database lists).
+    QStringList values;
+    for (const TGridCell *cell : CellsOfRow(ARow))
+        values.append(cell->Value());
+    while (!values.isEmpty() && values.last().isEmpty())
+        values.removeLast();
+    return values;
+}
+
 QString TParamGrid::GetsParamsByGridRow(QTreeWidgetItem *ARow) const
 {
-    QStringList values;
-    for (const TGridCell *cell : CellsOfRow(ARow)) {
-        const QString sValue = cell->Value();
-        if (!sValue.isEmpty())
-            values.append(sValue);
-    }
-    return values.join(QLatin1Char(','));
+    return GetsParamFieldsByGridRow(ARow).join(QLatin1Char(','));
 }
 
 QString TParamGrid::GetsCmdWordByGridRow(QTreeWidgetItem *ARow) const
@@ -289,6 +323,14 @@ void TParamGrid::RefreshSelectedDevsRow()
     TDevices &devs = FSend->GetDevices();
     const QString sName = TDevices::GetDevsRowName(devs);
     QTreeWidgetItem *row = GridRowByName(sName);
+    if (FPfmBar)
+        FPfmBar->setVisible(devs.SelectedCount() > 0);
+    // An empty grid with nothing selected stays empty (after the list was cleared).
+    if (!FDev && devs.SelectedCount() == 0) {
+        FRows.remove(sName);
+        delete row;
+        return;
+    }
     if (!row) {
         row = NewRow(nullptr, sName, rkDevs);
         row->setIcon(0, GridPicture(CPicDevsRow));
@@ -300,8 +342,6 @@ void TParamGrid::RefreshSelectedDevsRow()
     row->setFirstColumnSpanned(true);
     row->setText(0, FSend->GetDevsCaption());
     row->setToolTip(0, row->text(0));
-    if (FPfmBar)
-        FPfmBar->setVisible(devs.SelectedCount() > 0);
 }
 
 QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
@@ -331,17 +371,19 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
     const int iLine = fontMetrics().height();
     row->setSizeHint(1, QSize(0, (params.Count() > 1 ? iLine + 2 : 0) +
                                      std::max(iLines * (iLine + 6), iLine + 12)));
+    UpdateRowAccessText(row);
     return row;
 }
 
 void TParamGrid::BuildParamGrid(TDevice *ADev)
 {
+    DropOpenEdit();
     clear();
     FRows.clear();
-    FRowOfValues.clear();
     FLastCatgRow = nullptr;
     FLastCmdRow = nullptr;
     FLastCell = nullptr;
+    FReadEndTimer.stop();
     FDev = ADev;
     if (!ADev)
         return;
@@ -497,9 +539,13 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
     // Rows hold the shown module's values: another module's answer must not land in them.
     if (ADev != FDev)
         return;
-    // Keep the row in view, without taking the keyboard from a cell being typed in.
-    setCurrentItem(row, 0);
-    scrollToItem(row);
+    FReadEndTimer.start();
+    // Keep the row in view, without taking the keyboard from a cell being typed in. A row
+    // below a collapsed category stays hidden: scrolling to it would expand its parents.
+    if (GetCmdRowVisiable(row)) {
+        setCurrentItem(row, 0);
+        scrollToItem(row);
+    }
     SetRowValueStyle(row, style);
     row->setData(0, CRoleRead, true);
     if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1))) {
@@ -509,7 +555,25 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
             values->Cells().at(i)->SetValue(param ? param->sParamQueried() : QString());
         }
     }
+    UpdateRowAccessText(row);
     viewport()->update();
+}
+
+void TParamGrid::MarkRowsNotRead()
+{
+    // The module's queue no longer holds a row's read (it was dropped after a failure or a
+    // time-out, or never queued): what the row shows would be the database's defaults.
+    if (!FDev)
+        return;
+    for (QTreeWidgetItem *row : CmdRows()) {
+        if (RowValueStyle(row) != TValueStyle::Wait || IsQueued(FDev, OrderOfRow(row)))
+            continue;
+        SetRowValueStyle(row, TValueStyle::NotRead);
+        if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
+            for (TGridCell *cell : values->Cells())
+                cell->SetNotRead(GetResStr(resNotRead));
+        UpdateRowAccessText(row);
+    }
 }
 
 void TParamGrid::OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder)
@@ -532,6 +596,9 @@ void TParamGrid::OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder)
     case osUnExecuted:
         break;
     }
+    // A refused save may have dropped the reads queued behind it.
+    if (ADev == FDev)
+        FReadEndTimer.start();
     Q_EMIT saveStatusChanged(ADev, AOrder);
 }
 
@@ -543,6 +610,7 @@ void TParamGrid::CellEdited(TGridCell *ACell)
         return;
     const QString sValue = ACell->Value();
     param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
+    UpdateRowAccessText(row);
     // A key never goes to the log in the clear.
     const bool bSecret = ACell->Kind() == TCellKind::SecretEdit;
     const auto shown = [bSecret](const QString &AsValue) {
@@ -562,6 +630,8 @@ void TParamGrid::CellEdited(TGridCell *ACell)
         if (!dev->DbChecked())
             continue;
         TSaveOrder *save = dev->Orders().AddSave(param->sParamOwnCmd(), sParams);
+        if (!save)
+            continue;
         save->setOrderStatus(osUnExecuted);
         OnDevRcvSave(dev, save);
         Enqueue(dev, save);

@@ -76,7 +76,10 @@ public:
     void OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder);
 
     QTreeWidgetItem *GridRowByName(const QString &AsName) const;
-    // The non-empty values of the row's cells in order, joined with "," (no quoting).
+    // The values of the row's cells in order; an empty value keeps its place, empty values at
+    // the end are left out.
+    QStringList GetsParamFieldsByGridRow(QTreeWidgetItem *ARow) const;
+    // Those values joined with "," (no quoting).
     QString GetsParamsByGridRow(QTreeWidgetItem *ARow) const;
     // The command word of a command row; empty for any other row or a row without cells.
     QString GetsCmdWordByGridRow(QTreeWidgetItem *ARow) const;
@@ -119,6 +122,9 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    // Tab and Shift+Tab go from cell to cell in display order, through rows not yet in view,
+    // and leave the grid after its last (before its first) cell.
+    bool focusNextPrevChild(bool ANext) override;
 
 private:
     QTreeWidgetItem *NewRow(QTreeWidgetItem *AParent, const QString &AsName, TRowKind AKind);
@@ -136,6 +142,18 @@ private:
     void CellReleased(TGridCell *ACell);
     void MarkRelease(QTreeWidgetItem *ARow, TGridCell *ACell);
     QTreeWidgetItem *RowOfCell(const TGridCell *ACell) const;
+    // Cuts the cells off from the grid before their rows go, so a field that loses the focus
+    // then posts nothing.
+    void DropOpenEdit();
+    // Rows still waiting although their read is no longer queued show that they were not read.
+    void MarkRowsNotRead();
+    // The values column as a screen reader reads it (keys masked).
+    void UpdateRowAccessText(QTreeWidgetItem *ARow);
+    // The cell after (before) ACell in display order that Tab can reach; from a null cell, the
+    // first one from the current row on. Null when there is none.
+    TGridCell *NeighbourCell(TGridCell *ACell, bool ANext);
+    // Gives the focus to the first widget outside the grid after (before) it in the tab chain.
+    bool LeaveGrid(bool ANext);
     void Enqueue(TDevice *ADev, TOrder *AOrder);
     void KickQueue(TDevice *ADev);
     void LogHint(const QString &AsText);
@@ -152,6 +170,7 @@ private:
     QHash<QString, QTreeWidgetItem *> FRows;                // by row name
     QHash<TCmdRowWidget *, QTreeWidgetItem *> FRowOfValues; // command row by its value area
     QTimer FRealiseTimer;
+    QTimer FReadEndTimer;
     bool FbBuilding = false;
     bool FbExportMode = false;
     QTreeWidgetItem *FLastCatgRow = nullptr;

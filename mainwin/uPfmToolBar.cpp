@@ -1,7 +1,9 @@
 #include "mainwin/uPfmToolBar.h"
 
+#include "log/uRichEditCtrl.h"
 #include "mainwin/uDialogs.h"
 #include "mainwin/uFlowLayout.h"
+#include "mainwin/uGridResStr.h"
 #include "model/uDevice.h"
 #include "store/uDmDatabase.h"
 #include "transport/uSendIntf.h"
@@ -135,7 +137,14 @@ void TPfmToolBar::BuildPfmToolBar(QMenu *ADevMenu)
 
 void TPfmToolBar::PfmButtonClick(QAbstractButton *ASender)
 {
-    if (ASender && FSend && ConfirmForSelected(ASender->toolTip()))
+    if (!ASender || !FSend)
+        return;
+    if (FSend->GetDevices().SelectedCount() == 0) {
+        if (FLog)
+            FLog->AddWarn(GetResStr(resNoSelectedHint));
+        return;
+    }
+    if (ConfirmForSelected(ASender->toolTip()))
         FSend->SendStrToDevs(ASender->toolTip());
 }
 

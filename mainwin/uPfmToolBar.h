@@ -15,6 +15,7 @@ class QMenu;
 class QToolButton;
 class TDmDatabase;
 class TFlowLayout;
+class TRichEditCtrl;
 struct TPfmRow;
 
 VANTA_RESSTR(resAskRestartDevs, "Restart %1 modules?")
@@ -29,6 +30,8 @@ public:
 
     // The current transceiver, null while there is none.
     void SetSend(ISend *ASend) { FSend = ASend; }
+    // The log that gets the no-selection hint; may be null.
+    void SetLog(TRichEditCtrl *ALog) { FLog = ALog; }
     void SetCaptionRule(TCaptionRule ARule);
 
     // Creates the buttons and, in ADevMenu (may be null), the entries that do not exist yet, and
@@ -36,7 +39,8 @@ public:
     void BuildPfmToolBar(QMenu *ADevMenu);
     // At a language change: captions anew, once the bar has been built.
     void RetranslateCaptions(QMenu *ADevMenu);
-    // Sends the button's text (its hint) to every selected module.
+    // Sends the button's text (its hint) to every selected module, asking first before a restart
+    // or factory defaults of several; with none selected, sends nothing and logs the hint.
     void PfmButtonClick(QAbstractButton *ASender);
     // A button for a plug-in's action, after the quick actions; the action keeps its handler.
     QToolButton *AddPluginButton(QAction *AAction);
@@ -68,5 +72,6 @@ private:
     TDmDatabase &FDb;
     TCaptionRule FCaptionRule;
     ISend *FSend = nullptr;
+    TRichEditCtrl *FLog = nullptr;
     TFlowLayout *FLayout;
 };

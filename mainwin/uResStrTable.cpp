@@ -141,6 +141,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptLwShowKey, "显示密码"),
         VANTA_ROW(resCptLwSend, "发送"),
         VANTA_ROW(resCptLwRestart, "重启"),
+        VANTA_ROW(resNotRead, "未读取"),
     };
     // clang-format on
     return table;

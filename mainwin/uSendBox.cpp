@@ -1,7 +1,10 @@
 #include "mainwin/uSendBox.h"
 
+#include "log/uRichEditCtrl.h"
+#include "mainwin/uGridResStr.h"
 #include "mainwin/uIcons.h"
 #include "mainwin/uNamed.h"
+#include "model/uDevice.h"
 #include "transport/uSendIntf.h"
 
 #include <QAction>
@@ -13,8 +16,9 @@
 #include <QVBoxLayout>
 
 TSendBox::TSendBox(std::function<ISend *()> ACurrentSend, std::function<void()> AClearLog,
-                   QWidget *AParent)
-    : QWidget(AParent), FCurrentSend(std::move(ACurrentSend)), FClearLog(std::move(AClearLog))
+                   std::function<TRichEditCtrl *()> AMainLog, QWidget *AParent)
+    : QWidget(AParent), FCurrentSend(std::move(ACurrentSend)), FClearLog(std::move(AClearLog)),
+      FMainLog(std::move(AMainLog))
 {
     Named(this, QStringLiteral("pnlSend"));
     cxRichEditSend = Named(new QPlainTextEdit(this), QStringLiteral("cxRichEditSend"));
@@ -62,10 +66,17 @@ TSendBox::TSendBox(std::function<ISend *()> ACurrentSend, std::function<void()> 
 
 QString TSendBox::WithLineEnd(const QString &AsText)
 {
-    if (AsText.startsWith(QLatin1String("AT"), Qt::CaseInsensitive) &&
-        !AsText.endsWith(QLatin1Char('\r')) && !AsText.endsWith(QLatin1String("\r\n")))
-        return AsText + QStringLiteral("\r\n");
-    return AsText;
+    QString sText;
+    sText.reserve(AsText.size() + 8);
+    for (qsizetype i = 0; i < AsText.size(); ++i) {
+        if (AsText.at(i) == QLatin1Char('\n') && (i == 0 || AsText.at(i - 1) != QLatin1Char('\r')))
+            sText += QLatin1Char('\r');
+        sText += AsText.at(i);
+    }
+    if (sText.startsWith(QLatin1String("AT"), Qt::CaseInsensitive) &&
+        !sText.endsWith(QLatin1Char('\r')) && !sText.endsWith(QLatin1String("\r\n")))
+        sText += QStringLiteral("\r\n");
+    return sText;
 }
 
 void TSendBox::ActionSendExecute()
@@ -83,8 +94,15 @@ void TSendBox::ActionSendExecute()
     QWidget *focus = QApplication::focusWidget();
     if (focus != cxRichEditSend && focus != cxButton9)
         return;
-    if (ISend *send = FCurrentSend())
-        send->SendStrToDevs(WithLineEnd(cxRichEditSend->toPlainText()));
+    ISend *send = FCurrentSend();
+    if (!send)
+        return;
+    if (send->GetDevices().SelectedCount() == 0) {
+        if (TRichEditCtrl *log = FMainLog ? FMainLog() : nullptr)
+            log->AddWarn(GetResStr(resNoSelectedHint));
+        return;
+    }
+    send->SendStrToDevs(WithLineEnd(cxRichEditSend->toPlainText()));
 }
 
 void TSendBox::Clear()

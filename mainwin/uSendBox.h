@@ -8,6 +8,7 @@
 
 class ISend;
 class QAction;
+class TRichEditCtrl;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -15,15 +16,16 @@ class TSendBox : public QWidget
 {
     Q_OBJECT
 public:
-    // AClearLog empties the log view.
+    // AClearLog empties the log view; AMainLog gives the log for the no-selection hint.
     TSendBox(std::function<ISend *()> ACurrentSend, std::function<void()> AClearLog,
-             QWidget *AParent = nullptr);
+             std::function<TRichEditCtrl *()> AMainLog, QWidget *AParent = nullptr);
 
     QPlainTextEdit *Editor() const { return cxRichEditSend; }
     QAction *SendAction() const { return ActionSend; }
 
-    // The text as it goes out: a text beginning with "AT" (any case) that ends neither in CR nor
-    // in CR LF gets CR LF; any other text goes unchanged.
+    // The text as it goes out: every line break as CR LF (a module reads a lone LF as part of
+    // the command); a text beginning with "AT" (any case) that ends neither in CR nor in CR LF
+    // gets CR LF at its end.
     static QString WithLineEnd(const QString &AsText);
 
 Q_SIGNALS:
@@ -36,6 +38,7 @@ private:
 
     std::function<ISend *()> FCurrentSend;
     std::function<void()> FClearLog;
+    std::function<TRichEditCtrl *()> FMainLog;
     QPlainTextEdit *cxRichEditSend;
     QAction *ActionSend;
     QToolButton *cxButton9;

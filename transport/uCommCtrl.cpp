@@ -1,6 +1,7 @@
 #include "transport/uCommCtrl.h"
 
 #include "log/uLogMask.h"
+#include "transport/uRxLineType.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
 #include "log/uRichEditCtrl.h"
@@ -300,9 +301,12 @@ void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
 {
     const QByteArray ABytes = MaskSecrets(AWire);
     const THexAscType hat = FLogCtrl->DataHexAscType();
+    const TeLineType rxType = AbTx ? ltRxOk : RxLineType(AWire);
     const auto add = [&](const QString &AsText, THexAscType AHat) {
         if (AbTx)
             FLogCtrl->AddTx(AsText, AHat);
+        else if (rxType == ltRxErr)
+            FLogCtrl->AddRxErr(AsText, AHat);
         else
             FLogCtrl->AddRxOk(AsText, AHat);
     };

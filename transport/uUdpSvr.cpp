@@ -2,6 +2,7 @@
 
 #include "base/uGlobals.h"
 #include "log/uLogMask.h"
+#include "transport/uRxLineType.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
@@ -276,7 +277,7 @@ void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::T
                                    .arg(binding.Port)
                                    .arg(binding.PeerIP)
                                    .arg(binding.PeerPort);
-        LogData(ADatagram.Data, ADatagram.Data.startsWith("ERR") ? ltRxErr : ltRxOk, origin);
+        LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin);
     }
     if (FOnUDPRead)
         FOnUDPRead(ADatagram.Data, binding);

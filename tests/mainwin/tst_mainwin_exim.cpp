@@ -73,7 +73,9 @@ private Q_SLOTS:
         ModsimProcess sim;
         QVERIFY2(
             sim.start({QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--port"),
-                       QString::number(port), QStringLiteral("--verbose")}),
+                       QString::number(port), QStringLiteral("--verbose"),
+                       // every command of the delivered set: the export holds only rows read
+                       QStringLiteral("--db"), BinPath(QStringLiteral("data.db"))}),
             qPrintable(sim.errors()));
         TWindowRig rig;
         QVERIFY2(rig.Prepare(port), qPrintable(rig.Error()));

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void freeTextReachesModule_data();
     void freeTextReachesModule();
     void ctrlEnterElsewhereSendsNothing();
+    void nothingTickedGivesHint();
+    void clearListWhileTyping();
     void clearListWhileReadsQueued();
     void closeWhileReadsQueued();
     void searchPortField_data();
@@ -446,12 +448,12 @@ void TestMainwinNet::freeTextReachesModule_data()
     QTest::addColumn<QString>("wire"); // as modsim logs it
     QTest::newRow("AT gets CR LF") << "at+ver"
                                    << "at+ver\\r\\n";
-    QTest::newRow("Enter typed last: CR LF after the LF") << "AT+VER\n"
-                                                          << "AT+VER\\n\\r\\n";
+    QTest::newRow("Enter typed last: one CR LF") << "AT+VER\n"
+                                                 << "AT+VER\\r\\n";
     QTest::newRow("no line end for +++") << "+++"
                                          << "+++";
-    QTest::newRow("several lines in one send") << "AT+A\nAT+B"
-                                               << "AT+A\\nAT+B\\r\\n";
+    QTest::newRow("several lines: CR LF each") << "AT+A\nAT+B"
+                                               << "AT+A\\r\\nAT+B\\r\\n";
 }
 
 void TestMainwinNet::freeTextReachesModule()
@@ -487,6 +489,45 @@ void TestMainwinNet::ctrlEnterElsewhereSendsNothing()
     QTRY_COMPARE(Received(QStringLiteral("AT+WHERE\\r\\n")), 1);
     QTest::qWait(300);
     QCOMPARE(Received(QStringLiteral("AT+WHERE\\r\\n")), 1);
+}
+
+void TestMainwinNet::nothingTickedGivesHint()
+{
+    QVERIFY(StartAndSearch(1));
+    auto *editor = FRig->Part<QPlainTextEdit>(QStringLiteral("cxRichEditSend"));
+    editor->setPlainText(QStringLiteral("AT+NOBODY"));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(FRig->Form()->LogEdit()->toPlainText().contains(
+        QStringLiteral("none is selected now")));
+    QTest::qWait(300);
+    QVERIFY(!SimLog().contains(QStringLiteral("AT+NOBODY")));
+}
+
+// Clear List while a grid field is being typed in: the edit is dropped, the grid, the quick
+// actions and the selection hint go as at start.
+void TestMainwinNet::clearListWhileTyping()
+{
+    QVERIFY(StartAndSearch(1));
+    FRig->ClickRow(0, TDevListPane::lcSel);
+    TDevice *dev = FRig->DevOfRow(0);
+    FRig->Form()->QueryDevParams(dev);
+    QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
+    auto *grid = FRig->Part<QTreeWidget>(QStringLiteral("cxVerticalGridParams"));
+    auto *bar = FRig->Part<QWidget>(QStringLiteral("RzToolbarPfm"));
+    QVERIFY(bar->isVisible());
+    auto *edit = grid->findChild<QWidget *>(QStringLiteral("cell_MID_0"))->findChild<QLineEdit *>();
+    FRig->Form()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FRig->Form()));
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("LAB3"));
+    FRig->Part<QToolButton>(QStringLiteral("cxButtonClearLvDevs"))->click();
+    QCOMPARE(grid->topLevelItemCount(), 0);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(FRig->Form()->DevList()->SelectedDevsHint()->text().isEmpty());
+    QTest::qWait(300);
+    QVERIFY(!SimLog().contains(QStringLiteral("AT+MID=")));
 }
 
 void TestMainwinNet::clearListWhileReadsQueued()

@@ -57,8 +57,12 @@ void TestMainwinParts::lineEnd_data()
                                 << "AT+VER\r\n";
     QTest::newRow("lone CR kept") << "AT+VER\r"
                                   << "AT+VER\r";
-    QTest::newRow("lone LF gets CR LF after it") << "AT+VER\n"
-                                                 << "AT+VER\n\r\n";
+    QTest::newRow("lone LF becomes CR LF") << "AT+VER\n"
+                                           << "AT+VER\r\n";
+    QTest::newRow("each line break CR LF") << "AT+A\nAT+B\r\nAT+C"
+                                           << "AT+A\r\nAT+B\r\nAT+C\r\n";
+    QTest::newRow("line breaks of other texts too") << "+++\na"
+                                                    << "+++\r\na";
     QTest::newRow("mixed case At") << "At+Z"
                                    << "At+Z\r\n";
     QTest::newRow("+++ unchanged") << "+++"

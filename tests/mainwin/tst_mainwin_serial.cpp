@@ -8,17 +8,20 @@
 #include "mainwin/uMainActions.h"
 #include "mainwin/uSerialSettings.h"
 #include "mainwin/uTransportHost.h"
+#include "model/uDevice.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
 #include "tests/support/SocatPty.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 class TestMainwinSerial : public QObject
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void serialOperation();
     void portVanishes();
     void switchTransportWhileSendWaits();
+    void switchTransportWhileTyping();
     void openFailureShowsSettings();
 
 private:
@@ -169,6 +173,29 @@ void TestMainwinSerial::switchTransportWhileSendWaits()
     Actions()->ActionUseUart->trigger();
     Actions()->ActionUartOpen->trigger();
     QCOMPARE(Actions()->UartButton()->defaultAction(), Actions()->ActionUartClose);
+}
+
+// The one module is always selected: a field typed in and then left by a change of transport
+// must neither save nor touch the rows that go with the change.
+void TestMainwinSerial::switchTransportWhileTyping()
+{
+    QVERIFY(Start(true));
+    Actions()->ActionUartQuery->trigger();
+    ISend *send = FRig->Form()->CurrentSend();
+    QVERIFY(send->GetCurrentDev() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(send->GetCurrentDev()->Queue().empty(), 15000);
+    auto *grid = FRig->Part<QTreeWidget>(QStringLiteral("cxVerticalGridParams"));
+    auto *edit = grid->findChild<QWidget *>(QStringLiteral("cell_MID_0"))->findChild<QLineEdit *>();
+    FRig->Form()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FRig->Form()));
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("LAB3"));
+    Actions()->ActionUseUdp->trigger();
+    QVERIFY(FRig->Form()->Transport()->IsNetwork());
+    QCOMPARE(grid->topLevelItemCount(), 0);
+    QTest::qWait(300);
+    QVERIFY(!ModuleReceived().contains(QStringLiteral("AT+MID=")));
 }
 
 void TestMainwinSerial::openFailureShowsSettings()

@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -113,6 +115,50 @@ TGridCell *Cell(TParamGrid &AGrid, const QString &AsWord, int AiIndex)
 TValueStyle Style(TParamGrid &AGrid, const QString &AsWord)
 {
     return AGrid.RowValueStyle(AGrid.GridRowByName(TQueryOrder::GetCmdRowName(AsWord)));
+}
+
+// Decides a read of the shown module's command as the transceiver would.
+void Decide(TOfflineGrid &AGrid, const QString &AsWord, const QString &AsValues,
+            TOrderStatus AStatus = osSuccess)
+{
+    TQueryOrder *query = AGrid.Dev->Orders().FindQueryCmd(AsWord);
+    query->Params().setSParamsQueried(AsValues);
+    query->setOrderStatus(AStatus);
+    AGrid.Grid.OnDevRcvQuery(AGrid.Dev, query);
+}
+
+// The widget shown and active, so that its fields take the keyboard.
+bool ShowActive(QWidget &AWidget)
+{
+    AWidget.show();
+    AWidget.activateWindow();
+    return QTest::qWaitForWindowActive(&AWidget);
+}
+
+// The grid cell holding the focus widget, by its object name; empty when the focus is not in a
+// cell.
+QString FocusedCellName()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TGridCell *>(w))
+            return w->objectName();
+    return QString();
+}
+
+// What a screen reader gets for the row's column: the accessible cell after the one that
+// carries the row's caption.
+QString AccessibleText(TParamGrid &AGrid, QTreeWidgetItem *ARow, int AiColumn)
+{
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(&AGrid);
+    for (int i = 0; tree && i + AiColumn < tree->childCount(); ++i)
+        if (tree->child(i)->text(QAccessible::Name) == ARow->text(0))
+            return tree->child(i + AiColumn)->text(QAccessible::Name);
+    return QStringLiteral("(row not found)");
+}
+
+QLineEdit *EditOf(TParamGrid &AGrid, const QString &AsWord, int AiIndex)
+{
+    return qobject_cast<QLineEdit *>(Cell(AGrid, AsWord, AiIndex)->Editor());
 }
 
 QString ParentName(TParamGrid &AGrid, const QString &AsRow)
@@ -329,7 +375,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Style(grid, QStringLiteral("ODD")), TValueStyle::Failure, 5000);
         QCOMPARE(Style(grid, QStringLiteral("FEW")), TValueStyle::Default);
         QVERIFY(dev->Queue().empty());
-        QCOMPARE(Style(grid, QStringLiteral("TRI")), TValueStyle::Wait); // dropped with the queue
+        // Dropped with the queue: shown as not read, without the database's defaults.
+        QTRY_COMPARE(Style(grid, QStringLiteral("TRI")), TValueStyle::NotRead);
+        QCOMPARE(CellValues(grid, QStringLiteral("TRI")), (QStringList{"", "", ""}));
+        QCOMPARE(EditOf(grid, QStringLiteral("TRI"), 0)->placeholderText(),
+                 QStringLiteral("not read"));
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("Request Timed Out-02A5C0000001-[ODD]")), 1);
         QCOMPARE(rig.CountLines(ltOk, QStringLiteral("Query success-02A5C0000001-[DEEP]")), 1);
 
@@ -357,10 +407,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wire");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("outcomeType");
-        // The module wants three values: two are refused.
-        QTest::newRow("text, empty middle left out") << "TRI"
-                                                     << "AT+TRI=first,c\\r\\n"
-                                                     << "Set fail" << int(ltWarn);
+        // An empty middle field keeps its place: the third value stays the third.
+        QTest::newRow("text, empty middle kept") << "TRI"
+                                                 << "AT+TRI=first,,c\\r\\n"
+                                                 << "Set success" << int(ltOk);
         QTest::newRow("radio group") << "RAD"
                                      << "AT+RAD=off\\r\\n"
                                      << "Set success" << int(ltOk);
@@ -455,6 +505,185 @@ private Q_SLOTS:
         QCOMPARE(log.filter(QStringLiteral("s3cret")).size(), 0);
     }
 
+    // An open field loses the focus while its rows go (list cleared, transport changed, grid
+    // closed): the edit is dropped and nothing touches the rows that are gone.
+    void clearWhileTyping()
+    {
+        TOfflineGrid g(FsFixture);
+        QVERIFY(ShowActive(g.Grid));
+        g.Dev->setDbChecked(true);
+        const auto typeInto = [&g](TParamGrid &AGrid) {
+            AGrid.QueryDevParams(g.Dev);
+            g.Trx.ClearQueue(g.Dev);
+            QLineEdit *edit = EditOf(AGrid, QStringLiteral("TRI"), 0);
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("typed"));
+            return edit->hasFocus();
+        };
+        QVERIFY(typeInto(g.Grid));
+        g.Grid.BuildParamGrid(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(g.Dev->Queue().empty());
+
+        auto other = std::make_unique<TParamGrid>(g.Db, &g.Console, En);
+        other->SetSend(&g.Trx);
+        QVERIFY(ShowActive(*other));
+        QVERIFY(typeInto(*other));
+        other.reset();
+        QVERIFY(g.Dev->Queue().empty());
+        QCOMPARE(g.Log().filter(QStringLiteral("typed")).size(), 0);
+    }
+
+    // Escape takes back what was typed: the field shows its value again and nothing is saved
+    // when the focus leaves; typing again saves as usual.
+    void escapeCancelsEdit()
+    {
+        TOfflineGrid g(FsFixture);
+        QVERIFY(ShowActive(g.Grid));
+        g.Grid.QueryDevParams(g.Dev);
+        g.Trx.ClearQueue(g.Dev);
+        g.Dev->setDbChecked(true);
+        QLineEdit *edit = EditOf(g.Grid, QStringLiteral("TRI"), 0);
+        QLineEdit *elsewhere = EditOf(g.Grid, QStringLiteral("TRI"), 2);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("LAB3"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(edit->text(), QStringLiteral("a"));
+        elsewhere->setFocus();
+        QVERIFY(g.Dev->Queue().empty());
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("LAB4"));
+        elsewhere->setFocus();
+        QCOMPARE(g.QueuedWords(), QStringList{QStringLiteral("AT+TRI=LAB4,b,c\r\n")});
+    }
+
+    // A value outside a radio group's choices stays the cell's value, so a save of the row
+    // keeps every field in its place; a value among the choices puts it away again.
+    void radioValueOutsideChoices()
+    {
+        TOfflineGrid g(FsDelivered);
+        g.Grid.QueryDevParams(g.Dev);
+        g.Trx.ClearQueue(g.Dev);
+        g.Dev->setDbChecked(true);
+        Decide(g, QStringLiteral("UART"), QStringLiteral("9600,6,1,NONE,NFC"));
+        TGridCell *bits = Cell(g.Grid, QStringLiteral("UART"), 1);
+        auto *outside = bits->findChild<QRadioButton *>(QStringLiteral("rbOutside"));
+        QCOMPARE(bits->Value(), QStringLiteral("6"));
+        QVERIFY(outside->isVisibleTo(bits) && outside->isChecked());
+
+        auto *baud = qobject_cast<QComboBox *>(Cell(g.Grid, QStringLiteral("UART"), 0)->Editor());
+        baud->setCurrentIndex(baud->findText(QStringLiteral("19200")));
+        Q_EMIT baud->activated(baud->currentIndex());
+        QCOMPARE(g.QueuedWords(), QStringList{QStringLiteral("AT+UART=19200,6,1,NONE,NFC\r\n")});
+
+        Decide(g, QStringLiteral("UART"), QStringLiteral("9600,8,1,NONE,NFC"));
+        QCOMPARE(bits->Value(), QStringLiteral("8"));
+        QVERIFY(!outside->isVisibleTo(bits));
+    }
+
+    // A reply for rows below a category the user collapsed fills them but leaves the category
+    // collapsed, and queues nothing.
+    void lateReplyKeepsCategoryCollapsed()
+    {
+        TOfflineGrid g(FsFixture);
+        g.Grid.QueryDevParams(g.Dev);
+        g.Trx.ClearQueue(g.Dev);
+        QTreeWidgetItem *top = g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Top"));
+        top->setExpanded(false);
+        Decide(g, QStringLiteral("DEEP"), QStringLiteral("q"));
+        Decide(g, QStringLiteral("TRI"), QStringLiteral("x,y,z"));
+        QVERIFY(!top->isExpanded());
+        QVERIFY(g.Dev->Queue().empty());
+        QCOMPARE(CellValues(g.Grid, QStringLiteral("TRI")), (QStringList{"x", "y", "z"}));
+    }
+
+    // Tab walks the editable cells of the rows in view, top to bottom, making rows it reaches
+    // that were out of view, and hands on to the widget after the grid; Shift+Tab walks back.
+    // Screen readers get each editor's caption and value, and each row's values.
+    void keyboardAndScreenReader()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        TOfflineGrid g(FsFixture);
+        layout->addWidget(&g.Grid);
+        auto *after = new QLineEdit(&window);
+        layout->addWidget(after);
+        window.resize(500, 160); // most rows start out of view
+        QVERIFY(ShowActive(window));
+        g.Grid.QueryDevParams(g.Dev);
+        g.Trx.ClearQueue(g.Dev);
+        g.Grid.setCurrentItem(g.Grid.topLevelItem(0));
+        g.Grid.setFocus();
+
+        QStringList reached;
+        for (int i = 0; i < 20 && (reached.isEmpty() || !reached.last().isEmpty()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << FocusedCellName();
+        }
+        QCOMPARE(reached, (QStringList{"cell_DEEP_0", "cell_FEW_0", "cell_FEW_1", "cell_FEW_2",
+                                       "cell_ODD_0", "cell_TRI_0", "cell_TRI_1", "cell_TRI_2",
+                                       "cell_RAD_0", "cell_CMB_0", ""}));
+        QVERIFY(after->hasFocus());
+        EditOf(g.Grid, QStringLiteral("TRI"), 0)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(FocusedCellName(), QStringLiteral("cell_ODD_0"));
+        EditOf(g.Grid, QStringLiteral("DEEP"), 0)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(g.Grid.hasFocus());
+        // A field whose category is collapsed leaves the focus with the grid.
+        EditOf(g.Grid, QStringLiteral("TRI"), 1)->setFocus();
+        g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Top"))->setExpanded(false);
+        QTRY_VERIFY(g.Grid.hasFocus());
+        g.Grid.GridRowByName(QStringLiteral("cxGrid_Catg_Top"))->setExpanded(true);
+
+        Decide(g, QStringLiteral("TRI"), QStringLiteral("x,y,z"));
+        QAccessibleInterface *edit =
+            QAccessible::queryAccessibleInterface(EditOf(g.Grid, QStringLiteral("TRI"), 1));
+        QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Two"));
+        QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("y"));
+        QTreeWidgetItem *tri = g.Grid.GridRowByName(QStringLiteral("cxGrid_Cmd_TRI"));
+        QCOMPARE(AccessibleText(g.Grid, tri, 1), QStringLiteral("One: x; Two: y; Three: z"));
+        QTreeWidgetItem *rad = g.Grid.GridRowByName(QStringLiteral("cxGrid_Cmd_RAD"));
+        QCOMPARE(AccessibleText(g.Grid, rad, 1), QStringLiteral("on"));
+    }
+
+    // A row is as tall as its cells: the rows of several lines (the serial line's settings) and,
+    // in export marking with a picture in front of each row's first cell, the rows that wrap
+    // then (the key beside the network name).
+    void cellsStayInsideRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 360;
+        QTest::newRow("medium") << 520;
+        QTest::newRow("wide") << 760;
+    }
+    void cellsStayInsideRows()
+    {
+        QFETCH(int, width);
+        TOfflineGrid g(FsDelivered);
+        g.Grid.resize(width, 2400); // every row in view
+        g.Grid.show();
+        g.Grid.QueryDevParams(g.Dev);
+        const auto allInside = [&g] {
+            for (QTreeWidgetItem *row : g.Grid.CmdRows()) {
+                auto *values = qobject_cast<TCmdRowWidget *>(g.Grid.itemWidget(row, 1));
+                if (!values || !g.Grid.GetCmdRowVisiable(row))
+                    continue;
+                if (values->height() < values->sizeHint().height())
+                    return false;
+                for (TGridCell *cell : values->Cells())
+                    if (cell->geometry().bottom() >= values->height())
+                        return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(allInside());
+        g.Grid.GridRowSelectStatus(CPicNotMarked);
+        QTRY_VERIFY(allInside());
+    }
+
     void quickActionContent_data()
     {
         QTest::addColumn<QString>("name");
@@ -488,6 +717,7 @@ private Q_SLOTS:
         TOfflineGrid g(FsDelivered);
         TPfmToolBar bar(g.Db, En);
         bar.SetSend(&g.Trx);
+        bar.SetLog(&g.Console);
         QMenu menu;
         bar.BuildPfmToolBar(&menu);
         bar.BuildPfmToolBar(&menu);
@@ -499,6 +729,12 @@ private Q_SLOTS:
         QVERIFY(restart->font().bold());
         QCOMPARE(restart->toolTip(), QStringLiteral("AT+Z\r"));
         QVERIFY(!bar.findChild<QToolButton *>(QStringLiteral("btnPfm_VER"))->font().bold());
+
+        // Nothing selected: nothing sent, and the log says why.
+        QTest::mouseClick(bar.findChild<QToolButton *>(QStringLiteral("btnPfm_RELD")),
+                          Qt::LeftButton);
+        QVERIFY(g.Trx.Sent.empty());
+        QCOMPARE(g.Log().filter(QStringLiteral("none is selected now")).size(), 1);
 
         TDevice *other = g.Trx.Devices().Add();
         g.Dev->setDbChecked(true);

@@ -7,6 +7,7 @@
 #include "tests/support/LogProbe.h"
 #include "tests/support/SocatPty.h"
 #include "transport/uCommCtrl.h"
+#include "transport/uRxLineType.h"
 
 #include <QSerialPort>
 #include <QTemporaryFile>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void openFailure();
     void trafficRendering_data();
     void trafficRendering();
+    void errorReplyKind_data();
+    void errorReplyKind();
     void burstEndsAtGap();
     void burstCutAt1024Bytes();
     void sendRefused_data();
@@ -297,6 +300,9 @@ void TstCommCtrl::trafficRendering()
     QTRY_COMPARE(received.size(), size_t(1));
     QCOMPARE(received[0], bytes); // NUL bytes included
     QCOMPARE(log.messages(ltRxOk), lines);
+    // A module's error reply is shown in the failure colour.
+    peer->write("+ERR=-4\r\n\r\n");
+    QTRY_COMPARE(log.messages(ltRxErr).size(), lines.size());
 
     // The console drops traffic while the stream switch is off; the data still arrives.
     ctrl.LogCtrl()->setShowStream(false);
@@ -305,6 +311,27 @@ void TstCommCtrl::trafficRendering()
     QTRY_COMPARE(received.size(), size_t(2));
     QCOMPARE(log.messages(ltRxOk).size(), lines.size());
     QCOMPARE(log.messages(ltTx).size(), lines.size());
+}
+
+void TstCommCtrl::errorReplyKind_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("error reply") << QByteArray("+ERR=-2\r\n\r\n") << true;
+    QTest::newRow("lower case") << QByteArray("+err=-1") << true;
+    QTest::newRow("without the plus") << QByteArray("ERR boom") << true;
+    QTest::newRow("after an echoed command") << QByteArray("AT+X=1\r\n+ERR=-4\r\n") << true;
+    QTest::newRow("OK reply") << QByteArray("+OK=ERR,1\r\n") << false;
+    QTest::newRow("ERR inside a line") << QByteArray("+OK=x\r\nvalue ERR\r\n") << false;
+    QTest::newRow("too short") << QByteArray("+ER") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstCommCtrl::errorReplyKind()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, error);
+    QCOMPARE(RxLineType(data), error ? ltRxErr : ltRxOk);
 }
 
 void TstCommCtrl::burstEndsAtGap()

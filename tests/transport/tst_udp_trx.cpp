@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(dev->DsName(), QStringLiteral("x\uFFFDy"));
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("9000 bytes")), 1);
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("ERR boom")), 1);
-        QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("+ERR=-1")), 1);
+        QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("+ERR=-1")), 1);
         QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("AB\\x00CD\\x1B[2J")), 1);
 
         // Out: one '?' per character above 127 (a surrogate pair is one character).
