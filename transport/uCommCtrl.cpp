@@ -1,8 +1,8 @@
 #include "transport/uCommCtrl.h"
 
-#include "log/uLogMask.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
+#include "log/uLogMask.h"
 #include "log/uRichEditCtrl.h"
 #include "transport/uBurstAssembler.h"
 
@@ -293,7 +293,8 @@ void TCommCtrl::CommReceiveData(const QByteArray &ABurst)
 
 void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
 {
-    const QByteArray ABytes = MaskSecrets(AWire);
+    const QByteArray ABytes =
+        AbTx ? FMask.Sent(QString(), AWire) : FMask.Received(QString(), AWire);
     const THexAscType hat = FLogCtrl->DataHexAscType();
     const auto add = [&](const QString &AsText, THexAscType AHat) {
         if (AbTx)

@@ -15,6 +15,7 @@ struct SimBehaviour
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"
+    bool bareValues = false; // answers "+OK=a b,c" without quoting any value
     SimWifiOptions wifi;     // scan, restart and upgrade
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global
