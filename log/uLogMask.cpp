@@ -7,6 +7,8 @@ namespace {
 constexpr char CMask[] = "******";
 // Answers kept in mind per peer: enough for every resend of a few queries.
 constexpr int CMaxPendingAnswers = 16;
+// The longest unfinished answer line kept for its next piece.
+constexpr qsizetype CMaxCarry = 4096;
 
 struct TKeyCommand
 {
@@ -156,9 +158,27 @@ QByteArray TSecretMask::Received(const QString &AsPeer, const QByteArray &ABytes
     const auto it = FPending.find(AsPeer);
     if (it == FPending.end())
         return MaskSecrets(ABytes);
-    const QByteArray shown = MaskSecrets(ABytes, it->iKeyField);
-    it->iAnswers -= CountAnswers(ABytes);
-    if (it->iAnswers <= 0)
+    TPending &pending = *it;
+    // An answer may arrive in pieces: the unfinished line of the last piece is read again with
+    // this one, so a key cut in two is still recognised.
+    const QByteArray carry = pending.Carry;
+    const QByteArray whole = carry + ABytes;
+    QByteArray shown = MaskSecrets(whole, pending.iKeyField);
+    if (!carry.isEmpty()) {
+        if (MaskSecrets(carry, pending.iKeyField) == carry) {
+            shown = shown.mid(carry.size()); // the key starts in this piece, if anywhere
+        } else {
+            // The key began in the last piece, already shown masked: its rest is left out.
+            qsizetype end = 0;
+            while (end < shown.size() && shown[end] != '\r' && shown[end] != '\n')
+                ++end;
+            shown = shown.mid(end);
+        }
+    }
+    pending.iAnswers -= CountAnswers(whole) - CountAnswers(carry);
+    const qsizetype lineEnd = std::max(whole.lastIndexOf('\r'), whole.lastIndexOf('\n'));
+    pending.Carry = whole.size() - lineEnd - 1 <= CMaxCarry ? whole.mid(lineEnd + 1) : QByteArray();
+    if (pending.iAnswers <= 0 && pending.Carry.isEmpty())
         FPending.erase(it);
     return shown;
 }

@@ -29,6 +29,7 @@ private:
     {
         int iAnswers = 0;  // answers still to come for key-bearing queries
         int iKeyField = 0; // the lowest key field among them
+        QByteArray Carry;  // the last piece's unfinished line
     };
     QHash<QString, TPending> FPending;
 };

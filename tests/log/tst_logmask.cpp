@@ -11,6 +11,7 @@ class TstLogMask : public QObject
 private Q_SLOTS:
     void keyMaskedNameIntact_data();
     void keyMaskedNameIntact();
+    void answerInPieces();
 };
 
 void TstLogMask::keyMaskedNameIntact_data()
@@ -93,6 +94,25 @@ void TstLogMask::keyMaskedNameIntact()
         QVERIFY2(!shown.contains(secret), shown.constData());
     QVERIFY2(shown.contains(kept), shown.constData());
     QVERIFY2(secrets.isEmpty() == !shown.contains("******"), shown.constData());
+}
+
+// An answer that arrives in two pieces, cut anywhere: the key shows in neither, the name is whole
+// once both pieces are put together.
+void TstLogMask::answerInPieces()
+{
+    const QByteArray answer("+OK=\"Cafe, Free\",Secret123\r\n\r\n");
+    const QByteArray key("Secret123");
+    for (qsizetype cut = 1; cut < answer.size(); ++cut) {
+        TSecretMask mask;
+        mask.Sent(QStringLiteral("m"), "AT+WSTA\r\n");
+        QByteArray shown = mask.Received(QStringLiteral("m"), answer.left(cut));
+        shown += mask.Received(QStringLiteral("m"), answer.mid(cut));
+        const QByteArray where = "cut at " + QByteArray::number(cut) + ": " + shown;
+        for (qsizetype i = 0; i + 3 <= key.size(); ++i)
+            QVERIFY2(!shown.contains(key.mid(i, 3)), where.constData());
+        QVERIFY2(shown.startsWith("+OK=\"Cafe, Free\","), where.constData());
+        QVERIFY2(shown.endsWith("\r\n\r\n"), where.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstLogMask)

@@ -281,9 +281,16 @@ private Q_SLOTS:
 
     // The station key goes out in a save and comes back in the answer to the query; neither
     // shows it, as text or as hexadecimal, and the network name stays readable.
+    void keysNeverLogged_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::newRow("whole answers") << false;
+        QTest::newRow("answers in two pieces") << true;
+    }
     void keysNeverLogged()
     {
-        auto sim = StartSim({});
+        QFETCH(bool, split);
+        auto sim = StartSim(split ? QStringList{QStringLiteral("--split")} : QStringList{});
         QVERIFY(sim);
         TUdpRig rig(sim->Port, 1000, 3);
         rig.Trx.SetDebugMode(true);
@@ -295,13 +302,16 @@ private Q_SLOTS:
         query->Params().Add();
         query->Params().Add();
         QVERIFY(RunQueue(rig, dev, {save, query}, 5000));
-        QCOMPARE(Queried(query),
-                 (QStringList{QStringLiteral("Cafe, Free"), QStringLiteral("Secret123")}));
+        // An answer in pieces is judged on its first piece; only its log matters here.
+        if (!split)
+            QCOMPARE(Queried(query),
+                     (QStringList{QStringLiteral("Cafe, Free"), QStringLiteral("Secret123")}));
         const QString log = rig.LogText();
         QVERIFY2(!log.contains(QLatin1String("Secret123")), qPrintable(log));
         QVERIFY2(!log.contains(QLatin1String("53 65 63 72 65 74")), qPrintable(log));
         QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+WSTA=\"Cafe, Free\",******")), 1);
-        QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("+OK=\"Cafe, Free\",******")), 1);
+        if (!split)
+            QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("+OK=\"Cafe, Free\",******")), 1);
     }
 };
 
