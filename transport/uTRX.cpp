@@ -21,12 +21,16 @@ bool IsAnswer(const QString &AsRcv)
            AsRcv.contains(QLatin1String("+ERR"), Qt::CaseInsensitive);
 }
 
-// Steps to wait for the late answers of an order sent AiSends times: its sends spread over up
-// to AiSends intervals, and one more covers the module's own delay varying.
+// Steps to wait for the late answers of a decided order sent AiSends times: the module is
+// answering, and the answers to its resends follow over up to AiSends intervals, plus one more
+// for the module's own delay varying.
 int LateAnswerSteps(int AiSends)
 {
     return AiSends + 2;
 }
+// After a time-out the module may be gone altogether: a short wait (covering a module up to about
+// two intervals slower than all the resends), which each late answer that does arrive renews.
+constexpr int CLateAfterTimeOutSteps = 3;
 
 // Stops the send timer for the length of a step and starts it again on every way out, an
 // exception included; stop + start also gives the next step a full interval.
@@ -236,7 +240,7 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
             SendOrderToDev(dev, order);
         } else {
             order->setOrderStatus(osRequestTimedOut);
-            ExpectLateAnswers(dev, order->iSendedNum() + 1);
+            ExpectLateAnswers(dev, order->iSendedNum() + 1, CLateAfterTimeOutSteps);
         }
         break;
     case osSuccess:
@@ -304,7 +308,7 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
             return;
         if (status != osFailure && status != osSuccess)
             continue;
-        ExpectLateAnswers(ADev, order->iSendedNum());
+        ExpectLateAnswers(ADev, order->iSendedNum(), LateAnswerSteps(order->iSendedNum() + 1));
         if (status == osFailure && FRefusalPolicy == TRefusalPolicy::StopDevice) {
             if (DropQueue(ADev) && !ReportIfDrained(ADev))
                 return;
@@ -352,12 +356,12 @@ void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy)
         StepDevice(ADev, TStepCause::Reply);
 }
 
-void TTrx::ExpectLateAnswers(TDevice *ADev, int AiAnswers)
+void TTrx::ExpectLateAnswers(TDevice *ADev, int AiAnswers, int AiSteps)
 {
     if (AiAnswers <= 0)
         return;
     ADev->FiLateAnswers += AiAnswers;
-    ADev->FiLateSteps = std::max(ADev->FiLateSteps, LateAnswerSteps(AiAnswers));
+    ADev->FiLateSteps = std::max(ADev->FiLateSteps, AiSteps);
 }
 
 bool TTrx::AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv)
@@ -367,6 +371,9 @@ bool TTrx::AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv)
     if (--ADev->FiLateAnswers == 0) {
         ADev->FiLateSteps = 0;
         StepDevice(ADev, TStepCause::Reply); // the order held for it goes now
+    } else {
+        // The module is answering: the rest follow about one interval apart.
+        ADev->FiLateSteps = std::max(ADev->FiLateSteps, CLateAfterTimeOutSteps);
     }
     return true;
 }

@@ -114,10 +114,10 @@ private:
     void StepDevice(TDevice *ADev, TStepCause ACause);
     // The head order cannot go out as it is: it fails with the reason, nothing is sent.
     void RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy);
-    // A decided or timed-out order was sent AiSends times without an answer to each yet: the
-    // module may still answer them, so the device's next order waits for those answers (or for
-    // a few steps) and they are not taken as its reply.
-    void ExpectLateAnswers(TDevice *ADev, int AiAnswers);
+    // A decided or timed-out order still has AiAnswers sends without their answer: the module
+    // may still answer them, so the device's next order waits for those answers (or AiSteps
+    // queue steps) and they are not taken as its reply.
+    void ExpectLateAnswers(TDevice *ADev, int AiAnswers, int AiSteps);
     // A reply that answers an earlier send: dropped, and the held order goes when none is owed.
     bool AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv);
     void PopHead(TDevice *ADev);

@@ -109,7 +109,7 @@ private Q_SLOTS:
             {"answers within the interval", 400, 100, 3, true},
             {"answers after one resend", 300, 500, 3, true},
             {"answers after two resends", 200, 500, 3, true},
-            {"answers after every resend", 150, 700, 1, false},
+            {"answers after every resend", 200, 800, 1, false},
         };
         for (const auto &t : timings)
             for (const bool save : {false, true})
