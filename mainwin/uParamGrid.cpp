@@ -623,13 +623,14 @@ void TParamGrid::CellEdited(TGridCell *ACell)
         LogWarn(GetResStr(resNoSelectedHint));
         return;
     }
-    const QString sParams = GetsParamsByGridRow(row);
+    // Field by field, so that a value holding a comma or a quote goes out quoted.
+    const QStringList fields = GetsParamFieldsByGridRow(row);
     TDevices &devs = FSend->GetDevices();
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
         if (!dev->DbChecked())
             continue;
-        TSaveOrder *save = dev->Orders().AddSave(param->sParamOwnCmd(), sParams);
+        TSaveOrder *save = dev->Orders().AddSaveFields(param->sParamOwnCmd(), fields);
         if (!save)
             continue;
         save->setOrderStatus(osUnExecuted);

@@ -65,3 +65,73 @@ QStringList SplitCommaText(const QString &AsText)
     }
     return fields;
 }
+
+namespace {
+// The end of an unquoted field starting at AiPos: the next comma or the end of the text.
+int UnquotedEnd(const QString &AsText, int AiPos)
+{
+    const int comma = AsText.indexOf(QLatin1Char(','), AiPos);
+    return comma < 0 ? int(AsText.size()) : comma;
+}
+
+QString TrimBlanks(QStringView AText)
+{
+    int from = 0;
+    int to = int(AText.size());
+    while (from < to && IsBlank(AText.at(from)))
+        ++from;
+    while (to > from && IsBlank(AText.at(to - 1)))
+        --to;
+    return AText.mid(from, to - from).toString();
+}
+
+bool NeedsQuotes(const QString &AsValue)
+{
+    if (AsValue.contains(QLatin1Char(',')) || AsValue.contains(QLatin1Char('"')))
+        return true;
+    return !AsValue.isEmpty() && (IsBlank(AsValue.front()) || IsBlank(AsValue.back()));
+}
+} // namespace
+
+QStringList SplitValueList(const QString &AsText)
+{
+    const int n = AsText.size();
+    QStringList values;
+    int i = 0;
+    while (i < n && IsBlank(AsText.at(i)))
+        ++i;
+    if (i >= n)
+        return values;
+    for (;;) {
+        while (i < n && IsBlank(AsText.at(i)))
+            ++i;
+        if (i < n && AsText.at(i) == QLatin1Char('"')) {
+            values.append(TakeQuoted(AsText, i));
+            i = UnquotedEnd(AsText, i);
+        } else {
+            const int end = UnquotedEnd(AsText, i);
+            values.append(TrimBlanks(QStringView(AsText).mid(i, end - i)));
+            i = end;
+        }
+        if (i >= n)
+            break;
+        ++i; // the comma; one at the very end leaves an empty last value
+    }
+    return values;
+}
+
+QString JoinValueList(const QStringList &AValues)
+{
+    QStringList out;
+    out.reserve(AValues.size());
+    for (const QString &value : AValues) {
+        if (!NeedsQuotes(value) && !(value.isEmpty() && AValues.size() == 1)) {
+            out.append(value);
+            continue;
+        }
+        QString quoted = value;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        out.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+    }
+    return out.join(QLatin1Char(','));
+}

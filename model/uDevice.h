@@ -72,6 +72,11 @@ private:
     bool FDbChecked = false;
     TOrders FOrders;
     std::deque<TOrder *> FQueue;
+    // The protocol carries no request id: a slow module answers every resend too. Answers still
+    // owed for orders already decided, and the queue steps left to wait for them before the
+    // next order goes out anyway (the transceiver's to keep).
+    int FiLateAnswers = 0;
+    int FiLateSteps = 0;
     QString FDsIp;
     QString FDsName;
     QString FDsMac;

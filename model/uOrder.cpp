@@ -1,5 +1,7 @@
 #include "model/uOrder.h"
 
+#include "model/uCommaText.h"
+
 #include <array>
 
 namespace {
@@ -47,6 +49,19 @@ TSaveOrder *TOrder::AsSave()
 const TSaveOrder *TOrder::AsSave() const
 {
     return dynamic_cast<const TSaveOrder *>(this);
+}
+
+QString TOrder::WhyUnsendable(TWireCodec ACodec) const
+{
+    QString body = FsToSendText;
+    if (body.endsWith(CCrLf))
+        body.chop(CCrLf.size());
+    if (body.contains(QLatin1Char('\r')) || body.contains(QLatin1Char('\n')))
+        return QStringLiteral("a line break inside the command");
+    const QString chars = UnsendableChars(body, ACodec);
+    if (!chars.isEmpty())
+        return QStringLiteral("characters the module cannot take: %1").arg(chars);
+    return QString();
 }
 
 TOrderClass TSearchOrder::ClassRef()
@@ -98,6 +113,11 @@ void TSaveOrder::SetCmdParams(const QString &AsCmdWord, const QString &AsParams)
     setSToSendText(EncodeToSend(AsCmdWord, AsParams));
 }
 
+void TSaveOrder::SetCmdFields(const QString &AsCmdWord, const QStringList &AValues)
+{
+    SetCmdParams(AsCmdWord, JoinValueList(AValues));
+}
+
 TOrderClass TManagerOrder::ClassRef()
 {
     return &CManagerOrderInfo;
@@ -146,6 +166,13 @@ TSaveOrder *TOrders::AddSave(const QString &AsCmdWord, const QString &AsParams)
 {
     auto *order = static_cast<TSaveOrder *>(AddEx(TSaveOrder::ClassRef()));
     order->SetCmdParams(AsCmdWord, AsParams);
+    return order;
+}
+
+TSaveOrder *TOrders::AddSaveFields(const QString &AsCmdWord, const QStringList &AValues)
+{
+    auto *order = static_cast<TSaveOrder *>(AddEx(TSaveOrder::ClassRef()));
+    order->SetCmdFields(AsCmdWord, AValues);
     return order;
 }
 

@@ -3,6 +3,7 @@
 // the reply attributed to it and its status), and TOrders, the ordered collection of a device's
 // orders.
 
+#include "base/uWireText.h"
 #include "model/uParam.h"
 
 #include <QString>
@@ -48,7 +49,12 @@ public:
     int iSendedNum() const { return FiSendedNum; }
     void IncSendNum() { ++FiSendedNum; }
     void ResetSendNum() { FiSendedNum = 0; }
-    // The reply text the parser attributed to this order, echo and line ends removed.
+    // Why this order's text cannot go out as it is, or empty: a line break inside the command
+    // (it would end the command early and start another), or characters ACodec cannot carry
+    // (they would arrive changed).
+    QString WhyUnsendable(TWireCodec ACodec) const;
+    // The reply text the parser attributed to this order, echo and line ends removed; for an
+    // order the transceiver refused to send, the reason.
     const QString &sNewRcv() const { return FsNewRcv; }
     void setSNewRcv(const QString &AValue) { FsNewRcv = AValue; }
     // The class the order was created as; fixed for the order's life.
@@ -129,6 +135,9 @@ public:
     // Stores the word, splits AsParams into the parameters' changed values, and puts AsParams
     // verbatim into the wire text.
     void SetCmdParams(const QString &AsCmdWord, const QString &AsParams);
+    // The same for values given one by one: each is quoted as the modules quote it in their
+    // answers (JoinValueList), so a value holding a comma stays one value.
+    void SetCmdFields(const QString &AsCmdWord, const QStringList &AValues);
 
 private:
     QString FsCmdWord;
@@ -172,6 +181,7 @@ public:
     TOrder *AddEx(TOrderClass AOrderClass);
     TQueryOrder *AddQuery(const QString &AsCmdWord);
     TSaveOrder *AddSave(const QString &AsCmdWord, const QString &AsParams);
+    TSaveOrder *AddSaveFields(const QString &AsCmdWord, const QStringList &AValues);
     // The first order created as TQueryOrder whose word equals AsCmdWord (case-sensitive).
     TQueryOrder *FindQueryCmd(const QString &AsCmdWord) const;
     TOrder *GetItem(int AIndex) const; // nullptr outside 0..Count()-1

@@ -1,6 +1,6 @@
 #include "model/uParam.h"
 
-#include "base/uPublic.h"
+#include "model/uCommaText.h"
 
 const QString &TOdrParam::sParamValue(int AIndex) const
 {
@@ -79,7 +79,7 @@ void TOdrParams::setSParams(int AIndex, const QString &AsText)
 {
     if (FItems.empty())
         return;
-    const QStringList values = SplitStr(AsText, QLatin1Char(','));
+    const QStringList values = SplitValueList(AsText);
     for (size_t i = 0; i < FItems.size(); ++i)
         FItems[i]->setSParamValue(AIndex, values.value(static_cast<int>(i)));
 }

@@ -74,8 +74,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
 
     // One value of every parameter as one comma list (AIndex as for TOdrParam::sParamValue).
-    // Reading joins with quoting; writing splits with SplitStr(text, ',') and gives parameter i
-    // piece i, or the empty text when there are fewer pieces.
+    // Reading joins with quoting; writing splits with SplitValueList (quotes honoured, blanks
+    // inside a value kept) and gives parameter i value i, or the empty text when there are fewer.
     QString sParams(int AIndex) const;
     void setSParams(int AIndex, const QString &AsText);
 

@@ -1,9 +1,9 @@
 #include "transport/uCommCtrl.h"
 
-#include "log/uLogMask.h"
 #include "transport/uRxLineType.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
+#include "log/uLogMask.h"
 #include "log/uRichEditCtrl.h"
 #include "transport/uBurstAssembler.h"
 
@@ -299,7 +299,8 @@ void TCommCtrl::CommReceiveData(const QByteArray &ABurst)
 
 void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
 {
-    const QByteArray ABytes = MaskSecrets(AWire);
+    const QByteArray ABytes =
+        AbTx ? FMask.Sent(QString(), AWire) : FMask.Received(QString(), AWire);
     const THexAscType hat = FLogCtrl->DataHexAscType();
     const TeLineType rxType = AbTx ? ltRxOk : RxLineType(AWire);
     const auto add = [&](const QString &AsText, THexAscType AHat) {

@@ -3,6 +3,7 @@
 // lines and the hand-over of received bursts. The names of the port settings for the serial tool
 // bar are in uCommNames.h.
 
+#include "log/uLogMask.h"
 #include "transport/uCommNames.h"
 #include "transport/uTrxParams.h"
 
@@ -89,6 +90,7 @@ private:
     bool FbLost = false; // the port failed while open; the close is on its way
     QString FsOpenError; // why the last Open failed
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    TSecretMask FMask; // the one peer: the module on the line
     TRcvDataHandler FOnMyRcvData;
     TOpenStatusHandler FOnOpenStatusChanged;
 

@@ -8,6 +8,30 @@
 
 namespace {
 
+QString DevName(const TDevice *ADev)
+{
+    return ADev->DsMac().isEmpty() ? QStringLiteral("the module") : ADev->DsMac();
+}
+
+// A reply to a command ("+OK..." or "+ERR..." after any echo), as opposed to an echo alone or the
+// rest of an answer that arrived in pieces.
+bool IsAnswer(const QString &AsRcv)
+{
+    return AsRcv.contains(QLatin1String("+OK"), Qt::CaseInsensitive) ||
+           AsRcv.contains(QLatin1String("+ERR"), Qt::CaseInsensitive);
+}
+
+// Steps to wait for the late answers of a decided order sent AiSends times: the module is
+// answering, and the answers to its resends follow over up to AiSends intervals, plus one more
+// for the module's own delay varying.
+int LateAnswerSteps(int AiSends)
+{
+    return AiSends + 2;
+}
+// After a time-out the module may be gone altogether: a short wait (covering a module up to about
+// two intervals slower than all the resends), which each late answer that does arrive renews.
+constexpr int CLateAfterTimeOutSteps = 3;
+
 // Stops the send timer for the length of a step and starts it again on every way out, an
 // exception included; stop + start also gives the next step a full interval.
 class TTimerPause
@@ -52,6 +76,13 @@ void TTrx::SendStrToDev(TDevice *ADev, const QString &AsStr)
 {
     if (ADev == nullptr)
         return;
+    // Text the wire cannot carry would arrive changed: it is not sent at all.
+    const QString chars = UnsendableChars(AsStr, WireCodec());
+    if (!chars.isEmpty()) {
+        LogWarning(QStringLiteral("Not sent to %1: characters the module cannot take: %2")
+                       .arg(DevName(ADev), chars));
+        return;
+    }
     DoSendStr(ADev, AsStr);
 }
 
@@ -178,17 +209,29 @@ void TTrx::tmrSendTimer()
 // waits with the event loop running), after which neither the device nor the order is touched.
 void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
 {
-    if (dev == nullptr || dev->Queue().empty())
+    if (dev == nullptr)
+        return;
+    if (ACause == TStepCause::Timer && dev->FiLateSteps > 0 && --dev->FiLateSteps == 0)
+        dev->FiLateAnswers = 0; // those answers were lost: stop waiting for them
+    if (dev->Queue().empty())
         return;
     TOrder *order = dev->Queue().front();
     switch (order->OrderStatus()) {
-    case osUnExecuted:
+    case osUnExecuted: {
+        if (dev->FiLateAnswers > 0)
+            break; // an answer still owed to an earlier send would be taken as this one's
+        const QString why = order->WhyUnsendable(WireCodec());
+        if (!why.isEmpty()) {
+            RefuseHead(dev, order, why);
+            break;
+        }
         order->ResetSendNum();
         order->setOrderStatus(osWaitResult);
         if (ACause == TStepCause::Reply)
             FSentBetweenSteps.insert(order);
         SendOrderToDev(dev, order);
         break;
+    }
     case osWaitResult:
         if (FSentBetweenSteps.erase(order) > 0)
             break; // sent moments ago by a reply: it gets a full interval before its resend
@@ -197,6 +240,7 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
             SendOrderToDev(dev, order);
         } else {
             order->setOrderStatus(osRequestTimedOut);
+            ExpectLateAnswers(dev, order->iSendedNum() + 1, CLateAfterTimeOutSteps);
         }
         break;
     case osSuccess:
@@ -242,6 +286,8 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
         if (!HasDevice(ADev))
             return;
     }
+    if (AbsorbLateAnswer(ADev, AsRcv))
+        return;
     const std::vector<TOrder *> orders = FIParseOrder->GetArrOrder(ADev, AsRcv);
     for (TOrder *order : orders) {
         TOrderStatus status;
@@ -262,6 +308,7 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
             return;
         if (status != osFailure && status != osSuccess)
             continue;
+        ExpectLateAnswers(ADev, order->iSendedNum(), LateAnswerSteps(order->iSendedNum() + 1));
         if (status == osFailure && FRefusalPolicy == TRefusalPolicy::StopDevice) {
             if (DropQueue(ADev) && !ReportIfDrained(ADev))
                 return;
@@ -284,6 +331,51 @@ void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
     TDevice *dev = FIParseSearch->AddNewDev(FDevices, AsRcv, ABinding);
     if (dev != nullptr && OnNewDev)
         OnNewDev(dev);
+}
+
+void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy)
+{
+    LogWarning(QStringLiteral("Not sent to %1: %2").arg(DevName(ADev), AsWhy));
+    AOrder->setSNewRcv(QStringLiteral("not sent: ") + AsWhy);
+    AOrder->setOrderStatus(osFailure);
+    // Reported like a refusal by the module: the same event, then the refusal policy.
+    if (TQueryOrder *query = AOrder->AsQuery()) {
+        if (OnRcvQuery)
+            OnRcvQuery(ADev, query);
+    } else if (TSaveOrder *save = AOrder->AsSave()) {
+        if (OnRcvSave)
+            OnRcvSave(ADev, save);
+    }
+    if (!HasDevice(ADev) || ADev->Queue().empty() || ADev->Queue().front() != AOrder)
+        return;
+    if (FRefusalPolicy == TRefusalPolicy::GoOn)
+        PopHead(ADev);
+    else
+        DropQueue(ADev);
+    if (ReportIfDrained(ADev))
+        StepDevice(ADev, TStepCause::Reply);
+}
+
+void TTrx::ExpectLateAnswers(TDevice *ADev, int AiAnswers, int AiSteps)
+{
+    if (AiAnswers <= 0)
+        return;
+    ADev->FiLateAnswers += AiAnswers;
+    ADev->FiLateSteps = std::max(ADev->FiLateSteps, AiSteps);
+}
+
+bool TTrx::AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv)
+{
+    if (ADev->FiLateAnswers <= 0 || !IsAnswer(AsRcv))
+        return false;
+    if (--ADev->FiLateAnswers == 0) {
+        ADev->FiLateSteps = 0;
+        StepDevice(ADev, TStepCause::Reply); // the order held for it goes now
+    } else {
+        // The module is answering: the rest follow about one interval apart.
+        ADev->FiLateSteps = std::max(ADev->FiLateSteps, CLateAfterTimeOutSteps);
+    }
+    return true;
 }
 
 bool TTrx::HasDevice(const TDevice *ADev) const

@@ -93,6 +93,10 @@ public:
     void PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding);
 
 protected:
+    // How this transport turns text into bytes: what it cannot carry is refused, never changed.
+    virtual TWireCodec WireCodec() const = 0;
+    // A warning in the transport's log console, when it has one.
+    virtual void LogWarning(const QString &AsMsg) = 0;
     // Puts one text on the wire to one device. Failures are the transport's to log; the order
     // then stays waiting and the resends cover it.
     virtual void DoSendStr(TDevice *ADev, const QString &AsStr) = 0;
@@ -108,6 +112,14 @@ private:
         Reply
     };
     void StepDevice(TDevice *ADev, TStepCause ACause);
+    // The head order cannot go out as it is: it fails with the reason, nothing is sent.
+    void RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy);
+    // A decided or timed-out order still has AiAnswers sends without their answer: the module
+    // may still answer them, so the device's next order waits for those answers (or AiSteps
+    // queue steps) and they are not taken as its reply.
+    void ExpectLateAnswers(TDevice *ADev, int AiAnswers, int AiSteps);
+    // A reply that answers an earlier send: dropped, and the held order goes when none is owed.
+    bool AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv);
     void PopHead(TDevice *ADev);
     bool HasDevice(const TDevice *ADev) const;
     bool DropQueue(TDevice *ADev); // false when it was empty

@@ -74,9 +74,15 @@ TRichEditCtrl *TUartTrx::CreatLogCtrl(TLogSink *ARichEdit)
     return console;
 }
 
+void TUartTrx::LogWarning(const QString &AsMsg)
+{
+    if (TRichEditCtrl *log = FComm->LogCtrl())
+        log->AddWarn(AsMsg);
+}
+
 void TUartTrx::DoSendStr(TDevice *, const QString &AsStr)
 {
-    if (FComm->SendStr(StrToAnsi(AsStr)))
+    if (FComm->SendStr(TextToWire(AsStr, WireCodec())))
         DelayMs(int(CAfterSendWait.count()));
 }
 

@@ -41,6 +41,9 @@ public:
 protected:
     // Sends the text as 8-bit text; after a successful send waits CAfterSendWait while the
     // event loop goes on (replies are parsed meanwhile).
+    // The system's 8-bit encoding, as the serial tool always sent.
+    TWireCodec WireCodec() const override { return TWireCodec::System; }
+    void LogWarning(const QString &AsMsg) override;
     void DoSendStr(TDevice *ADev, const QString &AsStr) override;
 
 private:

@@ -1,11 +1,12 @@
 #include "transport/uUdpSvr.h"
 
 #include "base/uGlobals.h"
-#include "log/uLogMask.h"
 #include "transport/uRxLineType.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
+#include "base/uWireText.h"
+#include "log/uLogMask.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -189,7 +190,7 @@ bool TUdpSvr::SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
                ltWarn, QString(), haUnknow);
         return false;
     }
-    LogData(ABuffer, ltTx, origin);
+    LogData(ABuffer, ltTx, origin, QStringLiteral("%1:%2").arg(AIP).arg(APort));
     return true;
 }
 
@@ -277,17 +278,20 @@ void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::T
                                    .arg(binding.Port)
                                    .arg(binding.PeerIP)
                                    .arg(binding.PeerPort);
-        LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin);
+        LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin,
+                QStringLiteral("%1:%2").arg(binding.PeerIP).arg(binding.PeerPort));
     }
     if (FOnUDPRead)
         FOnUDPRead(ADatagram.Data, binding);
 }
 
-void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois)
+void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois,
+                      const QString &AsPeer)
 {
     if (!FLogCtrl)
         return;
-    const QByteArray shown = MaskSecrets(ABytes);
+    const QByteArray shown =
+        ALineType == ltTx ? FMask.Sent(AsPeer, ABytes) : FMask.Received(AsPeer, ABytes);
     AddLog(EscapeControlChars(WireToStr(shown), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
            haAsc);
     if (FbDebugMode)
@@ -304,29 +308,10 @@ void TUdpSvr::AddLog(const QString &AsMsg, TeLineType ALineType, const QString &
 
 QByteArray TUdpSvr::StrToWire(const QString &AsStr)
 {
-    QByteArray out;
-    out.reserve(AsStr.size());
-    for (qsizetype i = 0; i < AsStr.size(); ++i) {
-        const QChar c = AsStr.at(i);
-        if (c.unicode() < 128) {
-            out += static_cast<char>(c.unicode());
-            continue;
-        }
-        out += '?';
-        // A surrogate pair is one character: one '?'.
-        if (c.isHighSurrogate() && i + 1 < AsStr.size() && AsStr.at(i + 1).isLowSurrogate())
-            ++i;
-    }
-    return out;
+    return TextToWire(AsStr, TWireCodec::Ascii);
 }
 
 QString TUdpSvr::WireToStr(const QByteArray &ABytes)
 {
-    QString out;
-    out.reserve(ABytes.size());
-    for (const char b : ABytes) {
-        const auto u = static_cast<unsigned char>(b);
-        out += u < 128 ? QChar(u) : QChar(QChar::ReplacementCharacter);
-    }
-    return out;
+    return WireToText(ABytes);
 }

@@ -5,6 +5,7 @@
 
 #include "base/uResStr.h"
 #include "base/uUdpBatch.h"
+#include "log/uLogMask.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uBinding.h"
 
@@ -99,9 +100,12 @@ private:
     void HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::TDatagram &ADatagram);
     void AddLog(const QString &AsMsg, TeLineType ALineType, const QString &AsWhois,
                 THexAscType AHat);
-    void LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois);
+    // AsPeer ("ip:port") is the other end: the answers to key-bearing queries are masked too.
+    void LogData(const QByteArray &ABytes, TeLineType ALineType, const QString &AsWhois,
+                 const QString &AsPeer);
 
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
+    TSecretMask FMask;
     TUdpBatchReader FReader{CReadBatch, int(CMaxDatagramSize)};
     TUdpReadEvent FOnUDPRead;
     TAddressSource FAddressSource;

@@ -106,6 +106,12 @@ void TUdpTrx::UdpSvrUDPRead(const QByteArray &ABytes, const TUdpBinding &ABindin
         PerformParseSearch(text, ABinding);
 }
 
+void TUdpTrx::LogWarning(const QString &AsMsg)
+{
+    if (TRichEditCtrl *log = FUdpSvr->LogCtrl())
+        log->AddWarn(AsMsg);
+}
+
 void TUdpTrx::DoSendStr(TDevice *ADev, const QString &AsStr)
 {
     // The recorded index names the binding the module answered on; after the bindings were

@@ -36,6 +36,8 @@ public:
     void UdpSvrUDPRead(const QByteArray &ABytes, const TUdpBinding &ABinding);
 
 protected:
+    TWireCodec WireCodec() const override { return TWireCodec::Ascii; }
+    void LogWarning(const QString &AsMsg) override;
     void DoSendStr(TDevice *ADev, const QString &AsStr) override;
 
 private:

@@ -29,6 +29,8 @@ public:
     TRichEditCtrl *CreatLogCtrl(TLogSink *) override { return nullptr; }
 
 protected:
+    TWireCodec WireCodec() const override { return TWireCodec::Ascii; }
+    void LogWarning(const QString &) override {}
     void DoSendStr(TDevice *, const QString &) override { ++Sends; }
 };
 

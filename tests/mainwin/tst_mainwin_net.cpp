@@ -61,6 +61,8 @@ private Q_SLOTS:
     void searchPortField_data();
     void searchPortField();
     void saveOutcomeShowsOnRow();
+    void typedNameReachesModuleExactly_data();
+    void typedNameReachesModuleExactly();
 
 private:
     bool StartAndSearch(int AiCount);
@@ -611,6 +613,49 @@ void TestMainwinNet::saveOutcomeShowsOnRow()
         FRig->Form()->Transport()->CurrentTrx()->Enqueue(dev, save);
         QTRY_COMPARE_WITH_TIMEOUT(pane->RowPicture(row), c.picture, 10000);
     }
+}
+
+void TestMainwinNet::typedNameReachesModuleExactly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("wire"); // empty: nothing may be sent
+    QTest::newRow("plain") << QStringLiteral("LAB3") << QStringLiteral("AT+MID=LAB3");
+    QTest::newRow("comma") << QStringLiteral("Lab, Line 2")
+                           << QStringLiteral("AT+MID=\"Lab, Line 2\"");
+    QTest::newRow("beyond ASCII") << QStringLiteral("车间一号") << QString();
+}
+
+// What is typed is what the module holds afterwards, or nothing goes out and no success shows.
+void TestMainwinNet::typedNameReachesModuleExactly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, wire);
+    QVERIFY(StartAndSearch(1));
+    FRig->ClickRow(0, TDevListPane::lcSel);
+    TDevice *dev = FRig->DevOfRow(0);
+    FRig->Form()->QueryDevParams(dev);
+    QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
+    auto *grid = FRig->Part<QTreeWidget>(QStringLiteral("cxVerticalGridParams"));
+    auto *edit = grid->findChild<QWidget *>(QStringLiteral("cell_MID_0"))->findChild<QLineEdit *>();
+    FRig->Form()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FRig->Form()));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (wire.isEmpty()) {
+        QTRY_VERIFY(FRig->Form()->LogEdit()->toPlainText().contains(QStringLiteral("U+8F66")));
+        QTest::qWait(300);
+        QVERIFY(!SimLog().contains(QStringLiteral("AT+MID=")));
+        QVERIFY(!FRig->Form()->LogEdit()->toPlainText().contains(QStringLiteral("设置成功")));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(SimLog().contains(wire), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
+    // Read back: the module holds exactly what was typed.
+    FRig->Form()->QueryDevParams(dev);
+    QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
+    QTRY_COMPARE(edit->text(), typed);
 }
 
 QTEST_MAIN(TestMainwinNet)

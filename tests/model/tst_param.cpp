@@ -1,4 +1,5 @@
 // Parameters: the three indexed values and the comma lists of a command's parameters.
+#include "model/uCommaText.h"
 #include "model/uParam.h"
 
 #include <QTest>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void indexedValue();
     void join_data();
     void join();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
     void split_data();
     void split();
     void splitIntoEmptyCollectionIsIgnored();
@@ -109,12 +112,13 @@ void TstParam::split_data()
     QTest::newRow("extra value dropped") << "1,2,3" << 2 << QStringList{"1", "2"};
     QTest::newRow("missing value empty") << "1,2,3" << 4 << QStringList{"1", "2", "3", ""};
     QTest::newRow("blank after comma skipped") << "x, y" << 2 << QStringList{"x", "y"};
-    QTest::newRow("blank separates") << "x y" << 2 << QStringList{"x", "y"};
-    QTest::newRow("blank splits a value") << "a b,c" << 3 << QStringList{"a", "b", "c"};
+    QTest::newRow("blank inside a value kept") << "x y" << 2 << QStringList{"x y", ""};
+    QTest::newRow("blanks at the ends dropped") << " a b ,\tc\r\n"
+                                                << 3 << QStringList{"a b", "c", ""};
     QTest::newRow("two commas") << "a,,b" << 3 << QStringList{"a", "", "b"};
     QTest::newRow("trailing comma") << "a," << 3 << QStringList{"a", "", ""};
-    QTest::newRow("quotes are ordinary") << "\"q,r\"" << 2 << QStringList{"\"q", "r\""};
-    QTest::newRow("line ends") << "a\r\nb\r\n" << 2 << QStringList{"a", "b"};
+    QTest::newRow("quoted comma") << "\"q,r\",s" << 2 << QStringList{"q,r", "s"};
+    QTest::newRow("quoted blanks kept") << "\" q \",s" << 2 << QStringList{" q ", "s"};
 }
 
 void TstParam::split()
@@ -167,6 +171,43 @@ void TstParam::changed()
     QVERIFY(!params.bIsParamsChanged());
     params.GetItem(2)->setSParamChanged(QStringLiteral("4"));
     QVERIFY(params.bIsParamsChanged());
+}
+
+// Values read from a module and saved back arrive as they were: both the save's join and the
+// shown join split back into exactly the values.
+void TstParam::valuesRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("plain") << QStringList{"11BGN", "HomeNet", "CH1"} << "11BGN,HomeNet,CH1";
+    QTest::newRow("space goes out as typed")
+        << QStringList{"11BGN", "My Net", "CH1"} << "11BGN,My Net,CH1";
+    QTest::newRow("comma quoted") << QStringList{"11BGN", "Cafe, Free", "CH1"}
+                                  << "11BGN,\"Cafe, Free\",CH1";
+    QTest::newRow("quote doubled") << QStringList{"say \"hi\"", "x"} << "\"say \"\"hi\"\"\",x";
+    QTest::newRow("leading quote") << QStringList{"\"q", "x"} << "\"\"\"q\",x";
+    QTest::newRow("empty middle") << QStringList{"a", "", "c"} << "a,,c";
+    QTest::newRow("empty last") << QStringList{"a", ""} << "a,";
+    QTest::newRow("only value empty") << QStringList{""} << "\"\"";
+    QTest::newRow("blanks at the ends") << QStringList{" pad ", "x"} << "\" pad \",x";
+    QTest::newRow("not ASCII") << QStringList{QStringLiteral("车间"), "x"}
+                               << QStringLiteral("车间,x");
+}
+
+void TstParam::valuesRoundTrip()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, saved);
+    QCOMPARE(JoinValueList(values), saved);
+    QCOMPARE(SplitValueList(saved), values);
+
+    TOdrParams params;
+    FillValues(params, values, CParamQueriedIdx);
+    TOdrParams back;
+    FillValues(back, QStringList(values.size(), QStringLiteral("old")), CParamQueriedIdx);
+    back.setSParamsQueried(params.sParamsQueried());
+    QCOMPARE(Values(back, CParamQueriedIdx), values);
 }
 
 QTEST_GUILESS_MAIN(TstParam)

@@ -202,6 +202,15 @@ void TstParse::queryDecision_data()
     QTest::newRow("line ends removed") << "+OK=\r\nA,\r\nB\r\n"
                                        << osSuccess << QStringList{"A", "B"};
     QTest::newRow("nothing after =") << "+OK=" << osSuccess << QStringList{"", ""};
+    QTest::newRow("blank inside a value")
+        << "+OK=My Net,CH1" << osSuccess << QStringList{"My Net", "CH1"};
+    QTest::newRow("quoted blank") << "+OK=\"My Net\",CH1" << osSuccess
+                                  << QStringList{"My Net", "CH1"};
+    QTest::newRow("quoted comma") << "+OK=\"Cafe, Free\",CH1" << osSuccess
+                                  << QStringList{"Cafe, Free", "CH1"};
+    QTest::newRow("quoted quote") << "+OK=\"say \"\"hi\"\"\",x" << osSuccess
+                                  << QStringList{"say \"hi\"", "x"};
+    QTest::newRow("empty first") << "+OK=,x" << osSuccess << QStringList{"", "x"};
     QTest::newRow("OK without =") << "+OK" << osFailure << untouched;
     QTest::newRow("error") << "+ERR=-2" << osFailure << untouched;
     QTest::newRow("empty") << "" << osFailure << untouched;

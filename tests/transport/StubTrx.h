@@ -15,4 +15,8 @@ public:
     bool SetIsActive(bool AbActive) override { return AbActive; }
     void Search() override {}
     TRichEditCtrl *CreatLogCtrl(TLogSink *) override { return nullptr; }
+
+protected:
+    TWireCodec WireCodec() const override { return TWireCodec::Ascii; }
+    void LogWarning(const QString &) override {}
 };

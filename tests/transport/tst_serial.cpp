@@ -93,6 +93,7 @@ private Q_SLOTS:
     void waitFollowsOnlyASuccessfulSend_data();
     void waitFollowsOnlyASuccessfulSend();
     void debugModeLogsTrafficTwice();
+    void keysMaskedInSerialLog();
     void vanishedPortTellsItClosed();
 
 private:
@@ -320,6 +321,26 @@ void TstSerial::debugModeLogsTrafficTwice()
     QTRY_COMPARE_WITH_TIMEOUT(p.messages(ltRxOk).size(), 2, CWaitMs);
     QCOMPARE(p.messages(ltTx), QStringList({"41 54 0D 0A ", "AT\r\n"}));
     QCOMPARE(p.messages(ltRxOk), QStringList({"2B 4F 4B 0D 0A 0D 0A ", "+OK\r\n\r\n"}));
+}
+
+// The station key, saved in small letters and read back, shows in neither direction, as text or
+// hexadecimal; the network name stays.
+void TstSerial::keysMaskedInSerialLog()
+{
+    QVERIFY(startModule({"--serial-cmd-mode"}));
+    TTrxSettings settings;
+    settings.bDebugMode = true;
+    TrxProbe p(settings);
+    QVERIFY(p.open(FPty->endA()));
+    p.queueSave(QStringLiteral("wsta"), QStringLiteral("HomeNet,Secret123"));
+    p.queueQuery(QStringLiteral("WSTA"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.outcomes.size(), size_t(2), CWaitMs);
+    QCOMPARE(p.outcomes[1].Status, osSuccess);
+    const QString log = p.log.text();
+    QVERIFY2(!log.contains(QLatin1String("Secret123")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("53 65 63 72 65 74")), qPrintable(log));
+    QVERIFY(p.messages(ltTx).contains(QStringLiteral("AT+wsta=HomeNet,******\r\n")));
+    QVERIFY(p.messages(ltRxOk).contains(QStringLiteral("+OK=HomeNet,******\r\n\r\n")));
 }
 
 // The port went away under an open transceiver: it closes by itself and says so, so that the

@@ -130,6 +130,72 @@ private Q_SLOTS:
         QCOMPARE(events.size(), size_t(1));
     }
 
+    // A module slower than the interval answers the first send and the resend. The next order
+    // waits for that second answer, which is not taken as its reply; when the second answer is
+    // lost, the next order goes after a few steps.
+    void lateAnswerOfAResendWaitsItsTurn_data()
+    {
+        QTest::addColumn<bool>("lateAnswerArrives");
+        QTest::newRow("late answer arrives") << true;
+        QTest::newRow("late answer lost") << false;
+    }
+    void lateAnswerOfAResendWaitsItsTurn()
+    {
+        QFETCH(bool, lateAnswerArrives);
+        TDevice *dev = trx->Devices().Add();
+        TQueryOrder *ver = QueueQuery(trx, dev, QStringLiteral("VER"));
+        TQueryOrder *mac = QueueQuery(trx, dev, QStringLiteral("MAC"));
+        trx->tmrSendTimer(); // VER
+        trx->tmrSendTimer(); // VER again: no answer yet
+        trx->PerformParseOrder(dev, QStringLiteral("+OK=V1.0.0\r\n\r\n"));
+        QCOMPARE(ver->OrderStatus(), osSuccess);
+        QCOMPARE(trx->Sent.size(), size_t(2)); // MAC waits for the resend's answer
+        if (lateAnswerArrives) {
+            trx->PerformParseOrder(dev, QStringLiteral("+OK=V1.0.0\r\n\r\n"));
+        } else {
+            for (int step = 0; step < 3; ++step)
+                trx->tmrSendTimer();
+            QCOMPARE(trx->Sent.size(), size_t(2));
+            trx->tmrSendTimer();
+        }
+        QCOMPARE(trx->Sent.size(), size_t(3));
+        QCOMPARE(trx->Sent.back().Text, QStringLiteral("AT+MAC\r\n"));
+        QCOMPARE(mac->OrderStatus(), osWaitResult);
+        trx->PerformParseOrder(dev, QStringLiteral("+OK=02A5C0000001\r\n\r\n"));
+        QCOMPARE(mac->OrderStatus(), osSuccess);
+        QCOMPARE(mac->Params().sParamsQueried(), QStringLiteral("02A5C0000001"));
+    }
+
+    // After a time-out the answers of every send may still come: a read started right after
+    // never takes them, and a silent module holds it up only briefly.
+    void lateAnswersAfterATimeOut()
+    {
+        trx->SetQueueParams(CHour, 1);
+        TDevice *dev = trx->Devices().Add();
+        QueueQuery(trx, dev, QStringLiteral("VER"));
+        for (int step = 0; step < 4; ++step) // send, resend, time out, report
+            trx->tmrSendTimer();
+        QCOMPARE(events.size(), size_t(1));
+        QCOMPARE(events[0].Status, osRequestTimedOut);
+        TQueryOrder *mac = QueueQuery(trx, dev, QStringLiteral("MAC"));
+        trx->StartQueue(dev);
+        QCOMPARE(trx->Sent.size(), size_t(2));
+        trx->PerformParseOrder(dev, QStringLiteral("+OK=V1.0.0\r\n"));
+        trx->PerformParseOrder(dev, QStringLiteral("+OK=V1.0.0\r\n"));
+        QCOMPARE(trx->Sent.size(), size_t(3));
+        trx->PerformParseOrder(dev, QStringLiteral("+OK=02A5C0000001\r\n"));
+        QCOMPARE(mac->Params().sParamsQueried(), QStringLiteral("02A5C0000001"));
+
+        // Nothing comes back this time: the next read goes out within a few steps anyway.
+        QueueQuery(trx, dev, QStringLiteral("VER"));
+        for (int step = 0; step < 4; ++step)
+            trx->tmrSendTimer();
+        TQueryOrder *mid = QueueQuery(trx, dev, QStringLiteral("MID"));
+        for (int step = 0; step < 3 && mid->OrderStatus() == osUnExecuted; ++step)
+            trx->tmrSendTimer();
+        QCOMPARE(mid->OrderStatus(), osWaitResult);
+    }
+
     // A reply sends that device's next order at once and leaves every other device to the
     // timer; the order sent by the reply gets a full interval before its first resend.
     void twoDevicesAdvanceIndependently()

@@ -287,13 +287,17 @@ private Q_SLOTS:
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("+ERR=-1")), 1);
         QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("AB\\x00CD\\x1B[2J")), 1);
 
-        // Out: one '?' per character above 127 (a surrogate pair is one character).
+        // Out: text with characters above 127 would arrive changed, so it does not go at all;
+        // the log names them (a surrogate pair is one character).
         rig.Trx.SendStrToDev(dev, QStringLiteral("AT+MID=Z\u00e9\U0001F600!\r\n"));
+        QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("\"\u00e9\" (U+00E9), \"\U0001F600\" "
+                                                       "(U+1F600)")),
+                 1);
+        rig.Trx.SendStrToDev(dev, QStringLiteral("AT+MID=Z!\r\n"));
         QTRY_VERIFY(peer.hasPendingDatagrams());
         QByteArray got(peer.pendingDatagramSize(), Qt::Uninitialized);
         peer.readDatagram(got.data(), got.size());
-        QCOMPARE(got, QByteArray("AT+MID=Z?"
-                                 "?!\r\n"));
+        QCOMPARE(got, QByteArray("AT+MID=Z!\r\n"));
 
         // The same address from another port is another peer: a search reply, a new entry.
         QUdpSocket other;

@@ -38,6 +38,8 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         return noValue(key, value, &errorAll, error);
     if (key == QLatin1String("name-first"))
         return noValue(key, value, &nameFirst, error);
+    if (key == QLatin1String("bare-values"))
+        return noValue(key, value, &bareValues, error);
     if (key == QLatin1String("silent")) {
         bool unused = false;
         silentAfter = 0;

@@ -16,6 +16,7 @@ struct SimBehaviour
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"
     QString mac;             // another module's MAC (a cloned configuration); empty: numbered
+    bool bareValues = false; // answers "+OK=a b,c" without quoting any value
     SimWifiOptions wifi;     // scan, restart and upgrade
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global

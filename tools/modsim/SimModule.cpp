@@ -9,9 +9,11 @@ namespace {
 const QString kOk = QStringLiteral("+OK");
 const QString kEnd = QStringLiteral("\r\n\r\n");
 
-QString okValues(const QStringList &values)
+// Some modules answer values bare: a blank inside stays, a comma inside cannot be told apart.
+QString okValues(const QStringList &values, bool bare)
 {
-    return kOk + QLatin1Char('=') + SimText::joinValues(values);
+    return kOk + QLatin1Char('=') +
+           (bare ? values.join(QLatin1Char(',')) : SimText::joinValues(values));
 }
 
 } // namespace
@@ -153,7 +155,8 @@ QString SimModule::handleStored(const AtRequest &req)
         return simError(SimError::Unknown);
     if (!req.isSave) {
         const auto it = FValues.constFind(req.key);
-        return okValues(it != FValues.constEnd() ? it.value() : cmd->defaults);
+        return okValues(it != FValues.constEnd() ? it.value() : cmd->defaults,
+                        FBehaviour.bareValues);
     }
     const QStringList values = SimText::splitValues(req.values);
     if (values.size() != cmd->paramNames.size())
@@ -165,7 +168,8 @@ QString SimModule::handleStored(const AtRequest &req)
 QString SimModule::handleEcho(const AtRequest &req)
 {
     if (!req.isSave)
-        return okValues({FbEcho ? QStringLiteral("on") : QStringLiteral("off")});
+        return okValues({FbEcho ? QStringLiteral("on") : QStringLiteral("off")},
+                        FBehaviour.bareValues);
     const QString value = req.values.trimmed();
     if (value.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0)
         FbEcho = true;
@@ -178,18 +182,20 @@ QString SimModule::handleEcho(const AtRequest &req)
 
 QString SimModule::handleVersion(const AtRequest &req)
 {
-    return req.isSave ? simError(SimError::ReadOnly) : okValues({FIdentity.version});
+    return req.isSave ? simError(SimError::ReadOnly)
+                      : okValues({FIdentity.version}, FBehaviour.bareValues);
 }
 
 QString SimModule::handleMac(const AtRequest &req)
 {
-    return req.isSave ? simError(SimError::ReadOnly) : okValues({FIdentity.mac});
+    return req.isSave ? simError(SimError::ReadOnly)
+                      : okValues({FIdentity.mac}, FBehaviour.bareValues);
 }
 
 QString SimModule::handleName(const AtRequest &req)
 {
     if (!req.isSave)
-        return okValues({FIdentity.name});
+        return okValues({FIdentity.name}, FBehaviour.bareValues);
     const QStringList values = SimText::splitValues(req.values);
     if (values.size() != 1 || values.first().isEmpty())
         return simError(SimError::ParamCount);

@@ -45,7 +45,8 @@ built in. Module n has MAC 02A5C0 + n in 6 hex digits and name Vanta-Sim-nnnn.
 Behaviour options apply to every module; --module N:OPTS applies them to module N only, e.g.
   --module 2:silent --module 3:delay=500,error=VER --module 1:echo,split
 with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first
-mac=HEX (another module's MAC, as a cloned configuration) and the Wi-Fi options below.
+mac=HEX (another module's MAC, as a cloned configuration) bare-values
+and the Wi-Fi options below.
 
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
 network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
@@ -162,6 +163,7 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     opt("silent-after", "Answer K commands, then keep silent.", "K");
     opt("delay", "Wait before each answer, search answers included.", "MS");
     opt("name-first", "Search answer as IP,name,MAC,version.");
+    opt("bare-values", "Answer values without quotes (\"+OK=a b,c\"), as some modules do.");
     opt("wifi", "Wi-Fi options for every module, e.g. upg=err,scan-pieces=2 (repeatable).", "OPTS");
     opt("module", "Options for module N only, e.g. 2:silent,delay=300 (repeatable).", "N:OPTS");
     opt("eth-upgrade", "With --addr: the module takes Ethernet upgrades (port 9, BOOTP, TFTP).");
@@ -248,7 +250,7 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
         o->pauseMs = int(n);
     }
 
-    for (const char *flag : {"echo", "split", "error-all", "silent", "name-first"})
+    for (const char *flag : {"echo", "split", "error-all", "silent", "name-first", "bare-values"})
         if (p.isSet(QString::fromLatin1(flag)) &&
             !o->global.apply(QString::fromLatin1(flag), QString(), error))
             return false;
