@@ -158,7 +158,7 @@ void TFrmLinkwell::showEvent(QShowEvent *AEvent)
 {
     // The window is made once; its texts follow the language the host has now.
     if (PluginTextsSet()) {
-        setWindowTitle(PluginResStr(resCptLinkwell));
+        setWindowTitle(ModuleCaption(PluginResStr(resCptLinkwell), FsCaptionMac, FsCaptionIp));
         const std::pair<const char *, const TResStr *> texts[] = {
             {"cxGroupBox1", &resCptLwSearch},    {"cxButtonSearch", &resCptLwSearchRouters},
             {"cxGroupBox3", &resCptLwModeGroup}, {"cxLabelMode", &resCptLwMode},
@@ -194,8 +194,10 @@ bool TFrmLinkwell::DoAction(const TPluginParams &AParams, TPluginParams *AResult
     }
     if (at != nullptr && at->Value != QLatin1String("SetMessage"))
         return true;
-    setWindowTitle(ModuleCaption(QStringLiteral("配网"), AParams.AsString(QStringLiteral("MAC")),
-                                 AParams.AsString(QStringLiteral("IP"))));
+    FsCaptionMac = AParams.AsString(QStringLiteral("MAC"));
+    FsCaptionIp = AParams.AsString(QStringLiteral("IP"));
+    setWindowTitle(ModuleCaption(PluginResStr(resCptLinkwell, QStringLiteral("配网")), FsCaptionMac,
+                                 FsCaptionIp));
     if (const TPluginParam *mac = AParams.ByName(QStringLiteral("MAC"))) {
         AMAC = mac->Value;
         if (FNotifyId == -1) {

@@ -39,6 +39,8 @@ private:
     void SendStr(const QString &AsCommand);
 
     QString AMAC;
+    QString FsCaptionMac; // the module in the caption
+    QString FsCaptionIp;
     int FNotifyId = -1;
     TScanState FScan;
 

@@ -173,9 +173,10 @@ bool TFrmSkylift::DoAction(const TPluginParams &AParams, TPluginParams *AResult)
         return true;
     if (const TPluginParam *bindIp = AParams.ByName(QStringLiteral("BindIP")))
         ABIP = bindIp->Value;
-    setWindowTitle(ModuleCaption(QStringLiteral("固件升级"),
-                                 AParams.AsString(QStringLiteral("MAC")),
-                                 AParams.AsString(QStringLiteral("IP"))));
+    FsCaptionMac = AParams.AsString(QStringLiteral("MAC"));
+    FsCaptionIp = AParams.AsString(QStringLiteral("IP"));
+    setWindowTitle(ModuleCaption(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")),
+                                 FsCaptionMac, FsCaptionIp));
     if (const TPluginParam *mac = AParams.ByName(QStringLiteral("MAC"))) {
         AMAC = mac->Value;
         if (FNotifyId == -1) {
@@ -202,7 +203,8 @@ void TFrmSkylift::showEvent(QShowEvent *AEvent)
     cxButtonFwUp->setEnabled(true);
     pbDownload->setValue(0);
     // The window is made once; its texts follow the language the host has now.
-    setWindowTitle(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")));
+    setWindowTitle(ModuleCaption(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")),
+                                 FsCaptionMac, FsCaptionIp));
     if (auto *label = findChild<QLabel *>(QStringLiteral("cxLabel1")))
         label->setText(PluginResStr(resCptSkyChooseFile, QStringLiteral("选择固件：")));
     cxButtonFwUp->setText(PluginResStr(resSkyStartUp, QStringLiteral("固件升级")));

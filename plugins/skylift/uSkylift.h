@@ -63,6 +63,8 @@ private:
     QString ExePath; // folder of the main program, with a trailing separator
     QString ABIP;    // our address on the module's network
     QString AMAC;
+    QString FsCaptionMac; // the module in the caption
+    QString FsCaptionIp;
 
     QLineEdit *cxButtonEditFile = nullptr;
     QPushButton *cxButtonFwUp = nullptr;

@@ -641,7 +641,7 @@ void TestMainwinNet::typedNameReachesModuleExactly()
     QVERIFY(QTest::qWaitForWindowActive(FRig->Form()));
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, typed);
+    edit->insert(typed); // as an input method would: key clicks carry Latin-1 only
     QTest::keyClick(edit, Qt::Key_Return);
     if (wire.isEmpty()) {
         QTRY_VERIFY(FRig->Form()->LogEdit()->toPlainText().contains(QStringLiteral("U+8F66")));
@@ -652,10 +652,13 @@ void TestMainwinNet::typedNameReachesModuleExactly()
     }
     QTRY_VERIFY_WITH_TIMEOUT(SimLog().contains(wire), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
-    // Read back: the module holds exactly what was typed.
+    // Read back (the grid is built anew): the module holds exactly what was typed.
     FRig->Form()->QueryDevParams(dev);
     QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 10000);
-    QTRY_COMPARE(edit->text(), typed);
+    QTRY_COMPARE(grid->findChild<QWidget *>(QStringLiteral("cell_MID_0"))
+                     ->findChild<QLineEdit *>()
+                     ->text(),
+                 typed);
 }
 
 QTEST_MAIN(TestMainwinNet)
