@@ -88,7 +88,8 @@ bool TTftpSocket::Open(const QHostAddress &ALocal, quint16 APort, bool AWithPktI
     const int family = local.Addr.ss_family;
     const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        AError = QString::fromLocal8Bit(std::strerror(errno));
+        FLastErrno = errno;
+        AError = QString::fromLocal8Bit(std::strerror(FLastErrno));
         return false;
     }
     const int on = 1;
@@ -105,7 +106,8 @@ bool TTftpSocket::Open(const QHostAddress &ALocal, quint16 APort, bool AWithPktI
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof(buf));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof(buf));
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local.Addr), local.Len) != 0) {
-        AError = QString::fromLocal8Bit(std::strerror(errno));
+        FLastErrno = errno;
+        AError = QString::fromLocal8Bit(std::strerror(FLastErrno));
         ::close(fd);
         return false;
     }
@@ -148,7 +150,9 @@ long TTftpSocket::Receive(char *ABuf, std::size_t ACap, TTftpEndpoint &APeer, QH
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(c), sizeof(info));
-                *ALocal = QHostAddress(ntohl(info.ipi_addr.s_addr));
+                // The address the system answers from, not the one the datagram was sent to:
+                // for a broadcast that is the arrival interface's own address.
+                *ALocal = QHostAddress(ntohl(info.ipi_spec_dst.s_addr));
             } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
                 in6_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(c), sizeof(info));

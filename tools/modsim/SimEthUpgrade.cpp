@@ -57,13 +57,15 @@ bool EthUpgradeConfig::apply(const QString &option, QString *error)
         silent = true;
     else if (key == QLatin1String("lose-reply"))
         loseReply = true;
+    else if (key == QLatin1String("repeat-request"))
+        repeatRequest = true;
     else if (key == QLatin1String("slow") && toNumber(value, 0, 10000, &ackDelayMs))
         ;
     else if (key == QLatin1String("loss") && toNumber(value, 0, 90, &lossPercent))
         ;
     else {
         *error = QStringLiteral("--upgrade takes wrong-tag, wrong-mac, silent, lose-reply, "
-                                "slow=MS (0..10000), loss=PERCENT (0..90); got \"%1\"")
+                                "repeat-request, slow=MS (0..10000), loss=PERCENT (0..90); got \"%1\"")
                      .arg(option);
         return false;
     }
@@ -220,6 +222,7 @@ void SimEthUpgrade::fetch(const QHostAddress &yiaddr, const QHostAddress &siaddr
     c.port = FConfig.tftpPort;
     c.ackDelayMs = FConfig.ackDelayMs;
     c.lossPercent = FConfig.lossPercent;
+    c.repeatRequest = FConfig.repeatRequest;
     c.verbose = FConfig.verbose;
     delete FTftp;
     FTftp = new SimTftpClient(

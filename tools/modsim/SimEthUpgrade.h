@@ -35,6 +35,7 @@ struct EthUpgradeConfig
     bool loseReply = false; // the first BOOTP reply is lost; the request goes out again
     int ackDelayMs = 0;     // slow transfer
     int lossPercent = 0;    // lossy transfer
+    bool repeatRequest = false; // the first TFTP answer is lost: asks again from a new port
     QString expectFile;     // the image must equal this file from byte 4 on
     int requestRepeatMs = 2000;
     int requestTries = 8;

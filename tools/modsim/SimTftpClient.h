@@ -1,7 +1,8 @@
 #pragma once
 // The module's side of a TFTP read (512-byte blocks, one ACK per block), with knobs for a slow
 // or lossy link: each ACK waits ackDelayMs, and each DATA packet is ignored with a chance of
-// lossPercent (the server must send it again).
+// lossPercent (the server must send it again); repeatRequest asks again from a new port as a
+// module does whose first answer was lost.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -23,6 +24,9 @@ public:
         int ackDelayMs = 0;
         int lossPercent = 0;
         int idleTimeoutMs = 15000; // no DATA this long: give up
+        // The first answer is lost: the request goes out again from a new port, and the first
+        // transfer is left to the server to give up.
+        bool repeatRequest = false;
         bool verbose = false;
     };
     // Called once: the file, or an error text.
@@ -34,6 +38,7 @@ public:
 private:
     void readAll();
     void handle(const QByteArray &packet, const QHostAddress &from, quint16 fromPort);
+    bool sendRequest(QString *error);
     void sendAck(quint16 block);
     void finish(bool ok, const QString &error);
 
@@ -45,4 +50,5 @@ private:
     quint16 FServerTid = 0; // the transfer's port, fixed by its first DATA
     quint16 FExpected = 1;
     bool FFinished = false;
+    bool FRepeated = false;
 };
