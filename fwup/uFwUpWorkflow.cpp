@@ -101,16 +101,19 @@ QString TFwUpWorkflow::CheckInput(const QString &AsFileName, const QString &AsMa
 bool TFwUpWorkflow::Start(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
                           const QString &AsSvrIp, int AiBindingIndex)
 {
+    // The module is still fetching its file: that transfer decides its upgrade, and the
+    // attempt that granted it goes on undisturbed.
+    if (FFwUpSvr->TftpTransferRunning(AsDevIp)) {
+        FsStartError = GetResStr(resFwUpStillSending).arg(AsDevIp);
+        return false;
+    }
     for (int i = 0; i < CStepCount; ++i)
         ShowStep(i, QString(), false);
     FbSucceeded = false;
-    FsStartError.clear();
     // Leaving stops the server when no other upgrade is open; it starts again below.
     FFwUpSvr->UnregisterObserver(shared_from_this());
     const QString mac = StrRemove(AsMac, QStringLiteral(" ")).toUpper();
     FsStartError = CheckInput(AsFileName, mac, AsDevIp, AsSvrIp);
-    if (FsStartError.isEmpty() && FFwUpSvr->TftpTransferRunning(AsDevIp))
-        FsStartError = GetResStr(resFwUpStillSending).arg(AsDevIp);
     if (FsStartError.isEmpty() && !FFwUpSvr->GetbServerActive() && !FFwUpSvr->StartServer())
         FsStartError = GetResStr(resFwUpSvrFailed);
     if (FsStartError.isEmpty() && !StartUp(AsFileName, mac, AsDevIp, AsSvrIp, AiBindingIndex))

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -113,6 +114,7 @@ bool TTftpSocket::Open(const QHostAddress &ALocal, quint16 APort, bool AWithPktI
     }
     FFd = fd;
     FPktInfo = AWithPktInfo;
+    FGso = true;
     return true;
 }
 
@@ -173,13 +175,59 @@ bool TTftpSocket::Send(const char *AData, std::size_t ALen, const TTftpEndpoint 
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
 }
 
+// Equal datagrams back to back go out as one segmented send (UDP GSO): the stack is walked once
+// for the lot instead of once per datagram. Where the system or the route cannot segment, the
+// socket falls back to one send call for many datagrams.
+int TTftpSocket::SendSegmented(const char *AData, std::size_t AStride, std::size_t ALastLen,
+                               int ACount, const TTftpEndpoint &APeer)
+{
+    // The kernel segments at most 64 datagrams and one IP packet's worth of payload at a time.
+    constexpr int CMaxSegments = 64;
+    constexpr std::size_t CMaxBytes = 65000;
+    int done = 0;
+    while (FGso && ACount - done >= 2) {
+        const int n = std::min({ACount - done, CMaxSegments, static_cast<int>(CMaxBytes / AStride)});
+        if (n < 2)
+            break;
+        const bool last = done + n == ACount;
+        iovec iov{const_cast<char *>(AData + static_cast<std::size_t>(done) * AStride),
+                  static_cast<std::size_t>(n - 1) * AStride + (last ? ALastLen : AStride)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(quint16))] = {};
+        msghdr msg{};
+        msg.msg_name = const_cast<sockaddr_storage *>(&APeer.Addr);
+        msg.msg_namelen = APeer.Len;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(quint16));
+        const quint16 segment = static_cast<quint16>(AStride);
+        std::memcpy(CMSG_DATA(c), &segment, sizeof(segment));
+        ssize_t sent;
+        do {
+            sent = ::sendmsg(FFd, &msg, 0);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
+                return ACount; // lost with a full buffer; the resend timer brings it again
+            FGso = false;      // not here: plain datagrams from now on
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
 bool TTftpSocket::SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
                            const TTftpEndpoint &APeer)
 {
     constexpr int CBatch = 64;
     iovec iov[CBatch];
     mmsghdr msgs[CBatch];
-    int done = 0;
+    int done = FGso ? SendSegmented(AData, AStride, ALastLen, ACount, APeer) : 0;
     while (done < ACount) {
         const int n = std::min(CBatch, ACount - done);
         for (int i = 0; i < n; ++i) {

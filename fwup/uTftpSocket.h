@@ -49,8 +49,13 @@ public:
                   const TTftpEndpoint &APeer);
 
 private:
+    // Datagrams sent as segments of one send; the rest is for SendMany.
+    int SendSegmented(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                      const TTftpEndpoint &APeer);
+
     int FFd = -1;
     bool FPktInfo = false;
+    bool FGso = true;
     int FLastErrno = 0;
 };
 
