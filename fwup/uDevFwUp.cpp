@@ -33,10 +33,11 @@ void Name(QWidget *AWidget, const char *AName)
 
 QSize TStepItem::minimumSizeHint() const
 {
+    // Room for the step's name and its note on a line each.
     const QSize full = QToolButton::sizeHint();
     return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("1. ...")) +
                                        iconSize().width() + 12),
-            full.height()};
+            full.height() + fontMetrics().lineSpacing()};
 }
 
 QSize TStepItem::sizeHint() const
@@ -49,8 +50,15 @@ void TStepItem::paintEvent(QPaintEvent *)
     QStylePainter painter(this);
     QStyleOptionToolButton opt;
     initStyleOption(&opt);
-    const int room = width() - (opt.icon.isNull() ? 0 : opt.iconSize.width() + 4) - 8;
-    opt.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(0, room));
+    const QFontMetrics fm = fontMetrics();
+    const int room =
+        std::max(0, width() - (opt.icon.isNull() ? 0 : opt.iconSize.width() + 4) - 8);
+    const int note = opt.text.indexOf(QLatin1Char('('));
+    if (fm.horizontalAdvance(opt.text) > room && note > 0)
+        opt.text = fm.elidedText(opt.text.left(note), Qt::ElideRight, room) + QLatin1Char('\n') +
+                   fm.elidedText(opt.text.mid(note), Qt::ElideRight, room);
+    else
+        opt.text = fm.elidedText(opt.text, Qt::ElideRight, room);
     painter.drawComplexControl(QStyle::CC_ToolButton, opt);
 }
 
@@ -161,16 +169,19 @@ void TFrmDevFwUp::BuildUi()
 
     auto *steps = new QHBoxLayout;
     for (int i = 0; i < TFwUpWorkflow::CStepCount; ++i) {
-        if (i > 0)
-            steps->addWidget(new QLabel(QStringLiteral(">"), this));
+        if (i > 0) {
+            auto *arrow = new QLabel(QStringLiteral(">"), this);
+            arrow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            steps->addWidget(arrow);
+        }
         auto *item = new TStepItem(this);
-        item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         item->setObjectName(QStringLiteral("RzPathBar1Item%1").arg(i));
         item->setAccessibleDescription(item->objectName());
         FStepItems[size_t(i)] = item;
-        steps->addWidget(item);
+        steps->addWidget(item, 1);
     }
 
     auto *main = new QVBoxLayout(this);
