@@ -103,6 +103,9 @@ private Q_SLOTS:
             << 1 << QStringList{QStringLiteral("slow=2,loss=10")} << 20000 << 0;
         // The first transfer is abandoned by the module and gives up while the live one, from
         // the new port, goes on for twice as long: only the live one decides.
+        // Answered from the PC's own address on that link, which the module takes data from.
+        QTest::newRow("asks the subnet's broadcast address")
+            << 1 << QStringList{QStringLiteral("broadcast-request")} << 3000 << 0;
         QTest::newRow("asks again from a new port")
             << 1 << QStringList{QStringLiteral("repeat-request,slow=100")} << 20000 << 2000;
     }

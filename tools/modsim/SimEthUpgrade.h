@@ -36,6 +36,7 @@ struct EthUpgradeConfig
     int ackDelayMs = 0;     // slow transfer
     int lossPercent = 0;    // lossy transfer
     bool repeatRequest = false; // the first TFTP answer is lost: asks again from a new port
+    bool broadcastRequest = false; // the TFTP read request goes to the subnet's broadcast address
     QString expectFile;     // the image must equal this file from byte 4 on
     int requestRepeatMs = 2000;
     int requestTries = 8;

@@ -44,7 +44,8 @@ bool SimTftpClient::sendRequest(QString *error)
     QByteArray rrq(2, '\0');
     qToBigEndian<quint16>(1, rrq.data());
     rrq += FConfig.fileName.toLatin1() + '\0' + "octet" + '\0';
-    FSocket->writeDatagram(rrq, FConfig.server, FConfig.port);
+    FSocket->writeDatagram(rrq, FConfig.requestTo.isNull() ? FConfig.server : FConfig.requestTo,
+                           FConfig.port);
     return true;
 }
 

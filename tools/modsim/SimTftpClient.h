@@ -19,6 +19,7 @@ public:
     {
         QHostAddress local;  // address to send from
         QHostAddress server; // the server named in the BOOTP reply
+        QHostAddress requestTo; // where the read request goes; null: to the server
         quint16 port = 69;
         QString fileName = QStringLiteral("firmware.bin");
         int ackDelayMs = 0;
