@@ -17,7 +17,9 @@ void CheckNetascii(const QByteArray &ARaw)
 {
     QByteArray whole;
     for (const char c : ARaw)
-        whole += c == '\n' ? QByteArray("\r\n") : c == '\r' ? QByteArray("\r\0", 2) : QByteArray(1, c);
+        whole += c == '\n'   ? QByteArray("\r\n")
+                 : c == '\r' ? QByteArray("\r\0", 2)
+                             : QByteArray(1, c);
     const int blkSize = ARaw.isEmpty() ? 8 : 1 + quint8(ARaw.at(0)) % 64;
     TTftpSource src;
     quint16 code = 0;

@@ -51,8 +51,7 @@ void TStepItem::paintEvent(QPaintEvent *)
     QStyleOptionToolButton opt;
     initStyleOption(&opt);
     const QFontMetrics fm = fontMetrics();
-    const int room =
-        std::max(0, width() - (opt.icon.isNull() ? 0 : opt.iconSize.width() + 4) - 8);
+    const int room = std::max(0, width() - (opt.icon.isNull() ? 0 : opt.iconSize.width() + 4) - 8);
     const int note = opt.text.indexOf(QLatin1Char('('));
     if (fm.horizontalAdvance(opt.text) > room && note > 0)
         opt.text = fm.elidedText(opt.text.left(note), Qt::ElideRight, room) + QLatin1Char('\n') +

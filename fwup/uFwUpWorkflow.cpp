@@ -81,7 +81,7 @@ void TFwUpWorkflow::ParamInit(const QString &AsFileName, const QString &AsMac,
 }
 
 QString TFwUpWorkflow::CheckInput(const QString &AsFileName, const QString &AsMac,
-                                 const QString &AsDevIp, const QString &AsSvrIp)
+                                  const QString &AsDevIp, const QString &AsSvrIp)
 {
     if (!IsMacStr(AsMac))
         return GetResStr(resFwUpBadMac);

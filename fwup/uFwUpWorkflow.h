@@ -101,7 +101,7 @@ private:
     bool FbTransferring = false;
     bool FbSucceeded = false;
     QString FsStartError;
-    quint64 FiGrantedId = 0; // the transfer this attempt granted; only its end counts
+    quint64 FiGrantedId = 0;   // the transfer this attempt granted; only its end counts
     QElapsedTimer SwWaitBootp; // invalid while stopped
     QElapsedTimer SwWaitTftp;
     QTimer TimerGlb;

@@ -24,11 +24,10 @@ bool TTftpRateLimit::Allow(const TTftpEndpoint &APeer, TTftpTime ANow)
         return true;
     }
     if (FEntries.size() >= FMaxPeers) {
-        FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(),
-                                      [&](const TEntry &AEntry) {
-                                          return ANow - AEntry.Start >= FPeriod;
-                                      }),
-                       FEntries.end());
+        FEntries.erase(
+            std::remove_if(FEntries.begin(), FEntries.end(),
+                           [&](const TEntry &AEntry) { return ANow - AEntry.Start >= FPeriod; }),
+            FEntries.end());
         if (FEntries.size() >= FMaxPeers) {
             ++FSuppressed;
             return false;

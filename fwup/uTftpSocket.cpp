@@ -186,7 +186,8 @@ int TTftpSocket::SendSegmented(const char *AData, std::size_t AStride, std::size
     constexpr std::size_t CMaxBytes = 65000;
     int done = 0;
     while (FGso && ACount - done >= 2) {
-        const int n = std::min({ACount - done, CMaxSegments, static_cast<int>(CMaxBytes / AStride)});
+        const int n =
+            std::min({ACount - done, CMaxSegments, static_cast<int>(CMaxBytes / AStride)});
         if (n < 2)
             break;
         const bool last = done + n == ACount;

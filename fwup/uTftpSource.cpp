@@ -174,10 +174,9 @@ bool TTftpSource::Read(qint64 APos, char *ABuf, int ALen)
 // that is nearly always APos itself.
 bool TTftpSource::ReadNetascii(qint64 APos, char *ABuf, int ALen)
 {
-    auto it = std::upper_bound(FMarks.begin(), FMarks.end(), APos,
-                               [](qint64 APosition, const TMark &AMark) {
-                                   return APosition < AMark.Out;
-                               });
+    auto it = std::upper_bound(
+        FMarks.begin(), FMarks.end(), APos,
+        [](qint64 APosition, const TMark &AMark) { return APosition < AMark.Out; });
     TMark at = it == FMarks.begin() ? TMark{} : *std::prev(it);
     qint64 out = at.Out;
     qint64 in = at.In;

@@ -277,10 +277,9 @@ void TTftpWorker::OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &AP
         // and its end is no verdict on anything.
         Replace(*a);
     }
-    const int running =
-        static_cast<int>(FPending.size()) +
-        static_cast<int>(std::count_if(FActive.begin(), FActive.end(),
-                                       [](const auto &a) { return !a->Done; }));
+    const int running = static_cast<int>(FPending.size()) +
+                        static_cast<int>(std::count_if(FActive.begin(), FActive.end(),
+                                                       [](const auto &a) { return !a->Done; }));
     const quint64 id = ++FNextId;
     if (running >= TransferCap(running)) {
         Refuse(id, req, APeer, teNotDefined, QStringLiteral("Server busy, try again later"));
@@ -294,7 +293,9 @@ int TTftpWorker::TransferCap(int AiRunning)
     if (AiRunning >= FFdCap && AiRunning < FMaxTransfers) {
         // Count again: what the transfers hold comes back when they end, and the owner may have
         // opened or closed descriptors of its own meanwhile.
-        const int held = 2 * static_cast<int>(FActive.size());
+        const int held =
+            2 * static_cast<int>(std::count_if(FActive.begin(), FActive.end(),
+                                               [](const auto &a) { return !a->Done; }));
         const int open = TftpOpenFdCount();
         FFdCap = TftpTransferCapFor(FFdLimit, open < 0 ? -1 : std::max(0, open - held));
     }

@@ -231,9 +231,9 @@ private Q_SLOTS:
         const QString file = MakeFirmware(FDir.path(), "VNT1", 20000);
         TSimModule sim;
         QString error;
-        QVERIFY2(sim.Start(*FNet, 1, {QStringLiteral("--upgrade"), QStringLiteral("slow=100")},
-                           &error),
-                 qPrintable(error));
+        QVERIFY2(
+            sim.Start(*FNet, 1, {QStringLiteral("--upgrade"), QStringLiteral("slow=100")}, &error),
+            qPrintable(error));
         auto run = NewRun();
         QVERIFY(StartRun(*run, file, 1));
         QTRY_VERIFY_WITH_TIMEOUT(run->Acked > 0, 20000);
@@ -266,11 +266,14 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "nope.bin" << -1 << mac << ip << "File not found";
         QTest::newRow("3-byte file") << "short.bin" << 3 << mac << ip << "has 3 bytes";
         QTest::newRow("MAC too short") << "fw.bin" << 100 << mac.left(10) << ip << "12 hexadecimal";
-        QTest::newRow("leading zero") << "fw.bin" << 100 << mac << "10.78.1.02" << "plain dotted";
-        QTest::newRow("hexadecimal") << "fw.bin" << 100 << mac << "0x0A.78.1.2" << "plain dotted";
+        QTest::newRow("leading zero") << "fw.bin" << 100 << mac << "10.78.1.02"
+                                      << "plain dotted";
+        QTest::newRow("hexadecimal") << "fw.bin" << 100 << mac << "0x0A.78.1.2"
+                                     << "plain dotted";
         QTest::newRow("zero-padded") << "fw.bin" << 100 << mac << "010.078.001.002"
                                      << "plain dotted";
-        QTest::newRow("blank inside") << "fw.bin" << 100 << mac << "10.78.1. 2" << "plain dotted";
+        QTest::newRow("blank inside") << "fw.bin" << 100 << mac << "10.78.1. 2"
+                                      << "plain dotted";
     }
     void refusedStartSaysWhyAndHoldsNoPort()
     {
@@ -287,8 +290,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(fileSize, 'V')) == fileSize);
         }
         auto run = NewRun();
-        QVERIFY(!run->Flow->Start(path, mac, devIp, TFwUpNet::PcIp(1),
-                                  IndexOf(TFwUpNet::PcIp(1))));
+        QVERIFY(!run->Flow->Start(path, mac, devIp, TFwUpNet::PcIp(1), IndexOf(TFwUpNet::PcIp(1))));
         QVERIFY2(run->Flow->StartError().contains(reason), qPrintable(run->Flow->StartError()));
         QVERIFY(!run->Flow->bEnable());
         QVERIFY(!FSvr->GetbServerActive());

@@ -212,8 +212,10 @@ void TTftpClientsTest::descriptorsBoundTransfersAndBusyIsSaid_data()
     QTest::addColumn<QString>("limits"); // soft:hard for the server process
     QTest::addColumn<QString>("softAfter");
     QTest::addColumn<bool>("busy");
-    QTest::newRow("soft limit raised to the hard one") << "64:4096" << "4096" << false;
-    QTest::newRow("hard limit low") << "64:64" << "64" << true;
+    QTest::newRow("soft limit raised to the hard one") << "64:4096"
+                                                       << "4096" << false;
+    QTest::newRow("hard limit low") << "64:64"
+                                    << "64" << true;
 }
 
 // Each transfer holds a socket and a file. Clients that never answer keep theirs: every request
@@ -243,8 +245,8 @@ void TTftpClientsTest::descriptorsBoundTransfersAndBusyIsSaid()
     QFile proc(QStringLiteral("/proc/%1/limits").arg(serve.Pid()));
     QVERIFY(proc.open(QIODevice::ReadOnly));
     const QString limitsText = QString::fromLatin1(proc.readAll());
-    QVERIFY2(limitsText.contains(QRegularExpression(QStringLiteral("Max open files +%1 ")
-                                                        .arg(softAfter))),
+    QVERIFY2(limitsText.contains(
+                 QRegularExpression(QStringLiteral("Max open files +%1 ").arg(softAfter))),
              qPrintable(limitsText));
 
     constexpr int CClients = 40;

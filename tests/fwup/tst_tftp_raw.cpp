@@ -135,8 +135,8 @@ void TTftpRawTest::strayDatagramsAreRationedAndErrorsNeverAnswered_data()
     QTest::addColumn<int>("copies");
     QTest::addColumn<int>("minAnswers");
     QTest::addColumn<int>("maxAnswers");
-    QTest::newRow("an error packet") << BuildTftpError(teUnknownTid, "Unknown transfer ID") << 1
-                                     << 0 << 0;
+    QTest::newRow("an error packet")
+        << BuildTftpError(teUnknownTid, "Unknown transfer ID") << 1 << 0 << 0;
     QTest::newRow("errors in a loop") << BuildTftpError(teUnknownTid, "x") << 50 << 0 << 0;
     QTest::newRow("a flood of ACKs") << BuildTftpAck(1) << 200 << 1 << 4;
 }
@@ -187,8 +187,7 @@ void TTftpRawTest::broadcastRequestIsServedFromTheInterfaceAddress()
     QCOMPARE(d1.Block(), quint16(1));
     QCOMPARE(d1.From, QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(d1.Data.mid(4), data);
-    QCOMPARE(asked.at(0).at(1).value<TTftpRequest>().Local,
-             QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(asked.at(0).at(1).value<TTftpRequest>().Local, QHostAddress(QHostAddress::LocalHost));
     c.Send(BuildTftpAck(1), d1.Port);
     QTRY_COMPARE(rig.Finished.size(), 1);
     QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);

@@ -78,7 +78,8 @@ bool EthUpgradeConfig::apply(const QString &option, QString *error)
         ;
     else {
         *error = QStringLiteral("--upgrade takes wrong-tag, wrong-mac, silent, lose-reply, "
-                                "repeat-request, broadcast-request, slow=MS (0..10000), loss=PERCENT (0..90); got \"%1\"")
+                                "repeat-request, broadcast-request, slow=MS (0..10000), "
+                                "loss=PERCENT (0..90); got \"%1\"")
                      .arg(option);
         return false;
     }

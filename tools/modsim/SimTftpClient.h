@@ -17,8 +17,8 @@ class SimTftpClient : public QObject
 public:
     struct Config
     {
-        QHostAddress local;  // address to send from
-        QHostAddress server; // the server named in the BOOTP reply
+        QHostAddress local;     // address to send from
+        QHostAddress server;    // the server named in the BOOTP reply
         QHostAddress requestTo; // where the read request goes; null: to the server
         quint16 port = 69;
         QString fileName = QStringLiteral("firmware.bin");
