@@ -1,11 +1,46 @@
 // TFTP requests and transfer packets from any peer: never a read past the end, and what the
-// parser accepts is a well-formed request that builds back to an equivalent one.
+// parser accepts is a well-formed request that builds back to an equivalent one. The same bytes
+// as a file sent in netascii: converted block by block, with a window read again, it is always
+// the text converted whole.
 
 #include "FuzzText.h"
 #include "fwup/uTftpPacket.h"
+#include "fwup/uTftpSource.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <vector>
+
+namespace {
+
+void CheckNetascii(const QByteArray &ARaw)
+{
+    QByteArray whole;
+    for (const char c : ARaw)
+        whole += c == '\n'   ? QByteArray("\r\n")
+                 : c == '\r' ? QByteArray("\r\0", 2)
+                             : QByteArray(1, c);
+    const int blkSize = ARaw.isEmpty() ? 8 : 1 + quint8(ARaw.at(0)) % 64;
+    TTftpSource src;
+    quint16 code = 0;
+    QString error;
+    FUZZ_CHECK(src.OpenData(ARaw, 0, code, error) && src.ToNetascii(code, error));
+    FUZZ_CHECK(src.Size() == whole.size());
+    QByteArray got, block(blkSize, '\0');
+    for (qint64 pos = 0; pos < src.Size(); pos += blkSize) {
+        const int len = static_cast<int>(std::min<qint64>(blkSize, src.Size() - pos));
+        FUZZ_CHECK(src.Read(pos, block.data(), len));
+        got += block.left(len);
+        const qint64 back = pos - 3 * blkSize;
+        if (back >= 0 && (pos / blkSize) % 4 == 3) {
+            FUZZ_CHECK(src.Read(back, block.data(), blkSize));
+            FUZZ_CHECK(block == whole.mid(back, blkSize));
+        }
+    }
+    FUZZ_CHECK(got == whole);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
 {
@@ -43,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     const QString shown = TftpPrintable(QByteArray(data, static_cast<qsizetype>(ASize)));
     for (QChar c : shown)
         FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() < 0x7F);
+    CheckNetascii(QByteArray(data, static_cast<qsizetype>(ASize)));
     return 0;
 }

@@ -15,8 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +30,36 @@ void Name(QWidget *AWidget, const char *AName)
 }
 
 } // namespace
+
+QSize TStepItem::minimumSizeHint() const
+{
+    // Room for the step's name and its note on a line each.
+    const QSize full = QToolButton::sizeHint();
+    return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("1. ...")) +
+                                       iconSize().width() + 12),
+            full.height() + fontMetrics().lineSpacing()};
+}
+
+QSize TStepItem::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+void TStepItem::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    const QFontMetrics fm = fontMetrics();
+    const int room = std::max(0, width() - (opt.icon.isNull() ? 0 : opt.iconSize.width() + 4) - 8);
+    const int note = opt.text.indexOf(QLatin1Char('('));
+    if (fm.horizontalAdvance(opt.text) > room && note > 0)
+        opt.text = fm.elidedText(opt.text.left(note), Qt::ElideRight, room) + QLatin1Char('\n') +
+                   fm.elidedText(opt.text.mid(note), Qt::ElideRight, room);
+    else
+        opt.text = fm.elidedText(opt.text, Qt::ElideRight, room);
+    painter.drawComplexControl(QStyle::CC_ToolButton, opt);
+}
 
 void TLoIpComboBox::showPopup()
 {
@@ -73,6 +106,8 @@ TFrmDevFwUp *TFrmDevFwUp::Open(QWidget *AOwner, std::shared_ptr<ISubject_FwUp> A
 
 void TFrmDevFwUp::BuildUi()
 {
+    // The width is fixed: notes of the steps and messages wrap or shorten inside it.
+    setFixedWidth(580);
     resize(580, 203);
     cxLabelDevMac = new QLabel(this);
     cxTextEditDevMac = new QLineEdit(this);
@@ -88,6 +123,10 @@ void TFrmDevFwUp::BuildUi()
     cxCheckBoxNoChkMac = new QCheckBox(this);
     cxButtonStartUp = new QPushButton(this);
     cxButtonStartUp->setFixedSize(114, 99);
+    lblFwUpMessage = new QLabel(this);
+    lblFwUpMessage->setWordWrap(true);
+    lblFwUpMessage->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblFwUpMessage->hide();
     FProgress = new QProgressBar(this);
     FProgress->setRange(0, 1);
     FProgress->setValue(0);
@@ -103,6 +142,7 @@ void TFrmDevFwUp::BuildUi()
     Name(cxCheckBoxNoChkMac, "cxCheckBoxNoChkMac");
     Name(cxButtonStartUp, "cxButtonStartUp");
     Name(FProgress, "ProgressBarFwUp");
+    Name(lblFwUpMessage, "lblFwUpMessage");
     cxLabelDevMac->setBuddy(cxTextEditDevMac);
     cxLabelDevIp->setBuddy(cxTextEditDevIp);
     cxLabelLoIp->setBuddy(cxComboBoxLoIp);
@@ -121,23 +161,27 @@ void TFrmDevFwUp::BuildUi()
     fileRow->addWidget(cxButtonEditFileEllipsis);
     fields->addWidget(cxLabelFile, 2, 0);
     fields->addLayout(fileRow, 2, 1, 1, 3);
+    fields->addWidget(lblFwUpMessage, 3, 1, 1, 3);
     auto *top = new QHBoxLayout;
     top->addLayout(fields, 1);
     top->addWidget(cxButtonStartUp);
 
     auto *steps = new QHBoxLayout;
     for (int i = 0; i < TFwUpWorkflow::CStepCount; ++i) {
-        if (i > 0)
-            steps->addWidget(new QLabel(QStringLiteral(">"), this));
-        auto *item = new QToolButton(this);
+        if (i > 0) {
+            auto *arrow = new QLabel(QStringLiteral(">"), this);
+            arrow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            steps->addWidget(arrow);
+        }
+        auto *item = new TStepItem(this);
+        item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         item->setObjectName(QStringLiteral("RzPathBar1Item%1").arg(i));
         item->setAccessibleDescription(item->objectName());
         FStepItems[size_t(i)] = item;
-        steps->addWidget(item);
+        steps->addWidget(item, 1);
     }
-    steps->addStretch(1);
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
@@ -186,6 +230,13 @@ void TFrmDevFwUp::OnStartUp()
     FWorkflow->setNoChkMac(cxCheckBoxNoChkMac->isChecked());
     FWorkflow->Start(cxButtonEditFile->text(), cxTextEditDevMac->text(), cxTextEditDevIp->text(),
                      cxComboBoxLoIp->currentText(), FiBindingIndex);
+    ShowMessage(FWorkflow->StartError());
+}
+
+void TFrmDevFwUp::ShowMessage(const QString &AsText)
+{
+    lblFwUpMessage->setText(AsText);
+    lblFwUpMessage->setVisible(!AsText.isEmpty());
 }
 
 void TFrmDevFwUp::OnStepChanged(int AiIndex)
@@ -194,6 +245,7 @@ void TFrmDevFwUp::OnStepChanged(int AiIndex)
         return;
     QToolButton *item = FStepItems[size_t(AiIndex)];
     item->setText(FWorkflow->StepCaption(AiIndex));
+    item->setToolTip(item->text());
     item->setIcon(FWorkflow->Step(AiIndex).IsError
                       ? style()->standardIcon(QStyle::SP_MessageBoxCritical)
                       : QIcon());

@@ -7,15 +7,29 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QToolButton>
 #include <array>
 #include <memory>
 
 class QCheckBox;
 class QLabel;
+class QPaintEvent;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
+
+// One step of the path bar: its caption is shortened with "..." to the width it is given, so
+// that a long note never widens the dialog; the whole caption is its tool tip.
+class TStepItem : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *AEvent) override;
+};
 
 // The local IP box: its list is refilled with the host's addresses whenever it opens.
 class TLoIpComboBox : public QComboBox
@@ -53,6 +67,8 @@ private:
     void OnStepChanged(int AiIndex);
     void OnFileChanged(const QString &AsText);
     void OnBrowse();
+    // The reason Start was refused, next to the fields; empty hides it.
+    void ShowMessage(const QString &AsText);
 
     std::shared_ptr<TFwUpWorkflow> FWorkflow;
     int FiBindingIndex = -1;
@@ -70,4 +86,5 @@ private:
     QPushButton *cxButtonStartUp = nullptr;
     std::array<QToolButton *, TFwUpWorkflow::CStepCount> FStepItems{}; // RzPathBar1
     QProgressBar *FProgress = nullptr;
+    QLabel *lblFwUpMessage = nullptr;
 };

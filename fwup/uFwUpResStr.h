@@ -29,3 +29,15 @@ VANTA_RESSTR(resPlsWait, "Please wait patiently...")
 VANTA_RESSTR(resPlsWaitMoment, "Please wait a moment")
 VANTA_RESSTR(resOutTime, "Timeout")
 VANTA_RESSTR(resSpecifyCorrectFile, "Please specify correct file")
+VANTA_RESSTR(resFwUpNoFile, "Choose the firmware file")
+VANTA_RESSTR(resFwUpFileMissing, "File not found: %1")
+VANTA_RESSTR(resFwUpFileTooSmall,
+             "The file has %1 bytes: a firmware file begins with its 4-byte tag")
+VANTA_RESSTR(resFwUpBadMac, "The MAC must be 12 hexadecimal digits")
+VANTA_RESSTR(resFwUpBadIp,
+             "\"%1\" is not an IPv4 address in plain dotted form (four numbers 0 to 255, "
+             "no leading zeros)")
+VANTA_RESSTR(resFwUpDevBusy, "An upgrade of %1 is already open")
+VANTA_RESSTR(resFwUpStillSending,
+             "The file is still being sent to %1: start again when that transfer has ended")
+VANTA_RESSTR(resFwUpSvrFailed, "The upgrade server could not start: the log says why")

@@ -82,9 +82,8 @@ void TFwUpSvr::RegisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserve
 void TFwUpSvr::UnregisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserver)
 {
     const auto it = std::find(FObservers.begin(), FObservers.end(), AIObserver);
-    if (it == FObservers.end())
-        return;
-    FObservers.erase(it);
+    if (it != FObservers.end())
+        FObservers.erase(it);
     if (FObservers.empty())
         StopServer();
 }
@@ -223,6 +222,16 @@ bool TFwUpSvr::StopServer()
     return true;
 }
 
+bool TFwUpSvr::TftpTransferRunning(const QString &AsIp) const
+{
+    return FTftp && FTftp->IsTransferring(AsIp);
+}
+
+void TFwUpSvr::setTftpTiming(const TTftpTiming &ATiming)
+{
+    FTftp->SetTiming(ATiming);
+}
+
 bool TFwUpSvr::GetbServerActive() const
 {
     return std::all_of(std::begin(FSockets), std::end(FSockets),
@@ -276,7 +285,7 @@ void TFwUpSvr::SendBufTo(TEndpoint AEndpoint, quint32 ADestIp, quint16 ADestPort
 
 void TFwUpSvr::TurnToUpMode(const QString &AsMac, const QString &AsDevIp, int AiBindingIndex)
 {
-    if (!IsMacStr(AsMac) || !IsIPv4Str(AsDevIp))
+    if (!IsMacStr(AsMac) || !IsDottedIPv4(AsDevIp))
         return;
     const QByteArray datagram = BuildUpModeDatagram(HexStrToBytes(AsMac));
     SendBufTo(epUpMode, IpValue(AsDevIp), FPorts.UpMode, datagram, AiBindingIndex);
@@ -337,8 +346,9 @@ void TFwUpSvr::OnBootpDatagram(const TPktInfoDatagram &ADgram)
 void TFwUpSvr::OnTftpDatagram(const TPktInfoDatagram &ADgram)
 {
     LogReceived(epTftp, ADgram);
-    // Transfers answer from an address the requester knows: the one it asked.
-    const quint32 local = ADgram.DestIp == 0xFFFFFFFFu ? ADgram.SpecDst : ADgram.DestIp;
+    // Transfers answer from the address of the interface the request came in on: the one it
+    // was sent to, or for a broadcast (limited or of the subnet) the interface's own.
+    const quint32 local = ADgram.SpecDst != 0 ? ADgram.SpecDst : ADgram.DestIp;
     FTftp->HandleRequest(ADgram.Data, QHostAddress(ADgram.PeerIp), ADgram.PeerPort,
                          QHostAddress(local));
 }

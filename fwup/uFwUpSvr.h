@@ -8,6 +8,7 @@
 // do all its notifications.
 
 #include "fwup/uObservers.h"
+#include "fwup/uTftpTransfer.h"
 #include "log/uRichEditCtrl.h"
 
 #include <QHostAddress>
@@ -44,6 +45,8 @@ public:
     void setAddressSource(TAddressSource ASource) { FAddressSource = std::move(ASource); }
 
     TRichEditCtrl *LogCtrl() const { return FLogCtrl.get(); }
+    // Resend and give-up times of TFTP transfers started from now on.
+    void setTftpTiming(const TTftpTiming &ATiming);
 
     // ISubject_FwUp
     void RegisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserver) override;
@@ -56,6 +59,7 @@ public:
                             qint64 AiBlocksTotal) override;
     void TurnToUpMode(const QString &AsMac, const QString &AsDevIp, int AiBindingIndex) override;
     void RespondBootp(const QByteArray &ABuf, int AiBindingIndex) override;
+    bool TftpTransferRunning(const QString &AsIp) const override;
     bool GetbServerActive() const override;
     bool StopServer() override;
     bool StartServer() override;

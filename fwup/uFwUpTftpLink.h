@@ -5,6 +5,7 @@
 // transfer on the UI thread with the peer it belongs to.
 
 #include "fwup/uObservers.h"
+#include "fwup/uTftpTransfer.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -41,13 +42,21 @@ public:
     // The requester as the observers see it; control characters of the file name are masked.
     static TTftpPeerInfo PeerOf(const TTftpRequest &ARequest);
 
+    // A transfer to AsIp is granted or running.
+    bool IsTransferring(const QString &AsIp) const;
+    void SetTiming(const TTftpTiming &ATiming);
+
 private:
     void OnReadRequest(quint64 AId, const TTftpRequest &ARequest);
+    // A module has one live transfer: a new request from its address ends the older one, whose
+    // end then decides nothing.
+    void ReplaceOlderOf(const QString &AsIp);
 
     TDecide FDecide;
     TFinished FOnFinished;
     TProgress FOnProgress;
     TStatus FOnStatus;
     std::unique_ptr<TTftpServer> FEngine;
+    QHash<quint64, TTftpPeerInfo> FGranted;   // granted, not started yet, by the engine's id
     QHash<quint64, TTftpPeerInfo> FTransfers; // running transfers by the engine's id
 };

@@ -80,18 +80,49 @@ void TFwUpWorkflow::ParamInit(const QString &AsFileName, const QString &AsMac,
     FiBindingIndex = AiBindingIndex;
 }
 
+QString TFwUpWorkflow::CheckInput(const QString &AsFileName, const QString &AsMac,
+                                  const QString &AsDevIp, const QString &AsSvrIp)
+{
+    if (!IsMacStr(AsMac))
+        return GetResStr(resFwUpBadMac);
+    for (const QString &ip : {AsDevIp, AsSvrIp})
+        if (!IsDottedIPv4(ip))
+            return GetResStr(resFwUpBadIp).arg(ip);
+    if (AsFileName.trimmed().isEmpty())
+        return GetResStr(resFwUpNoFile);
+    const QFileInfo info(AsFileName);
+    if (!info.isFile())
+        return GetResStr(resFwUpFileMissing).arg(AsFileName);
+    if (info.size() < CFwTagSize)
+        return GetResStr(resFwUpFileTooSmall).arg(info.size());
+    return QString();
+}
+
 bool TFwUpWorkflow::Start(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
                           const QString &AsSvrIp, int AiBindingIndex)
 {
+    // The module is still fetching its file: that transfer decides its upgrade, and the
+    // attempt that granted it goes on undisturbed.
+    if (FFwUpSvr->TftpTransferRunning(AsDevIp)) {
+        FsStartError = GetResStr(resFwUpStillSending).arg(AsDevIp);
+        return false;
+    }
     for (int i = 0; i < CStepCount; ++i)
         ShowStep(i, QString(), false);
     FbSucceeded = false;
+    // Leaving stops the server when no other upgrade is open; it starts again below.
     FFwUpSvr->UnregisterObserver(shared_from_this());
-    if (!FFwUpSvr->GetbServerActive() && !FFwUpSvr->StartServer())
-        return false;
     const QString mac = StrRemove(AsMac, QStringLiteral(" ")).toUpper();
-    if (!StartUp(AsFileName, mac, AsDevIp, AsSvrIp, AiBindingIndex)) {
+    FsStartError = CheckInput(AsFileName, mac, AsDevIp, AsSvrIp);
+    if (FsStartError.isEmpty() && !FFwUpSvr->GetbServerActive() && !FFwUpSvr->StartServer())
+        FsStartError = GetResStr(resFwUpSvrFailed);
+    if (FsStartError.isEmpty() && !StartUp(AsFileName, mac, AsDevIp, AsSvrIp, AiBindingIndex))
+        FsStartError = FFwUpSvr->ObserverDevIpExists(AsDevIp)
+                           ? GetResStr(resFwUpDevBusy).arg(AsDevIp)
+                           : GetResStr(resFwUpFileMissing).arg(AsFileName);
+    if (!FsStartError.isEmpty()) {
         setBEnable(false);
+        FFwUpSvr->UnregisterObserver(shared_from_this()); // releases the ports if no one is left
         return false;
     }
     setBEnable(true);
@@ -102,8 +133,7 @@ bool TFwUpWorkflow::Start(const QString &AsFileName, const QString &AsMac, const
 bool TFwUpWorkflow::StartUp(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
                             const QString &AsSvrIp, int AiBindingIndex)
 {
-    if (!IsMacStr(AsMac) || !IsIPv4Str(AsDevIp) || !IsIPv4Str(AsSvrIp) ||
-        !QFileInfo(AsFileName).isFile())
+    if (!CheckInput(AsFileName, AsMac, AsDevIp, AsSvrIp).isEmpty())
         return false;
     if (FFwUpSvr->ObserverDevIpExists(AsDevIp))
         return false;
@@ -115,6 +145,7 @@ bool TFwUpWorkflow::StartUp(const QString &AsFileName, const QString &AsMac, con
         return false;
     file.close();
     FsFileFlag = tag;
+    FiGrantedId = 0;
     ParamInit(AsFileName, AsMac, AsDevIp, AsSvrIp, AiBindingIndex);
     FFwUpSvr->RegisterObserver(shared_from_this());
     FFwUpSvr->TurnToUpMode(FsDevMac, FsDevIp, FiBindingIndex);
@@ -167,6 +198,7 @@ void TFwUpWorkflow::HandleReadFile(const TTftpPeerInfo &PeerInfo, TFwUpGrant &AG
     SwWaitBootp.invalidate();
     SwWaitTftp.invalidate();
     FbTransferring = true;
+    FiGrantedId = PeerInfo.TransferId; // a repeated request replaces the earlier grant
     ShowStep(1, GetResStr(resSuccess), false);
     ShowStep(2, GetResStr(resPlsWait), false);
     AGrant.GrantAccess = true;
@@ -177,13 +209,15 @@ void TFwUpWorkflow::HandleReadFile(const TTftpPeerInfo &PeerInfo, TFwUpGrant &AG
 void TFwUpWorkflow::HandleTftpProgress(const TTftpPeerInfo &PeerInfo, qint64 AiBlocksAcked,
                                        qint64 AiBlocksTotal)
 {
-    if (PeerInfo.PeerIP == FsDevIp)
+    if (FbTransferring && PeerInfo.PeerIP == FsDevIp && PeerInfo.TransferId == FiGrantedId)
         Q_EMIT progressChanged(AiBlocksAcked, AiBlocksTotal);
 }
 
 void TFwUpWorkflow::HandleTftpTransferComplete(bool Success, const TTftpPeerInfo &PeerInfo)
 {
-    if (PeerInfo.PeerIP != FsDevIp)
+    // Only the end of the transfer this attempt granted decides it: not one of an earlier
+    // attempt, nor one the module abandoned for a newer request.
+    if (!FbTransferring || PeerInfo.PeerIP != FsDevIp || PeerInfo.TransferId != FiGrantedId)
         return;
     FbSucceeded = Success;
     ShowStep(2, GetResStr(Success ? resSuccess : resFailure), !Success);

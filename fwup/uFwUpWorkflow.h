@@ -40,7 +40,9 @@ public:
     void setNoChkMac(bool AbValue) { FbNoChkMac = AbValue; }
 
     // The start button: clears the steps, leaves the server, starts it when it is not running,
-    // and begins an upgrade. False when the server cannot start or the input is refused.
+    // and begins an upgrade. False when the server cannot start or the input is refused, with
+    // the reason in StartError(); the server is then left only if it serves no other upgrade.
+    // A module whose file is still being sent is refused: its transfer decides its own upgrade.
     bool Start(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
                const QString &AsSvrIp, int AiBindingIndex);
     // Closing: leaves the server (the last one to leave stops it).
@@ -53,6 +55,12 @@ public:
     int BindingIndex() const { return FiBindingIndex; }
     // The last attempt ended with the file transferred.
     bool Succeeded() const { return FbSucceeded; }
+    // Why the last Start was refused; empty when it began.
+    QString StartError() const { return FsStartError; }
+    // What keeps an upgrade of AsFileName from starting, or an empty text. The module's
+    // addresses must be plain dotted IPv4 (other forms would reach the wire as something else).
+    static QString CheckInput(const QString &AsFileName, const QString &AsMac,
+                              const QString &AsDevIp, const QString &AsSvrIp);
 
     // IObserver_FwUp
     void HandleBootpPkt(const TBootpPacket &ABootpPkt, const TUdpBinding &ABinding) override;
@@ -92,6 +100,8 @@ private:
     bool FbNoChkMac = false;
     bool FbTransferring = false;
     bool FbSucceeded = false;
+    QString FsStartError;
+    quint64 FiGrantedId = 0;   // the transfer this attempt granted; only its end counts
     QElapsedTimer SwWaitBootp; // invalid while stopped
     QElapsedTimer SwWaitTftp;
     QTimer TimerGlb;

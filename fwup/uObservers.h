@@ -18,6 +18,9 @@ struct TTftpPeerInfo
     QString PeerIP;
     quint16 PeerPort = 0;
     QString FileName; // as requested; only logged
+    // The engine's number of the request and of the transfer it became: an upgrade follows
+    // only the transfer it granted.
+    quint64 TransferId = 0;
 };
 
 // What an observer hands the server for a read request it claims: the file to send from
@@ -56,7 +59,8 @@ public:
 
     // Adds the observer unless it is already registered.
     virtual void RegisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserver) = 0;
-    // Removes it; when none is left the server stops.
+    // Removes it; when none is left the server stops (also when this one was not registered,
+    // so that an attempt that never began releases the ports).
     virtual void UnregisterObserver(const std::shared_ptr<IObserver_FwUp> &AIObserver) = 0;
     // A registered observer (enabled or not) works on this device address.
     virtual bool ObserverDevIpExists(const QString &AsIp) const = 0;
@@ -70,6 +74,8 @@ public:
     virtual void TurnToUpMode(const QString &AsMac, const QString &AsDevIp, int AiBindingIndex) = 0;
     // Broadcasts ABuf to port 68 from port 67 through that binding (or every binding).
     virtual void RespondBootp(const QByteArray &ABuf, int AiBindingIndex) = 0;
+    // A transfer to AsIp is granted or running: a new attempt for that module must wait.
+    virtual bool TftpTransferRunning(const QString &AsIp) const = 0;
     virtual bool GetbServerActive() const = 0;
     virtual bool StopServer() = 0;
     virtual bool StartServer() = 0;

@@ -51,6 +51,11 @@ void TTftpServer::Grant(quint64 AId, const TTftpGrant &AGrant)
     FWorker->Post([w = FWorker.get(), AId, AGrant] { w->OnGrant(AId, AGrant); });
 }
 
+void TTftpServer::Cancel(quint64 AId)
+{
+    FWorker->Post([w = FWorker.get(), AId] { w->OnCancel(AId); });
+}
+
 void TTftpServer::HandleRequestDatagram(const QByteArray &ADatagram, const QHostAddress &APeer,
                                         quint16 APeerPort, const QHostAddress &ALocal)
 {

@@ -62,6 +62,9 @@ public:
     void SetDecider(TDecider ADecider);
     // Thread-safe; for an id from readRequest. Later answers for the same id are ignored.
     void Grant(quint64 AId, const TTftpGrant &AGrant);
+    // Thread-safe: ends the transfer AId (or drops its request while it waits for Grant) with
+    // transferReplaced, for a peer that has moved on to a newer request.
+    void Cancel(quint64 AId);
 
     // A datagram that the owner's port-69 socket received from APeer, sent to ALocal.
     // Thread-safe; returns at once.
@@ -77,7 +80,9 @@ public:
     // Defaults: resend after the measured round trip (50 ms .. 5 s, 500 ms before the first
     // sample), give up after 30 s without progress. Takes effect for transfers started later.
     void SetTiming(const TTftpTiming &ATiming);
-    // Transfers (and requests waiting for a decision) at once; more are refused as busy.
+    // Transfers (and requests waiting for a decision) at once; more are refused as busy. Fewer
+    // when the descriptors left do not allow that many (the server raises the process's soft
+    // limit to the hard limit when it is made).
     void SetMaxTransfers(int AiMax);
     // Largest block size and window granted, whatever the client asks.
     void SetLimits(int AiMaxBlkSize, int AiMaxWindow);
@@ -88,6 +93,9 @@ Q_SIGNALS:
     void transferStarted(quint64 AId, const TTftpRequest &ARequest, qint64 ASize);
     void transferProgress(quint64 AId, qint64 ABlocksAcked, qint64 ABlocksTotal);
     void transferFinished(quint64 AId, bool AOk, const QString &AError);
+    // In place of transferFinished for a transfer ended because its peer asked anew (from the
+    // same port, or by Cancel): no verdict, the newer request decides.
+    void transferReplaced(quint64 AId);
     // Just before transferFinished: packets sent, and how many of them were resent copies.
     void transferStats(quint64 AId, qint64 ABlocksSent, qint64 ABlocksResent);
     // Lines worth a log entry (malformed or refused requests, foreign datagrams), already

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -88,7 +89,8 @@ bool TTftpSocket::Open(const QHostAddress &ALocal, quint16 APort, bool AWithPktI
     const int family = local.Addr.ss_family;
     const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        AError = QString::fromLocal8Bit(std::strerror(errno));
+        FLastErrno = errno;
+        AError = QString::fromLocal8Bit(std::strerror(FLastErrno));
         return false;
     }
     const int on = 1;
@@ -105,12 +107,14 @@ bool TTftpSocket::Open(const QHostAddress &ALocal, quint16 APort, bool AWithPktI
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof(buf));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof(buf));
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local.Addr), local.Len) != 0) {
-        AError = QString::fromLocal8Bit(std::strerror(errno));
+        FLastErrno = errno;
+        AError = QString::fromLocal8Bit(std::strerror(FLastErrno));
         ::close(fd);
         return false;
     }
     FFd = fd;
     FPktInfo = AWithPktInfo;
+    FGso = true;
     return true;
 }
 
@@ -148,7 +152,9 @@ long TTftpSocket::Receive(char *ABuf, std::size_t ACap, TTftpEndpoint &APeer, QH
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(c), sizeof(info));
-                *ALocal = QHostAddress(ntohl(info.ipi_addr.s_addr));
+                // The address the system answers from, not the one the datagram was sent to:
+                // for a broadcast that is the arrival interface's own address.
+                *ALocal = QHostAddress(ntohl(info.ipi_spec_dst.s_addr));
             } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
                 in6_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(c), sizeof(info));
@@ -169,13 +175,60 @@ bool TTftpSocket::Send(const char *AData, std::size_t ALen, const TTftpEndpoint 
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS;
 }
 
+// Equal datagrams back to back go out as one segmented send (UDP GSO): the stack is walked once
+// for the lot instead of once per datagram. Where the system or the route cannot segment, the
+// socket falls back to one send call for many datagrams.
+int TTftpSocket::SendSegmented(const char *AData, std::size_t AStride, std::size_t ALastLen,
+                               int ACount, const TTftpEndpoint &APeer)
+{
+    // The kernel segments at most 64 datagrams and one IP packet's worth of payload at a time.
+    constexpr int CMaxSegments = 64;
+    constexpr std::size_t CMaxBytes = 65000;
+    int done = 0;
+    while (FGso && ACount - done >= 2) {
+        const int n =
+            std::min({ACount - done, CMaxSegments, static_cast<int>(CMaxBytes / AStride)});
+        if (n < 2)
+            break;
+        const bool last = done + n == ACount;
+        iovec iov{const_cast<char *>(AData + static_cast<std::size_t>(done) * AStride),
+                  static_cast<std::size_t>(n - 1) * AStride + (last ? ALastLen : AStride)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(quint16))] = {};
+        msghdr msg{};
+        msg.msg_name = const_cast<sockaddr_storage *>(&APeer.Addr);
+        msg.msg_namelen = APeer.Len;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(quint16));
+        const quint16 segment = static_cast<quint16>(AStride);
+        std::memcpy(CMSG_DATA(c), &segment, sizeof(segment));
+        ssize_t sent;
+        do {
+            sent = ::sendmsg(FFd, &msg, 0);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
+                return ACount; // lost with a full buffer; the resend timer brings it again
+            FGso = false;      // not here: plain datagrams from now on
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
 bool TTftpSocket::SendMany(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
                            const TTftpEndpoint &APeer)
 {
     constexpr int CBatch = 64;
     iovec iov[CBatch];
     mmsghdr msgs[CBatch];
-    int done = 0;
+    int done = FGso ? SendSegmented(AData, AStride, ALastLen, ACount, APeer) : 0;
     while (done < ACount) {
         const int n = std::min(CBatch, ACount - done);
         for (int i = 0; i < n; ++i) {

@@ -34,8 +34,11 @@ public:
     bool IsOpen() const { return FFd >= 0; }
     int Fd() const { return FFd; }
     quint16 LocalPort() const;
+    // The system's error number of the last Open that failed.
+    int LastErrno() const { return FLastErrno; }
 
-    // Bytes received (>= 0), or -1 when nothing is waiting. ALocal is filled only with pktinfo.
+    // Bytes received (>= 0), or -1 when nothing is waiting. ALocal is filled only with pktinfo:
+    // the local address to answer from (the interface's address for a broadcast).
     long Receive(char *ABuf, std::size_t ACap, TTftpEndpoint &APeer,
                  QHostAddress *ALocal = nullptr);
     // False when the system refused the datagram (a full buffer counts as sent and lost).
@@ -46,8 +49,14 @@ public:
                   const TTftpEndpoint &APeer);
 
 private:
+    // Datagrams sent as segments of one send; the rest is for SendMany.
+    int SendSegmented(const char *AData, std::size_t AStride, std::size_t ALastLen, int ACount,
+                      const TTftpEndpoint &APeer);
+
     int FFd = -1;
     bool FPktInfo = false;
+    bool FGso = true;
+    int FLastErrno = 0;
 };
 
 // A wake-up the loop waits on beside its sockets, rung from other threads.

@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr qint64 CMaxNetasciiSize = 32 * 1024 * 1024;
 constexpr qint64 CReadAhead = 256 * 1024;
+// More than the largest window, so a resend always finds the start of its first block.
+constexpr std::size_t CMaxMarks = 4096;
 
 bool BadOffset(qint64 AOffset, qint64 ASize, quint16 &ACode, QString &AError)
 {
@@ -40,6 +41,9 @@ void TTftpSource::Close()
     FCache.clear();
     FCacheLen = 0;
     FSize = 0;
+    FRawSize = 0;
+    FNetascii = false;
+    FMarks.clear();
 }
 
 bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode, QString &AError)
@@ -50,9 +54,16 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
-        ACode = err == EACCES || err == EPERM ? teAccessViolation : teFileNotFound;
-        AError = ACode == teAccessViolation ? QStringLiteral("Access violation")
-                                            : QStringLiteral("File not found");
+        if (err == EMFILE || err == ENFILE) {
+            ACode = teNotDefined;
+            AError = QStringLiteral("Server busy, try again later");
+        } else if (err == EACCES || err == EPERM) {
+            ACode = teAccessViolation;
+            AError = QStringLiteral("Access violation");
+        } else {
+            ACode = teFileNotFound;
+            AError = QStringLiteral("File not found");
+        }
         return false;
     }
     struct stat st
@@ -70,7 +81,7 @@ bool TTftpSource::OpenFile(const QString &APath, qint64 AOffset, quint16 &ACode,
     }
     FFd = fd;
     FOffset = AOffset;
-    FSize = st.st_size - AOffset;
+    FRawSize = FSize = st.st_size - AOffset;
     return true;
 }
 
@@ -80,49 +91,40 @@ bool TTftpSource::OpenData(const QByteArray &AData, qint64 AOffset, quint16 &ACo
     if (BadOffset(AOffset, AData.size(), ACode, AError))
         return false;
     FData = AData.mid(AOffset);
-    FSize = FData.size();
+    FRawSize = FSize = FData.size();
     return true;
 }
 
 bool TTftpSource::ToNetascii(quint16 &ACode, QString &AError)
 {
-    if (FSize > CMaxNetasciiSize) {
-        ACode = teNotDefined;
-        AError = QStringLiteral("File too large for netascii; use octet mode");
-        return false;
+    qint64 grows = 0;
+    for (qint64 pos = 0; pos < FRawSize;) {
+        qint64 avail = 0;
+        const char *p = RawAt(pos, avail);
+        if (p == nullptr) {
+            ACode = teNotDefined;
+            AError = QStringLiteral("Read error");
+            return false;
+        }
+        grows += std::count_if(p, p + avail, [](char c) { return c == '\n' || c == '\r'; });
+        pos += avail;
     }
-    QByteArray raw(FSize, Qt::Uninitialized);
-    if (!Read(0, raw.data(), static_cast<int>(FSize))) {
-        ACode = teNotDefined;
-        AError = QStringLiteral("Read error");
-        return false;
-    }
-    QByteArray text;
-    text.reserve(raw.size() + raw.size() / 16);
-    for (char c : raw) {
-        if (c == '\n')
-            text.append("\r\n", 2);
-        else if (c == '\r')
-            text.append("\r\0", 2);
-        else
-            text.append(c);
-    }
-    Close();
-    FData = text;
-    FSize = text.size();
+    FNetascii = true;
+    FSize = FRawSize + grows;
+    FMarks.clear();
     return true;
 }
 
-bool TTftpSource::Read(qint64 APos, char *ABuf, int ALen)
+const char *TTftpSource::RawAt(qint64 APos, qint64 &AAvail)
 {
-    if (APos < 0 || ALen < 0 || APos + ALen > FSize)
-        return false;
+    if (APos < 0 || APos >= FRawSize)
+        return nullptr;
     if (FFd < 0) {
-        std::memcpy(ABuf, FData.constData() + APos, static_cast<std::size_t>(ALen));
-        return true;
+        AAvail = FRawSize - APos;
+        return FData.constData() + APos;
     }
-    if (APos < FCachePos || APos + ALen > FCachePos + FCacheLen) {
-        const qint64 want = std::min<qint64>(std::max<qint64>(CReadAhead, ALen), FSize - APos);
+    if (APos < FCachePos || APos >= FCachePos + FCacheLen) {
+        const qint64 want = std::min<qint64>(CReadAhead, FRawSize - APos);
         if (FCache.size() < want)
             FCache.resize(want);
         qint64 done = 0;
@@ -134,12 +136,84 @@ bool TTftpSource::Read(qint64 APos, char *ABuf, int ALen)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false; // the file shrank: never send something else in its place
+                return nullptr; // the file shrank: never send something else in its place
             done += n;
         }
         FCachePos = APos;
         FCacheLen = want;
     }
-    std::memcpy(ABuf, FCache.constData() + (APos - FCachePos), static_cast<std::size_t>(ALen));
+    AAvail = FCachePos + FCacheLen - APos;
+    return FCache.constData() + (APos - FCachePos);
+}
+
+bool TTftpSource::ReadRaw(qint64 APos, char *ABuf, int ALen)
+{
+    qint64 done = 0;
+    while (done < ALen) {
+        qint64 avail = 0;
+        const char *p = RawAt(APos + done, avail);
+        if (p == nullptr)
+            return false;
+        const qint64 n = std::min<qint64>(avail, ALen - done);
+        std::memcpy(ABuf + done, p, static_cast<std::size_t>(n));
+        done += n;
+    }
+    return true;
+}
+
+bool TTftpSource::Read(qint64 APos, char *ABuf, int ALen)
+{
+    if (APos < 0 || ALen < 0 || APos + ALen > FSize)
+        return false;
+    if (ALen == 0)
+        return true;
+    return FNetascii ? ReadNetascii(APos, ABuf, ALen) : ReadRaw(APos, ABuf, ALen);
+}
+
+// Converts forward from the nearest block start at or before APos; blocks are read in order, so
+// that is nearly always APos itself.
+bool TTftpSource::ReadNetascii(qint64 APos, char *ABuf, int ALen)
+{
+    auto it = std::upper_bound(
+        FMarks.begin(), FMarks.end(), APos,
+        [](qint64 APosition, const TMark &AMark) { return APosition < AMark.Out; });
+    TMark at = it == FMarks.begin() ? TMark{} : *std::prev(it);
+    qint64 out = at.Out;
+    qint64 in = at.In;
+    bool half = at.Half;
+    const qint64 end = APos + ALen;
+    while (out < end) {
+        qint64 avail = 0;
+        const char *p = RawAt(in, avail);
+        if (p == nullptr)
+            return false;
+        // One byte of output per turn, at most avail input bytes per call.
+        const char *const stop = p + avail;
+        while (p < stop && out < end) {
+            const char c = *p;
+            char emit;
+            if (half) {
+                emit = c == '\n' ? '\n' : '\0';
+                half = false;
+                ++p;
+                ++in;
+            } else if (c == '\n' || c == '\r') {
+                emit = '\r';
+                half = true;
+            } else {
+                emit = c;
+                ++p;
+                ++in;
+            }
+            if (out >= APos)
+                ABuf[out - APos] = emit;
+            ++out;
+        }
+    }
+    if (FMarks.empty() || FMarks.back().Out < end) {
+        FMarks.push_back({end, in, half});
+        if (FMarks.size() > CMaxMarks)
+            FMarks.pop_front();
+    }
     return true;
 }

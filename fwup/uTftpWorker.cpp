@@ -1,9 +1,11 @@
 #include "fwup/uTftpWorker.h"
 
+#include "fwup/uTftpFdBudget.h"
 #include "fwup/uTftpRoot.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -27,8 +29,10 @@ int MsUntil(TTftpTime ANow, TTftpTime ADeadline)
 
 } // namespace
 
-TTftpWorker::TTftpWorker(TTftpServer *AOwner) : FOwner(AOwner), FBuf(CRecvCap + 4)
+TTftpWorker::TTftpWorker(TTftpServer *AOwner)
+    : FOwner(AOwner), FFdLimit(TftpRaiseFdLimit()), FBuf(CRecvCap + 4)
 {
+    FFdCap = TftpTransferCapFor(FFdLimit, TftpOpenFdCount());
     FThread = std::thread([this] { Run(); });
 }
 
@@ -169,12 +173,7 @@ void TTftpWorker::OnTransferDatagram(TActive &AActive, const char *AData, std::s
                                      const TTftpEndpoint &AFrom)
 {
     if (AFrom != AActive.Peer) {
-        // RFC 1350 §4: a packet from another port is answered with an error and the transfer
-        // goes on undisturbed.
-        const QByteArray err = BuildTftpError(teUnknownTid, "Unknown transfer ID");
-        AActive.Socket.Send(err.constData(), static_cast<std::size_t>(err.size()), AFrom);
-        Log(QStringLiteral("Datagram from %1 to the transfer of %2: unknown transfer ID")
-                .arg(Who(AFrom), Who(AActive.Peer)));
+        OnStray(AActive, AData, ALen, AFrom);
         return;
     }
     const quint16 op = TftpOpcode(AData, ALen);
@@ -211,6 +210,28 @@ void TTftpWorker::OnTransferDatagram(TActive &AActive, const char *AData, std::s
     const QByteArray err = BuildTftpError(teIllegalOperation, "Illegal TFTP operation");
     AActive.Socket.Send(err.constData(), static_cast<std::size_t>(err.size()), AActive.Peer);
     Finish(AActive, false, QStringLiteral("Illegal TFTP operation %1 from the peer").arg(op));
+}
+
+// RFC 1350 §4: a packet from another port is answered with an error and the transfer goes on
+// undisturbed. An error packet is never answered (two ports answering each other's errors would
+// never stop), and the answers and log lines for one stray peer are rationed.
+void TTftpWorker::OnStray(TActive &AActive, const char *AData, std::size_t ALen,
+                          const TTftpEndpoint &AFrom)
+{
+    const bool isError = TftpOpcode(AData, ALen) == toError;
+    if (!FStrayLimit.Allow(AFrom, TTftpClock::now()))
+        return;
+    if (!isError) {
+        const QByteArray err = BuildTftpError(teUnknownTid, "Unknown transfer ID");
+        AActive.Socket.Send(err.constData(), static_cast<std::size_t>(err.size()), AFrom);
+    }
+    QString line = QStringLiteral("Datagram from %1 to the transfer of %2: %3")
+                       .arg(Who(AFrom), Who(AActive.Peer),
+                            isError ? QStringLiteral("error packet, not answered")
+                                    : QStringLiteral("unknown transfer ID"));
+    if (const qint64 dropped = FStrayLimit.TakeSuppressed())
+        line += QStringLiteral(" (%1 more stray datagrams not answered)").arg(dropped);
+    Log(line);
 }
 
 void TTftpWorker::OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &APeer,
@@ -252,18 +273,33 @@ void TTftpWorker::OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &AP
             continue;
         if (a->Request.FileName == req.FileName && a->Transfer->BlocksAcked() == 0)
             return;
-        // The client has moved on to a new request from the same port: the old one is dead.
-        Finish(*a, false, QStringLiteral("Superseded by a new request from the peer"));
+        // The client has moved on to a new request from the same port: the old one is dead,
+        // and its end is no verdict on anything.
+        Replace(*a);
     }
-    const qint64 running =
-        static_cast<qint64>(FPending.size()) +
-        std::count_if(FActive.begin(), FActive.end(), [](const auto &a) { return !a->Done; });
+    const int running = static_cast<int>(FPending.size()) +
+                        static_cast<int>(std::count_if(FActive.begin(), FActive.end(),
+                                                       [](const auto &a) { return !a->Done; }));
     const quint64 id = ++FNextId;
-    if (running >= FMaxTransfers) {
+    if (running >= TransferCap(running)) {
         Refuse(id, req, APeer, teNotDefined, QStringLiteral("Server busy, try again later"));
         return;
     }
     Decide(id, req, APeer);
+}
+
+int TTftpWorker::TransferCap(int AiRunning)
+{
+    if (AiRunning >= FFdCap && AiRunning < FMaxTransfers) {
+        // Count again: what the transfers hold comes back when they end, and the owner may have
+        // opened or closed descriptors of its own meanwhile.
+        const int held =
+            2 * static_cast<int>(std::count_if(FActive.begin(), FActive.end(),
+                                               [](const auto &a) { return !a->Done; }));
+        const int open = TftpOpenFdCount();
+        FFdCap = TftpTransferCapFor(FFdLimit, open < 0 ? -1 : std::max(0, open - held));
+    }
+    return std::min(FMaxTransfers, FFdCap);
 }
 
 void TTftpWorker::Decide(quint64 AId, const TTftpRequest &ARequest, const TTftpEndpoint &APeer)
@@ -276,6 +312,16 @@ void TTftpWorker::Decide(quint64 AId, const TTftpRequest &ARequest, const TTftpE
         FPending.push_back({AId, ARequest, APeer, TTftpClock::now() + FTiming.GiveUp});
         Q_EMIT FOwner->readRequest(AId, ARequest);
     }
+}
+
+void TTftpWorker::OnCancel(quint64 AId)
+{
+    FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
+                                  [AId](const TPending &p) { return p.Id == AId; }),
+                   FPending.end());
+    for (auto &a : FActive)
+        if (a->Id == AId && !a->Done)
+            Replace(*a);
 }
 
 void TTftpWorker::OnGrant(quint64 AId, const TTftpGrant &AGrant)
@@ -312,7 +358,11 @@ void TTftpWorker::Apply(quint64 AId, const TTftpRequest &ARequest, const TTftpEn
             ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4)
             : ARequest.Local;
     if (!active->Socket.Open(local, 0, false, error)) {
-        Refuse(AId, ARequest, APeer, teNotDefined, QStringLiteral("No socket: %1").arg(error));
+        const int err = active->Socket.LastErrno();
+        const bool noFd = err == EMFILE || err == ENFILE;
+        Refuse(AId, ARequest, APeer, teNotDefined,
+               noFd ? QStringLiteral("Server busy, try again later")
+                    : QStringLiteral("No socket: %1").arg(error));
         return;
     }
 
@@ -421,6 +471,16 @@ void TTftpWorker::Finish(TActive &AActive, bool AOk, const QString &AError)
     Q_EMIT FOwner->transferFinished(AActive.Id, AOk, AError);
 }
 
+void TTftpWorker::Replace(TActive &AActive)
+{
+    if (AActive.Done)
+        return;
+    AActive.Done = true;
+    AActive.Socket.Close();
+    AActive.Source.Close();
+    Q_EMIT FOwner->transferReplaced(AActive.Id);
+}
+
 void TTftpWorker::Refuse(quint64 AId, const TTftpRequest &ARequest, const TTftpEndpoint &APeer,
                          quint16 ACode, const QString &AText)
 {
@@ -437,10 +497,13 @@ void TTftpWorker::SendLoneError(const QHostAddress &ALocal, const TTftpEndpoint 
         ALocal.isNull()
             ? (APeer.Addr.ss_family == AF_INET6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4)
             : ALocal;
-    if (!socket.Open(local, 0, false, error))
-        return;
     const QByteArray err = BuildTftpError(ACode, AText.toUtf8());
-    socket.Send(err.constData(), static_cast<std::size_t>(err.size()), APeer);
+    if (socket.Open(local, 0, false, error))
+        socket.Send(err.constData(), static_cast<std::size_t>(err.size()), APeer);
+    else if (FListener != nullptr && FListener->IsOpen())
+        // No descriptor for a port of its own: an answer from the request port still tells the
+        // client, where silence would leave it retrying.
+        FListener->Send(err.constData(), static_cast<std::size_t>(err.size()), APeer);
 }
 
 void TTftpWorker::Log(const QString &AText)

@@ -4,6 +4,7 @@
 // commands. Private to the server.
 
 #include "fwup/uTftpPacket.h"
+#include "fwup/uTftpRateLimit.h"
 #include "fwup/uTftpServer.h"
 #include "fwup/uTftpSocket.h"
 #include "fwup/uTftpSource.h"
@@ -31,6 +32,9 @@ public:
     void OnRequest(const QByteArray &ADatagram, const TTftpEndpoint &APeer,
                    const QHostAddress &ALocal);
     void OnGrant(quint64 AId, const TTftpGrant &AGrant);
+    // Ends the transfer (or drops the request waiting for its decision) without a verdict:
+    // transferReplaced instead of transferFinished.
+    void OnCancel(quint64 AId);
     void AdoptListener(std::shared_ptr<TTftpSocket> ASocket, const QString &ARoot);
     void SetDecider(TTftpServer::TDecider ADecider) { FDecider = std::move(ADecider); }
     void SetTiming(const TTftpTiming &ATiming) { FTiming = ATiming; }
@@ -71,6 +75,11 @@ private:
     bool SendPlan(TActive &AActive, const TTftpSendPlan &APlan);
     void Progress(TActive &AActive, TTftpTime ANow, bool AForce);
     void Finish(TActive &AActive, bool AOk, const QString &AError);
+    void Replace(TActive &AActive);
+    // Transfers that may run now: the configured cap, or fewer when descriptors run short.
+    int TransferCap(int AiRunning);
+    // A datagram that does not belong to the transfer of APeer came to its port from AFrom.
+    void OnStray(TActive &AActive, const char *AData, std::size_t ALen, const TTftpEndpoint &AFrom);
     void Refuse(quint64 AId, const TTftpRequest &ARequest, const TTftpEndpoint &APeer,
                 quint16 ACode, const QString &AText);
     // An error packet for a request that has no transfer: from a fresh port on ALocal, as a
@@ -90,6 +99,9 @@ private:
     QString FRoot;
     TTftpTiming FTiming;
     int FMaxTransfers = 512;
+    int FFdLimit = -1;
+    int FFdCap = 0; // transfers that fit the descriptors, as last counted
+    TTftpRateLimit FStrayLimit;
     int FMaxBlkSize = CTftpMaxBlkSize;
     int FMaxWindow = 64;
     quint64 FNextId = 0;

@@ -207,6 +207,11 @@ void TfrmMain::ActionFwUpExecute()
         FFwUpHost = std::make_unique<TFwUpHost>(LogSink());
     ISend *send = CurrentSend();
     TDevice *dev = send ? send->GetCurrentDev() : nullptr;
+    // No module shown in the grid: the first ticked one fills the dialog.
+    QTreeWidget *list = FDevList->List();
+    for (int i = 0; dev == nullptr && i < list->topLevelItemCount(); ++i)
+        if (FDevList->IsChecked(list->topLevelItem(i)))
+            dev = FDevList->DevOfItem(list->topLevelItem(i));
     if (dev != nullptr)
         FFwUpHost->OpenForDevice(this, *dev);
     else

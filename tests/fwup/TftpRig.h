@@ -2,13 +2,17 @@
 // What the TFTP tests share: a server on loopback serving a temporary folder, reproducible
 // files, client programs run to their end, and the process's open descriptors.
 
+#include "fwup/uTftpPacket.h"
 #include "fwup/uTftpServer.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <memory>
 
 class TTftpRig
@@ -35,3 +39,44 @@ bool HaveProgram(const QString &AName);
 int RunClient(const QString &AProgram, const QStringList &AArgs, int AiTimeoutMs,
               QByteArray *AOutput = nullptr);
 int OpenDescriptors();
+
+struct TDatagram
+{
+    QByteArray Data;
+    QHostAddress From;
+    quint16 Port = 0;
+    quint16 Opcode() const { return TftpOpcode(Data.constData(), std::size_t(Data.size())); }
+    quint16 Block() const
+    {
+        return Data.size() >= 4 ? quint16((quint8(Data[2]) << 8) | quint8(Data[3])) : 0;
+    }
+};
+
+// A hand-driven TFTP client on a loopback port of its own.
+class TRawClient
+{
+public:
+    TRawClient() { Sock.bind(QHostAddress::LocalHost, 0); }
+    void Send(const QByteArray &AData, quint16 APort,
+              const QHostAddress &ATo = QHostAddress(QHostAddress::LocalHost))
+    {
+        Sock.writeDatagram(AData, ATo, APort);
+    }
+    // The next datagram within AiMs; Opcode() 0 when none came. Events are handled meanwhile,
+    // so that an owner deciding requests on this thread can answer.
+    TDatagram Receive(int AiMs = 5000)
+    {
+        QDeadlineTimer deadline(AiMs);
+        while (!Sock.hasPendingDatagrams() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            Sock.waitForReadyRead(5);
+        }
+        if (!Sock.hasPendingDatagrams())
+            return {};
+        TDatagram d;
+        d.Data.resize(int(Sock.pendingDatagramSize()));
+        Sock.readDatagram(d.Data.data(), d.Data.size(), &d.From, &d.Port);
+        return d;
+    }
+    QUdpSocket Sock;
+};

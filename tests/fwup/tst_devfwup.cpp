@@ -12,6 +12,7 @@
 #include "tests/support/SkipOrFail.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -25,6 +26,48 @@ class TstDevFwUp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Start with a file the upgrade cannot use: the reason next to the field, every time, and
+    // no port held afterwards.
+    void refusedStartShowsWhyNextToTheField_data()
+    {
+        QTest::addColumn<int>("fileSize"); // -1: none typed; -2: a name that does not exist
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty path") << -1 << "Choose the firmware file";
+        QTest::newRow("missing file") << -2 << "File not found";
+        QTest::newRow("3-byte file") << 3 << "The file has 3 bytes";
+    }
+    void refusedStartShowsWhyNextToTheField()
+    {
+        QFETCH(int, fileSize);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString path;
+        if (fileSize == -2)
+            path = dir.filePath(QStringLiteral("nope.bin"));
+        if (fileSize >= 0) {
+            path = dir.filePath(QStringLiteral("fw.bin"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(fileSize, 'V')) == fileSize);
+        }
+        auto svr = std::make_shared<TFwUpSvr>();
+        QPointer<TFrmDevFwUp> dlg = TFrmDevFwUp::Open(nullptr, svr, TFwUpNet::ModuleMac(1),
+                                                      TFwUpNet::ModuleIp(1), TFwUpNet::PcIp(1));
+        dlg->findChild<QLineEdit *>(QStringLiteral("cxButtonEditFile"))->setText(path);
+        auto *label = dlg->findChild<QLabel *>(QStringLiteral("lblFwUpMessage"));
+        QVERIFY(label != nullptr);
+        for (int press = 0; press < 2; ++press) { // said again on each press
+            label->clear();
+            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cxButtonStartUp")),
+                              Qt::LeftButton);
+            QVERIFY2(label->text().contains(message), qPrintable(label->text()));
+            QVERIFY(label->isVisible());
+        }
+        QCOMPARE(dlg->width(), 580);
+        QVERIFY(!svr->GetbServerActive());
+        dlg->close();
+        QTRY_VERIFY(dlg.isNull());
+    }
+
     void upgradesFromTheDialog()
     {
         TFwUpNet net(1);
@@ -68,6 +111,10 @@ private Q_SLOTS:
         QVERIFY(start->isEnabled());
         QCOMPARE(dlg->findChild<QToolButton *>(QStringLiteral("RzPathBar1Item0"))->text(),
                  QStringLiteral("1. Enter upgrade state(success)"));
+        // The notes of all three steps fit the dialog's own width.
+        QCOMPARE(dlg->width(), 580);
+        QCOMPARE(step3->toolTip(), step3->text());
+        QVERIFY(dlg->findChild<QLabel *>(QStringLiteral("lblFwUpMessage"))->isHidden());
         QCOMPARE(bar->maximum(), 3);
         QCOMPARE(bar->value(), 3);
         QTRY_VERIFY(sim.Output().contains(QStringLiteral("ok 1500 bytes")));

@@ -95,16 +95,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("module");
         QTest::addColumn<QStringList>("behaviour");
         QTest::addColumn<int>("imageSize");
-        QTest::newRow("second adapter") << 2 << QStringList{} << 1000;
-        QTest::newRow("reply lost once") << 1 << QStringList{QStringLiteral("lose-reply")} << 512;
+        QTest::addColumn<int>("giveUpMs"); // of a silent transfer; 0: the default
+        QTest::newRow("second adapter") << 2 << QStringList{} << 1000 << 0;
+        QTest::newRow("reply lost once")
+            << 1 << QStringList{QStringLiteral("lose-reply")} << 512 << 0;
         QTest::newRow("slow, lossy link")
-            << 1 << QStringList{QStringLiteral("slow=2,loss=10")} << 20000;
+            << 1 << QStringList{QStringLiteral("slow=2,loss=10")} << 20000 << 0;
+        // The first transfer is abandoned by the module and gives up while the live one, from
+        // the new port, goes on for twice as long: only the live one decides.
+        // Answered from the PC's own address on that link, which the module takes data from.
+        QTest::newRow("asks the subnet's broadcast address")
+            << 1 << QStringList{QStringLiteral("broadcast-request")} << 3000 << 0;
+        QTest::newRow("asks again from a new port")
+            << 1 << QStringList{QStringLiteral("repeat-request,slow=100")} << 20000 << 2000;
     }
     void upgradesThroughThreeSteps()
     {
         QFETCH(int, module);
         QFETCH(QStringList, behaviour);
         QFETCH(int, imageSize);
+        QFETCH(int, giveUpMs);
+        if (giveUpMs > 0) {
+            TTftpTiming timing;
+            timing.GiveUp = TTftpMs(giveUpMs);
+            FSvr->setTftpTiming(timing);
+        }
         const QString file = MakeFirmware(FDir.path(), "VNT1", imageSize);
         QStringList extra{QStringLiteral("--upgrade-expect"), file};
         if (!behaviour.isEmpty())
@@ -207,6 +222,87 @@ private Q_SLOTS:
         QVERIFY(run->Flow->Step(step).IsError);
         QVERIFY(!run->Flow->Step(2).IsError);
         QVERIFY2(!sim.Output().contains(QStringLiteral(" ok ")), qPrintable(sim.Output()));
+    }
+
+    // Start again while the module still fetches its file: refused with the reason, and the
+    // running attempt is decided by its own transfer.
+    void startIsRefusedWhileTheFileIsSent()
+    {
+        const QString file = MakeFirmware(FDir.path(), "VNT1", 20000);
+        TSimModule sim;
+        QString error;
+        QVERIFY2(
+            sim.Start(*FNet, 1, {QStringLiteral("--upgrade"), QStringLiteral("slow=100")}, &error),
+            qPrintable(error));
+        auto run = NewRun();
+        QVERIFY(StartRun(*run, file, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(run->Acked > 0, 20000);
+        QVERIFY(!StartRun(*run, file, 1));
+        QVERIFY2(run->Flow->StartError().contains(QStringLiteral("still being sent")),
+                 qPrintable(run->Flow->StartError()));
+        auto other = NewRun();
+        QVERIFY(!StartRun(*other, file, 1));
+        QVERIFY(!other->Flow->StartError().isEmpty());
+        QVERIFY(run->Flow->bEnable());
+        QTRY_VERIFY_WITH_TIMEOUT(run->Ended, 30000);
+        QVERIFY2(run->Flow->Succeeded(), qPrintable(Log()));
+        QCOMPARE(run->Acked, run->Total);
+        QTRY_VERIFY(sim.Output().contains(QStringLiteral("ok 20000 bytes")));
+    }
+
+    // Input the upgrade cannot use is refused before any port is taken, with a reason fit to
+    // show next to the field; addresses in other than plain dotted form among it, since they
+    // would never match the module or would reach the wire as another address.
+    void refusedStartSaysWhyAndHoldsNoPort_data()
+    {
+        QTest::addColumn<QString>("fileName"); // in the temporary folder; "" for none
+        QTest::addColumn<int>("fileSize");     // -1: the file does not exist
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("devIp");
+        QTest::addColumn<QString>("reason");
+        const QString mac = TFwUpNet::ModuleMac(1);
+        const QString ip = TFwUpNet::ModuleIp(1);
+        QTest::newRow("no file") << "" << -1 << mac << ip << "Choose the firmware file";
+        QTest::newRow("missing file") << "nope.bin" << -1 << mac << ip << "File not found";
+        QTest::newRow("3-byte file") << "short.bin" << 3 << mac << ip << "has 3 bytes";
+        QTest::newRow("MAC too short") << "fw.bin" << 100 << mac.left(10) << ip << "12 hexadecimal";
+        QTest::newRow("leading zero") << "fw.bin" << 100 << mac << "10.78.1.02"
+                                      << "plain dotted";
+        QTest::newRow("hexadecimal") << "fw.bin" << 100 << mac << "0x0A.78.1.2"
+                                     << "plain dotted";
+        QTest::newRow("zero-padded") << "fw.bin" << 100 << mac << "010.078.001.002"
+                                     << "plain dotted";
+        QTest::newRow("blank inside") << "fw.bin" << 100 << mac << "10.78.1. 2"
+                                      << "plain dotted";
+    }
+    void refusedStartSaysWhyAndHoldsNoPort()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, fileSize);
+        QFETCH(QString, mac);
+        QFETCH(QString, devIp);
+        QFETCH(QString, reason);
+        QString path;
+        if (!fileName.isEmpty())
+            path = FDir.filePath(fileName);
+        if (fileSize >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(fileSize, 'V')) == fileSize);
+        }
+        auto run = NewRun();
+        QVERIFY(!run->Flow->Start(path, mac, devIp, TFwUpNet::PcIp(1), IndexOf(TFwUpNet::PcIp(1))));
+        QVERIFY2(run->Flow->StartError().contains(reason), qPrintable(run->Flow->StartError()));
+        QVERIFY(!run->Flow->bEnable());
+        QVERIFY(!FSvr->GetbServerActive());
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::AnyIPv4, 67));
+        }
+        // A good start after it takes the ports, and leaving releases them again.
+        QVERIFY(StartRun(*run, MakeFirmware(FDir.path(), "VNT1", 10), 1));
+        QVERIFY(run->Flow->StartError().isEmpty());
+        run->Flow->Close();
+        QVERIFY(!FSvr->GetbServerActive());
     }
 
     void otherMacIsNotedAndTheWaitGoesOn()

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void grantServesFromOffset();
     void hundredClientsAtOnce();
     void tftpServeServesOnlyItsRoot();
+    void descriptorsBoundTransfersAndBusyIsSaid_data();
+    void descriptorsBoundTransfersAndBusyIsSaid();
 };
 
 void TTftpClientsTest::realClientsGetIdenticalFiles_data()
@@ -203,6 +205,71 @@ void TTftpClientsTest::tftpServeServesOnlyItsRoot()
     raw.readDatagram(answer.data(), answer.size());
     QCOMPARE(answer.left(4), QByteArray("\0\5\0\2", 4));
     QVERIFY(serve.WaitForOutput("refused ../secret", 1, 5000));
+}
+
+void TTftpClientsTest::descriptorsBoundTransfersAndBusyIsSaid_data()
+{
+    QTest::addColumn<QString>("limits"); // soft:hard for the server process
+    QTest::addColumn<QString>("softAfter");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("soft limit raised to the hard one") << "64:4096"
+                                                       << "4096" << false;
+    QTest::newRow("hard limit low") << "64:64"
+                                    << "64" << true;
+}
+
+// Each transfer holds a socket and a file. Clients that never answer keep theirs: every request
+// still gets an answer, a first block or an honest "busy", never "File not found" or silence.
+void TTftpClientsTest::descriptorsBoundTransfersAndBusyIsSaid()
+{
+    QFETCH(QString, limits);
+    QFETCH(QString, softAfter);
+    QFETCH(bool, busy);
+    QVERIFY2(HasProgram(QStringLiteral("prlimit")), "prlimit (util-linux) is needed");
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("f.bin")));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(NoiseBytes(5000, 2)) == 5000);
+    f.close();
+    TChildProcess serve;
+    QString error;
+    QVERIFY2(serve.Start(QStringLiteral("prlimit"),
+                         {QStringLiteral("--nofile=") + limits, QStringLiteral("--"),
+                          BinPath(QStringLiteral("tftp-serve")), dir.path(), QStringLiteral("0"),
+                          QStringLiteral("127.0.0.1")},
+                         QStringLiteral("serving"), 10000, &error),
+             qPrintable(error));
+    const auto m =
+        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(serve.Stdout()));
+    QVERIFY(m.hasMatch());
+    const quint16 port = quint16(m.captured(1).toUInt());
+    QFile proc(QStringLiteral("/proc/%1/limits").arg(serve.Pid()));
+    QVERIFY(proc.open(QIODevice::ReadOnly));
+    const QString limitsText = QString::fromLatin1(proc.readAll());
+    QVERIFY2(limitsText.contains(
+                 QRegularExpression(QStringLiteral("Max open files +%1 ").arg(softAfter))),
+             qPrintable(limitsText));
+
+    constexpr int CClients = 40;
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    for (int i = 0; i < CClients; ++i) {
+        clients.push_back(std::make_unique<TRawClient>());
+        clients.back()->Send(BuildTftpRequest(toRrq, "f.bin", "octet"), port);
+    }
+    int served = 0, refused = 0;
+    for (auto &c : clients) {
+        const TDatagram d = c->Receive(5000);
+        if (d.Opcode() == toData && d.Block() == 1) {
+            ++served;
+            continue;
+        }
+        QCOMPARE(d.Opcode(), quint16(toError));
+        QCOMPARE(d.Block(), quint16(teNotDefined));
+        QVERIFY2(d.Data.contains("busy"), d.Data.constData());
+        ++refused;
+    }
+    QCOMPARE(served + refused, CClients);
+    QVERIFY(served > 0);
+    QCOMPARE(refused > 0, busy);
 }
 
 QTEST_GUILESS_MAIN(TTftpClientsTest)

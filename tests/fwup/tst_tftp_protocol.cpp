@@ -3,6 +3,7 @@
 
 #include "fwup/uTftpPacket.h"
 #include "fwup/uTftpRoot.h"
+#include "fwup/uTftpSource.h"
 #include "fwup/uTftpTransfer.h"
 
 #include <QDir>
@@ -55,6 +56,9 @@ private Q_SLOTS:
     void resendFollowsRoundTrip();
     void rootKeepsRequestsInside_data();
     void rootKeepsRequestsInside();
+    void netasciiConvertsAsItIsRead_data();
+    void netasciiConvertsAsItIsRead();
+    void netasciiServesFilesOfAnySize();
 };
 
 void TTftpProtocolTest::parsesRequests_data()
@@ -412,6 +416,109 @@ void TTftpProtocolTest::rootKeepsRequestsInside()
         QVERIFY(g.Path.startsWith(QFileInfo(root).canonicalFilePath() + QLatin1Char('/')));
     else
         QTEST(int(g.ErrorCode), "code");
+}
+
+namespace {
+
+QByteArray Netascii(const QByteArray &ARaw)
+{
+    QByteArray out;
+    for (const char c : ARaw) {
+        if (c == '\n')
+            out += "\r\n";
+        else if (c == '\r')
+            out += QByteArray("\r\0", 2);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Text with line ends of every kind, CR LF pairs split across block edges and a CR at the end.
+QByteArray MixedText(int ALines)
+{
+    QByteArray text;
+    for (int i = 0; i < ALines; ++i) {
+        text += QByteArray(i % 13, char('a' + i % 26));
+        text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+    }
+    return text + '\r';
+}
+
+} // namespace
+
+void TTftpProtocolTest::netasciiConvertsAsItIsRead_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("blkSize");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("bytes, odd blocks") << false << 300 << 7 << 0;
+    QTest::newRow("bytes after a tag") << false << 50 << 8 << 4;
+    // More than the read-ahead, so blocks straddle its refills.
+    QTest::newRow("file, 512-byte blocks") << true << 60000 << 512 << 0;
+    QTest::newRow("empty") << false << 0 << 512 << 0;
+}
+
+// Blocks read in order, each window read again from an earlier block as a resend does: always
+// the converted text, whatever the order.
+void TTftpProtocolTest::netasciiConvertsAsItIsRead()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, lines);
+    QFETCH(int, blkSize);
+    QFETCH(int, offset);
+    const QByteArray raw = QByteArray(offset, 'T') + (lines > 0 ? MixedText(lines) : QByteArray());
+    const QByteArray expected = Netascii(raw.mid(offset));
+    QTemporaryDir dir;
+    TTftpSource src;
+    quint16 code = 0;
+    QString error;
+    if (fromFile) {
+        QFile f(dir.filePath(QStringLiteral("t.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(raw) == raw.size());
+        f.close();
+        QVERIFY(src.OpenFile(f.fileName(), offset, code, error));
+    } else {
+        QVERIFY(src.OpenData(raw, offset, code, error));
+    }
+    QVERIFY2(src.ToNetascii(code, error), qPrintable(error));
+    QCOMPARE(src.Size(), qint64(expected.size()));
+    QByteArray got;
+    QByteArray block(blkSize, '\0');
+    const qint64 blocks = expected.size() / blkSize + 1;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const int len = int(std::min<qint64>(blkSize, expected.size() - b * blkSize));
+        QVERIFY(src.Read(b * blkSize, block.data(), len));
+        got += block.left(len);
+        if (b % 5 == 4) { // a window of four goes again
+            const qint64 back = b - 3;
+            QVERIFY(src.Read(back * blkSize, block.data(), blkSize));
+            QCOMPARE(block, expected.mid(int(back * blkSize), blkSize));
+        }
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(!src.Read(expected.size() - 1, block.data(), 2)); // nothing past the end
+}
+
+// Conversion no longer holds the text in memory, so size is no reason to refuse netascii.
+void TTftpProtocolTest::netasciiServesFilesOfAnySize()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("big.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(40 * 1024 * 1024)); // sparse: reads as NUL bytes
+    QVERIFY(f.seek(f.size() - 3) && f.write("a\nb") == 3);
+    f.close();
+    TTftpSource src;
+    quint16 code = 0;
+    QString error;
+    QVERIFY(src.OpenFile(f.fileName(), 0, code, error));
+    QVERIFY2(src.ToNetascii(code, error), qPrintable(error));
+    QCOMPARE(src.Size(), f.size() + 1);
+    char tail[5] = {};
+    QVERIFY(src.Read(src.Size() - 5, tail, 5));
+    QCOMPARE(QByteArray(tail, 5), QByteArray("\0a\r\nb", 5));
 }
 
 QTEST_GUILESS_MAIN(TTftpProtocolTest)

@@ -11,38 +11,6 @@
 
 namespace {
 
-struct TDatagram
-{
-    QByteArray Data;
-    quint16 Port = 0;
-    quint16 Opcode() const { return TftpOpcode(Data.constData(), std::size_t(Data.size())); }
-    quint16 Block() const
-    {
-        return Data.size() >= 4 ? quint16((quint8(Data[2]) << 8) | quint8(Data[3])) : 0;
-    }
-};
-
-class TRawClient
-{
-public:
-    TRawClient() { Sock.bind(QHostAddress::LocalHost, 0); }
-    void Send(const QByteArray &AData, quint16 APort)
-    {
-        Sock.writeDatagram(AData, QHostAddress::LocalHost, APort);
-    }
-    // The next datagram within AiMs; Opcode() 0 when none came.
-    TDatagram Receive(int AiMs = 5000)
-    {
-        if (!Sock.hasPendingDatagrams() && !Sock.waitForReadyRead(AiMs))
-            return {};
-        TDatagram d;
-        d.Data.resize(int(Sock.pendingDatagramSize()));
-        Sock.readDatagram(d.Data.data(), d.Data.size(), nullptr, &d.Port);
-        return d;
-    }
-    QUdpSocket Sock;
-};
-
 QByteArray Rrq(const QByteArray &AName,
                const std::vector<std::pair<QByteArray, QByteArray>> &AOptions = {})
 {
@@ -66,6 +34,9 @@ private Q_SLOTS:
     void repeatedAndEarlyAcksSendNothing_data();
     void repeatedAndEarlyAcksSendNothing();
     void foreignPortGetsErrorAndTransferGoesOn();
+    void strayDatagramsAreRationedAndErrorsNeverAnswered_data();
+    void strayDatagramsAreRationedAndErrorsNeverAnswered();
+    void broadcastRequestIsServedFromTheInterfaceAddress();
     void repeatedRequestStartsNoSecondTransfer();
     void vanishedClientReleasesEverything();
     void badRequestsGetOneErrorOnly_data();
@@ -154,6 +125,72 @@ void TTftpRawTest::foreignPortGetsErrorAndTransferGoesOn()
     QTRY_COMPARE(rig.Finished.size(), 1);
     QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);
     QCOMPARE(intruder.Receive(200).Opcode(), quint16(0));
+}
+
+// Answering an error with an error would start an endless exchange between two ports; and a
+// flood of strays gets a few answers, not one each.
+void TTftpRawTest::strayDatagramsAreRationedAndErrorsNeverAnswered_data()
+{
+    QTest::addColumn<QByteArray>("stray");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("minAnswers");
+    QTest::addColumn<int>("maxAnswers");
+    QTest::newRow("an error packet")
+        << BuildTftpError(teUnknownTid, "Unknown transfer ID") << 1 << 0 << 0;
+    QTest::newRow("errors in a loop") << BuildTftpError(teUnknownTid, "x") << 50 << 0 << 0;
+    QTest::newRow("a flood of ACKs") << BuildTftpAck(1) << 200 << 1 << 4;
+}
+
+void TTftpRawTest::strayDatagramsAreRationedAndErrorsNeverAnswered()
+{
+    QFETCH(QByteArray, stray);
+    QFETCH(int, copies);
+    QFETCH(int, minAnswers);
+    QFETCH(int, maxAnswers);
+    TTftpRig rig;
+    rig.Server.SetTiming(Patient());
+    QSignalSpy logged(&rig.Server, &TTftpServer::logMessage);
+    const QByteArray data = rig.MakeFile(QStringLiteral("f.bin"), 700);
+    QVERIFY(rig.Listen());
+    TRawClient c, intruder;
+    c.Send(Rrq("f.bin"), rig.Port());
+    const TDatagram d1 = c.Receive();
+    QCOMPARE(d1.Block(), quint16(1));
+    for (int i = 0; i < copies; ++i)
+        intruder.Send(stray, d1.Port);
+    int answers = 0;
+    while (intruder.Receive(300).Opcode() == toError)
+        ++answers;
+    QVERIFY2(answers >= minAnswers && answers <= maxAnswers, qPrintable(QString::number(answers)));
+    QVERIFY2(logged.size() <= 4, qPrintable(QString::number(logged.size())));
+    // The transfer itself never noticed.
+    c.Send(BuildTftpAck(1), d1.Port);
+    const TDatagram d2 = c.Receive();
+    QCOMPARE(d2.Block(), quint16(2));
+    QCOMPARE(d1.Data.mid(4) + d2.Data.mid(4), data);
+    c.Send(BuildTftpAck(2), d2.Port);
+    QTRY_COMPARE(rig.Finished.size(), 1);
+    QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);
+}
+
+// A request to a broadcast address is answered from the address of the interface it came in
+// on: a client would not take data from a broadcast address, nor could it answer one.
+void TTftpRawTest::broadcastRequestIsServedFromTheInterfaceAddress()
+{
+    TTftpRig rig;
+    const QByteArray data = rig.MakeFile(QStringLiteral("f.bin"), 300);
+    QVERIFY(rig.Server.Listen(QHostAddress::AnyIPv4, 0, rig.Root()));
+    QSignalSpy asked(&rig.Server, &TTftpServer::transferStarted);
+    TRawClient c;
+    c.Send(Rrq("f.bin"), rig.Port(), QHostAddress(QStringLiteral("127.255.255.255")));
+    const TDatagram d1 = c.Receive();
+    QCOMPARE(d1.Block(), quint16(1));
+    QCOMPARE(d1.From, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(d1.Data.mid(4), data);
+    QCOMPARE(asked.at(0).at(1).value<TTftpRequest>().Local, QHostAddress(QHostAddress::LocalHost));
+    c.Send(BuildTftpAck(1), d1.Port);
+    QTRY_COMPARE(rig.Finished.size(), 1);
+    QCOMPARE(rig.Finished.at(0).at(1).toBool(), true);
 }
 
 // A client whose first answer is late sends its request again: still one transfer, one stream.

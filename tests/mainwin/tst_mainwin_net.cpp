@@ -63,6 +63,7 @@ private Q_SLOTS:
     void saveOutcomeShowsOnRow();
     void typedNameReachesModuleExactly_data();
     void typedNameReachesModuleExactly();
+    void fwUpdateTakesTheTickedModule();
 
 private:
     bool StartAndSearch(int AiCount);
@@ -659,6 +660,23 @@ void TestMainwinNet::typedNameReachesModuleExactly()
                      ->findChild<QLineEdit *>()
                      ->text(),
                  typed);
+}
+
+// "Fw Update" with no module shown in the grid: the ticked one fills MAC and IP.
+void TestMainwinNet::fwUpdateTakesTheTickedModule()
+{
+    QVERIFY(StartAndSearch(2));
+    TDevListPane *devs = FRig->Form()->DevList();
+    devs->SetChecked(FRig->List()->topLevelItem(1), true);
+    TDevice *dev = FRig->DevOfRow(1);
+    FRig->Form()->Actions()->ActionFwUp->trigger();
+    QWidget *dlg = FRig->Form()->findChild<QWidget *>(QStringLiteral("FrmDevFwUp"));
+    QVERIFY(dlg != nullptr);
+    QCOMPARE(dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDevMac"))->text(),
+             dev->DsMac());
+    QCOMPARE(dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDevIp"))->text(),
+             dev->BindPeerIP());
+    dlg->close();
 }
 
 QTEST_MAIN(TestMainwinNet)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -36,6 +37,16 @@ bool toNumber(const QString &text, int lo, int hi, int *out)
     return true;
 }
 
+QHostAddress subnetBroadcast(const QHostAddress &address)
+{
+    const auto ifaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : ifaces)
+        for (const QNetworkAddressEntry &entry : iface.addressEntries())
+            if (entry.ip() == address && !entry.broadcast().isNull())
+                return entry.broadcast();
+    return QHostAddress(QHostAddress::Broadcast);
+}
+
 void announce(const QString &line)
 {
     std::printf("modsim: %s\n", line.toLocal8Bit().constData());
@@ -57,13 +68,18 @@ bool EthUpgradeConfig::apply(const QString &option, QString *error)
         silent = true;
     else if (key == QLatin1String("lose-reply"))
         loseReply = true;
+    else if (key == QLatin1String("repeat-request"))
+        repeatRequest = true;
+    else if (key == QLatin1String("broadcast-request"))
+        broadcastRequest = true;
     else if (key == QLatin1String("slow") && toNumber(value, 0, 10000, &ackDelayMs))
         ;
     else if (key == QLatin1String("loss") && toNumber(value, 0, 90, &lossPercent))
         ;
     else {
         *error = QStringLiteral("--upgrade takes wrong-tag, wrong-mac, silent, lose-reply, "
-                                "slow=MS (0..10000), loss=PERCENT (0..90); got \"%1\"")
+                                "repeat-request, broadcast-request, slow=MS (0..10000), "
+                                "loss=PERCENT (0..90); got \"%1\"")
                      .arg(option);
         return false;
     }
@@ -220,6 +236,9 @@ void SimEthUpgrade::fetch(const QHostAddress &yiaddr, const QHostAddress &siaddr
     c.port = FConfig.tftpPort;
     c.ackDelayMs = FConfig.ackDelayMs;
     c.lossPercent = FConfig.lossPercent;
+    c.repeatRequest = FConfig.repeatRequest;
+    if (FConfig.broadcastRequest)
+        c.requestTo = subnetBroadcast(FConfig.address);
     c.verbose = FConfig.verbose;
     delete FTftp;
     FTftp = new SimTftpClient(

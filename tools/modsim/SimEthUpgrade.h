@@ -29,13 +29,15 @@ struct EthUpgradeConfig
     quint16 bootpClientPort = 68;
     quint16 tftpPort = 69;
     // Misbehaviour for tests.
-    bool wrongTag = false;  // sends another tag
-    bool wrongMac = false;  // sends another MAC in the request
-    bool silent = false;    // ignores the upgrade-mode datagram
-    bool loseReply = false; // the first BOOTP reply is lost; the request goes out again
-    int ackDelayMs = 0;     // slow transfer
-    int lossPercent = 0;    // lossy transfer
-    QString expectFile;     // the image must equal this file from byte 4 on
+    bool wrongTag = false;         // sends another tag
+    bool wrongMac = false;         // sends another MAC in the request
+    bool silent = false;           // ignores the upgrade-mode datagram
+    bool loseReply = false;        // the first BOOTP reply is lost; the request goes out again
+    int ackDelayMs = 0;            // slow transfer
+    int lossPercent = 0;           // lossy transfer
+    bool repeatRequest = false;    // the first TFTP answer is lost: asks again from a new port
+    bool broadcastRequest = false; // the TFTP read request goes to the subnet's broadcast address
+    QString expectFile;            // the image must equal this file from byte 4 on
     int requestRepeatMs = 2000;
     int requestTries = 8;
     bool verbose = false;

@@ -60,7 +60,9 @@ Ethernet upgrade (--eth-upgrade, with --addr, as root): the 30-byte datagram to 
 module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and firmware tag
 (--fw-tag), fetch the image by TFTP from the server the reply names, check it (--upgrade-expect)
 and print "modsim: upgrade MAC ok N bytes crc32 X" or "... failed: why"; "AT+FWUPST" answers
-"+OK=state,bytes,crc32". --upgrade takes wrong-tag, wrong-mac, silent, lose-reply, slow=MS,
+"+OK=state,bytes,crc32". --upgrade takes wrong-tag, wrong-mac, silent, lose-reply,
+repeat-request (the first TFTP answer is lost; the request goes again from a new port),
+broadcast-request (the TFTP read request goes to the subnet's broadcast address), slow=MS,
 loss=PERCENT.
 
 Ready line on stdout: "modsim: N modules on A..B port P" (or the serial path). SIGINT or

@@ -23,17 +23,29 @@ SimTftpClient::SimTftpClient(Config config, Done done, QObject *parent)
 
 bool SimTftpClient::start(QString *error)
 {
+    if (!sendRequest(error))
+        return false;
+    FIdle.start();
+    return true;
+}
+
+// From a fresh port each time: a module that asks again does so from a new one.
+bool SimTftpClient::sendRequest(QString *error)
+{
+    if (FSocket != nullptr)
+        FSocket->deleteLater();
     FSocket = new QUdpSocket(this);
     if (!FSocket->bind(FConfig.local, 0)) {
         *error = FSocket->errorString();
         return false;
     }
     connect(FSocket, &QUdpSocket::readyRead, this, &SimTftpClient::readAll);
+    FServerTid = 0;
     QByteArray rrq(2, '\0');
     qToBigEndian<quint16>(1, rrq.data());
     rrq += FConfig.fileName.toLatin1() + '\0' + "octet" + '\0';
-    FSocket->writeDatagram(rrq, FConfig.server, FConfig.port);
-    FIdle.start();
+    FSocket->writeDatagram(rrq, FConfig.requestTo.isNull() ? FConfig.server : FConfig.requestTo,
+                           FConfig.port);
     return true;
 }
 
@@ -53,6 +65,16 @@ void SimTftpClient::handle(const QByteArray &packet, const QHostAddress &from, q
         return; // a stranger: the transfer goes on
     const quint16 op = qFromBigEndian<quint16>(packet.constData());
     const quint16 block = qFromBigEndian<quint16>(packet.constData() + 2);
+    if (FConfig.repeatRequest && !FRepeated && op == 3) {
+        FRepeated = true;
+        simLog(QStringLiteral("first TFTP answer lost: asking again from a new port"));
+        QTimer::singleShot(200, this, [this] {
+            QString error;
+            if (!sendRequest(&error))
+                finish(false, error);
+        });
+        return;
+    }
     if (op == 5) {
         finish(false, QStringLiteral("server error %1: %2")
                           .arg(block)

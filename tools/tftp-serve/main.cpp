@@ -49,6 +49,11 @@ int main(int argc, char **argv)
                          out << "#" << AId << (AOk ? " done" : " failed: ") << AError << " in "
                              << ms << " ms, " << stats.take(AId) << Qt::endl;
                      });
+    QObject::connect(&server, &TTftpServer::transferReplaced, &app, [&](quint64 AId) {
+        started.remove(AId);
+        stats.remove(AId);
+        out << "#" << AId << " replaced by a newer request from its client" << Qt::endl;
+    });
     QObject::connect(&server, &TTftpServer::requestRefused, &app,
                      [&](quint64 AId, const TTftpRequest &AReq, const QString &AReason) {
                          out << "#" << AId << " " << AReq.Peer.toString() << ":" << AReq.PeerPort
