@@ -54,9 +54,12 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     FImport = new TImportPanel(
         [ACurrentSend, receivers](const QString &AsText) {
             const int count = receivers();
-            if (count > 0)
-                ACurrentSend()->SendStrToDevs(AsText);
-            return count;
+            if (count == 0)
+                return 0;
+            // A line the wire cannot carry is refused (the transport logs why): it reached nobody.
+            const bool bRefused = !ACurrentSend()->UnsendableIn(AsText).isEmpty();
+            ACurrentSend()->SendStrToDevs(AsText);
+            return bRefused ? 0 : count;
         },
         {}, centre);
     FImport->SelectedCount = receivers;

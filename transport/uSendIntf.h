@@ -49,7 +49,14 @@ public:
     // the console is owned by the transport.
     virtual TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit) = 0;
 
-    // Raw texts go out at once, bypassing the queue; a null device sends nothing.
+    // Raw texts go out at once, bypassing the queue; a null device sends nothing. Text the wire
+    // cannot carry as given is refused with a warning in the log: UnsendableIn names its
+    // characters beforehand (empty: it can be sent).
+    virtual QString UnsendableIn(const QString &AsStr) const
+    {
+        Q_UNUSED(AsStr)
+        return QString();
+    }
     virtual void SendStrToDev(TDevice *ADev, const QString &AsStr) = 0;
     virtual void SendStrToDevs(const QString &AsStr) = 0; // every selected device
     virtual void SendOrderToDev(TDevice *ADev, TOrder *AOrder) = 0;

@@ -72,6 +72,11 @@ void TTrx::SetQueueParams(quint32 AiTmrIntervalMs, int AiReSendNum)
     tmrSend->start();
 }
 
+QString TTrx::UnsendableIn(const QString &AsStr) const
+{
+    return UnsendableChars(AsStr, WireCodec());
+}
+
 void TTrx::SendStrToDev(TDevice *ADev, const QString &AsStr)
 {
     if (ADev == nullptr)

@@ -87,6 +87,7 @@ public:
     // Sends the device's queue head now when it has not been sent yet, instead of at the next
     // timer step; other devices are left alone.
     void StartQueue(TDevice *ADev);
+    QString UnsendableIn(const QString &AsStr) const override;
     // The reply path: a text received from a known device.
     void PerformParseOrder(TDevice *ADev, const QString &AsRcv);
     // The search path: a text from a peer that is not in the registry.

@@ -114,19 +114,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("refused"); // lines the network wire cannot carry: never sent
         const QString ascii = QStringLiteral("AT+WMODE=STA\r\nAT+WSSSID=office\r\nAT+Z\r\n");
         const QStringList asciiLines{"AT+WMODE=STA", "AT+WSSSID=office", "AT+Z"};
         QTest::newRow("UTF-16 with mark, as exported")
-            << Encode("UTF-16LE", ascii, true) << asciiLines;
-        QTest::newRow("UTF-8 with mark") << Encode("UTF-8", ascii, true) << asciiLines;
-        QTest::newRow("UTF-8") << Encode("UTF-8", ascii, false) << asciiLines;
+            << Encode("UTF-16LE", ascii, true) << asciiLines << 0;
+        QTest::newRow("UTF-8 with mark") << Encode("UTF-8", ascii, true) << asciiLines << 0;
+        QTest::newRow("UTF-8") << Encode("UTF-8", ascii, false) << asciiLines << 0;
         QTest::newRow("GBK") << Encode("GBK", CChinese, false)
-                             << QStringList{"AT+WSSSID=办公室", "AT+Z"};
+                             << QStringList{"AT+WSSSID=办公室", "AT+Z"} << 1;
     }
     void linesReachEverySelectedModuleInOrder()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, lines);
+        QFETCH(int, refused);
         const quint16 port = FreeUdpPort();
         ModsimProcess sim;
         QVERIFY2(
@@ -143,8 +145,9 @@ private Q_SLOTS:
         TImportPanel panel(
             [&](const QString &AsText) {
                 calls << QStringLiteral("send");
+                const bool bRefused = !rig.Trx.UnsendableIn(AsText).isEmpty();
                 rig.Trx.SendStrToDevs(AsText);
-                return rig.Trx.Devices().SelectedCount();
+                return bRefused ? 0 : rig.Trx.Devices().SelectedCount();
             },
             [&](int AiMs) {
                 calls << QStringLiteral("wait %1").arg(AiMs);
@@ -170,14 +173,17 @@ private Q_SLOTS:
             expectedCalls << QStringLiteral("send") << QStringLiteral("wait 1234");
         QCOMPARE(calls, expectedCalls);
         QCOMPARE(panel.cxLabelImportProgress->text(),
-                 QStringLiteral("%1 lines sent to 2 modules, 0 failed").arg(lines.size()));
+                 QStringLiteral("%1 lines sent to 2 modules, %2 failed")
+                     .arg(lines.size() - refused)
+                     .arg(refused));
 
         QStringList wire;
         for (const QString &line : lines)
-            wire << Escaped(line);
+            if (rig.Trx.UnsendableIn(line).isEmpty())
+                wire << Escaped(line);
         QString log;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (log = sim.errors(), Received(log).value("127.0.0.3").size() >= lines.size()), 5000);
+            (log = sim.errors(), Received(log).value("127.0.0.3").size() >= wire.size()), 5000);
         const auto received = Received(log);
         QCOMPARE(received.value(QStringLiteral("127.0.0.2")), wire);
         QCOMPARE(received.value(QStringLiteral("127.0.0.3")), wire);
