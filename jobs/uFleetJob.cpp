@@ -171,7 +171,7 @@ void TFleetJob::Read(bool AbAfter)
             } else {
                 c.sBefore = values;
                 c.bRead = true;
-                c.bDiffers = !SameModuleValues(values, c.sWanted);
+                c.bDiffers = !Same(c, values);
             }
         }
     }
@@ -250,7 +250,7 @@ void TFleetJob::Conclude()
         }
         QStringList differ;
         for (const TJobChange &c : r.Changes)
-            if (!SameModuleValues(c.sAfter, c.sWanted))
+            if (!Same(c, c.sAfter))
                 differ << QStringLiteral("%1: the module holds %2 (sent %3)")
                               .arg(c.sCmd, ShownValues(c.sCmd, c.sAfter),
                                    ShownValues(c.sCmd, c.sWanted));
@@ -259,6 +259,12 @@ void TFleetJob::Conclude()
         else
             Advance(i, TJobEvent::Differs, differ.join(QStringLiteral("; ")));
     }
+}
+
+bool TFleetJob::Same(const TJobChange &AChange, const QString &AsModuleValues) const
+{
+    return SameModuleValues(AsModuleValues, AChange.sWanted,
+                            FOptions.ChoiceFields.value(AChange.sCmd.toUpper()));
 }
 
 void TFleetJob::CancelUnfinished()

@@ -9,6 +9,8 @@
 #include "jobs/uSettingsFile.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <functional>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct TJobOptions
     bool bSendAll = false; // send every command of the file, not only those that differ
     QString sBackupRoot;   // not empty: back up into a new dated folder below it first
     QDateTime Now;         // names the backup folder; invalid: the current time
+    // Per upper-case command word, which of its fields are choices of a list (compared without
+    // letter case); from the command database.
+    QHash<QString, QList<bool>> ChoiceFields;
 };
 
 struct TJobBatch
@@ -71,6 +76,7 @@ private:
     void Send();
     void Conclude();
     void CancelUnfinished();
+    bool Same(const TJobChange &AChange, const QString &AsModuleValues) const;
     // Applies the outcome of one order to its record; false when the module is done for.
     bool Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd);
 

@@ -49,17 +49,18 @@ QStringList SplitModuleValues(const QString &AsValues)
     return fields;
 }
 
-QString NormaliseModuleValues(const QString &AsValues)
+bool SameModuleValues(const QString &AsA, const QString &AsB, const QList<bool> &AChoiceFields)
 {
-    QStringList quoted;
-    for (const QString &field : SplitModuleValues(AsValues))
-        quoted << QuoteParamValue(field);
-    return quoted.join(QLatin1Char(','));
-}
-
-bool SameModuleValues(const QString &AsA, const QString &AsB)
-{
-    return NormaliseModuleValues(AsA) == NormaliseModuleValues(AsB);
+    const QStringList a = SplitModuleValues(AsA);
+    const QStringList b = SplitModuleValues(AsB);
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const Qt::CaseSensitivity cs = AChoiceFields.value(i) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (a.at(i).compare(b.at(i), cs) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool ValuesOfQueryReply(const QString &AsReply, QString &AsValues)

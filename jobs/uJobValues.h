@@ -2,14 +2,18 @@
 // Values of one command as a comma list, compared the way a module writes them back: fields
 // split at commas outside double quotes, a quoted field unquoted (a doubled quote inside is one
 // quote), blanks around an unquoted field dropped; then each field quoted again only where it
-// needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not.
+// needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not, unless the
+// field is a choice of a list.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 QStringList SplitModuleValues(const QString &AsValues);
-QString NormaliseModuleValues(const QString &AsValues);
-bool SameModuleValues(const QString &AsA, const QString &AsB);
+// AChoiceFields: per field, true when it is one of a list of choices (a module may write "none"
+// back as "NONE"); such a field compares without letter case.
+bool SameModuleValues(const QString &AsA, const QString &AsB,
+                      const QList<bool> &AChoiceFields = {});
 
 // The values of a query's reply ("+OK=v1,v2" with any echo removed); false when the reply is
 // no "+OK=" answer.

@@ -70,7 +70,7 @@ private Q_SLOTS:
     void failuresNamedThenRetried();
 
 private:
-    bool startSim(ModsimProcess &sim, const QStringList &extra = {});
+    bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
     QStringList net(const QStringList &args) const { return FNet + args; }
 
     QString FPort;
@@ -85,9 +85,10 @@ void TstJobsCli::init()
             "--db", dataDb()};
 }
 
-bool TstJobsCli::startSim(ModsimProcess &sim, const QStringList &extra)
+bool TstJobsCli::startSim(ModsimProcess &sim, const QStringList &extra, int count)
 {
-    return sim.start(QStringList{"--count", "3", "--port", FPort, "--db", dataDb()} + extra);
+    return sim.start(QStringList{"--count", QString::number(count), "--port", FPort, "--db", dataDb()} +
+                     extra);
 }
 
 void TstJobsCli::backupDiffApplyVerifyRestore()
@@ -97,8 +98,10 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     ModsimProcess sim;
     QVERIFY2(startSim(sim), qPrintable(sim.errors()));
     const QString file = dir.filePath("site.txt");
-    // As a user writes it: blanks after commas; the module writes the same values without.
-    writeUtf8(file, "AT+UART=9600, 8, 1, NONE, NFC\r\nAT+LPORT=8899\r\n\r\nAT+MID=\"Hall A\"\r\n");
+    // As a user writes it: blanks after commas, a choice in capitals; the module writes the same
+    // values without blanks, and its echo setting in small letters.
+    writeUtf8(file, "AT+UART=9600, 8, 1, NONE, NFC\r\nAT+LPORT=8899\r\n\r\nAT+MID=\"Hall A\"\r\n"
+                    "AT+E=ON\r\n");
 
     // Backup: one importable file per module, named by its MAC, in a new dated folder.
     const QString backups = dir.filePath("backups");
@@ -150,7 +153,8 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     const QStringList rows = QString::fromUtf8(csvFile.readAll()).split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 4);
     QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,,"), qPrintable(rows[1]));
-    QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"\""), qPrintable(rows[1]));
+    QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"; E=on\""),
+             qPrintable(rows[1]));
 
     // A second apply finds nothing to change and sends nothing.
     const CliRun again = runCli(net({"--json", "apply", "all", file, "--verify"}));
@@ -180,11 +184,18 @@ void TstJobsCli::failuresNamedThenRetried()
     const QString report = dir.filePath("report.json");
     {
         ModsimProcess sim;
-        QVERIFY2(startSim(sim, {"--module", "2:silent", "--module", "3:error=LPORT"}),
+        // Module 1 confirms the save of UART but keeps its old value.
+        QVERIFY2(startSim(sim,
+                          {"--module", "1:forget=UART", "--module", "2:silent", "--module",
+                           "3:error=LPORT"},
+                          4),
                  qPrintable(sim.errors()));
         const CliRun apply = runCli(net({"apply", "all", file, "--verify", "--report", report}));
         QCOMPARE(apply.exitCode, 1);
-        QVERIFY2(apply.err.contains("3 modules: 1 verified, 1 failed, 1 timed out"), qPrintable(apply.err));
+        QVERIFY2(apply.err.contains("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out"), qPrintable(apply.err));
+        QVERIFY2(apply.lines().contains("127.0.0.2\t02A5C0000001\tDIFFERS (UART: the module holds " +
+                                        kUartBefore + " (sent " + kUartNew + "))"),
+                 qPrintable(apply.out));
         QVERIFY2(apply.lines().contains("127.0.0.3\t02A5C0000002\tTIMED OUT (no reply to AT+UART)"),
                  qPrintable(apply.out));
         QVERIFY2(apply.lines().contains("127.0.0.4\t02A5C0000003\tFAILED (AT+LPORT refused: +ERR=-1)"),
@@ -195,19 +206,22 @@ void TstJobsCli::failuresNamedThenRetried()
     QVERIFY(reportFile.open(QIODevice::ReadOnly));
     const QJsonObject doc = QJsonDocument::fromJson(reportFile.readAll()).object();
     QCOMPARE(doc["status"].toString(), QStringLiteral("failed"));
-    QCOMPARE(statesOf(doc), (QMap<QString, QString>{{kMacs[0], "verified"},
+    QCOMPARE(statesOf(doc), (QMap<QString, QString>{{kMacs[0], "differs"},
                                                     {kMacs[1], "timed-out"},
-                                                    {kMacs[2], "failed"}}));
+                                                    {kMacs[2], "failed"},
+                                                    {"02A5C0000004", "verified"}}));
 
-    // The fault removed, the retry takes exactly the two modules that did not end as asked.
+    // The faults removed, the retry takes exactly the modules that did not end as asked and
+    // brings them to verified.
     ModsimProcess sim;
-    QVERIFY2(startSim(sim), qPrintable(sim.errors()));
+    QVERIFY2(startSim(sim, {}, 4), qPrintable(sim.errors()));
     const CliRun retry = runCli(net({"--json", "retry", report}));
     QVERIFY2(retry.exitCode == 0, qPrintable(retry.out + retry.err));
     const QJsonObject retried = json(retry);
     QCOMPARE(retried["command"].toString(), QStringLiteral("retry"));
-    QCOMPARE(statesOf(retried),
-             (QMap<QString, QString>{{kMacs[1], "verified"}, {kMacs[2], "verified"}}));
+    QCOMPARE(statesOf(retried), (QMap<QString, QString>{{kMacs[0], "verified"},
+                                                        {kMacs[1], "verified"},
+                                                        {kMacs[2], "verified"}}));
     QVERIFY(sim.stop());
 }
 

@@ -77,24 +77,30 @@ void TstJobsUnits::values_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
+    QTest::addColumn<QList<bool>>("choices");
     QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << "9600,8,1,NONE,NFC" << "9600,8,1,NONE,NFC" << true;
-    QTest::newRow("blanks around fields") << "9600, 8 ,1" << "9600,8,1" << true;
-    QTest::newRow("quoted as the module writes it") << "\"My Lab\",key" << "My Lab,key" << true;
-    QTest::newRow("quoted comma") << "\"a,b\",c" << "a,b,c" << false;
-    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"" << "say \"hi\"" << true;
-    QTest::newRow("letter case counts") << "Lab" << "lab" << false;
-    QTest::newRow("another value") << "9600,8,1" << "115200,8,1" << false;
-    QTest::newRow("empty last field") << "a," << "a" << false;
+    const QList<bool> none;
+    const QList<bool> uart{true, true, true, true, true};
+    QTest::newRow("equal") << "9600,8,1,NONE,NFC" << "9600,8,1,NONE,NFC" << none << true;
+    QTest::newRow("blanks around fields") << "9600, 8 ,1" << "9600,8,1" << none << true;
+    QTest::newRow("quoted as the module writes it") << "\"My Lab\",key" << "My Lab,key" << none << true;
+    QTest::newRow("quoted comma") << "\"a,b\",c" << "a,b,c" << none << false;
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"" << "say \"hi\"" << none << true;
+    QTest::newRow("free text keeps its case") << "Lab,key" << "lab,key" << QList<bool>{false, false} << false;
+    QTest::newRow("a choice ignores case") << "9600,8,1,none,nfc" << "9600,8,1,NONE,NFC" << uart << true;
+    QTest::newRow("a choice still differs") << "9600,8,1,EVEN,NFC" << "9600,8,1,NONE,NFC" << uart << false;
+    QTest::newRow("another value") << "9600,8,1" << "115200,8,1" << none << false;
+    QTest::newRow("empty last field") << "a," << "a" << none << false;
 }
 
 void TstJobsUnits::values()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
+    QFETCH(QList<bool>, choices);
     QFETCH(bool, same);
-    QCOMPARE(SameModuleValues(a, b), same);
-    QCOMPARE(SameModuleValues(b, a), same);
+    QCOMPARE(SameModuleValues(a, b, choices), same);
+    QCOMPARE(SameModuleValues(b, a, choices), same);
 }
 
 void TstJobsUnits::summary()

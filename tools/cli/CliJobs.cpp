@@ -51,9 +51,10 @@ QString ActionWord(TJobAction AAction)
     return QStringLiteral("restore");
 }
 
-// The commands a backup keeps: every command of the database the module lets a user set.
-bool SettableCommands(const TCliOptions &AOptions, std::vector<TJobSetting> &ASettings,
-                      QString &AsError)
+// From the command database: the commands a backup keeps (every one a user can set) and which
+// fields are choices of a list. Without a database a diff or apply still runs, comparing exactly.
+bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASettable,
+                     QHash<QString, QList<bool>> &AChoiceFields, QString &AsError)
 {
     TOrders orders;
     if (!LoadQueryOrders(DbFileOf(AOptions), orders, AsError))
@@ -63,11 +64,16 @@ bool SettableCommands(const TCliOptions &AOptions, std::vector<TJobSetting> &ASe
         if (q == nullptr)
             continue;
         bool settable = false;
-        for (int p = 0; p < q->Params().Count(); ++p)
-            settable = settable ||
-                       q->Params().GetItem(p)->sParamType() != QLatin1String("TcxLabelProperties");
+        QList<bool> choices;
+        for (int p = 0; p < q->Params().Count(); ++p) {
+            const QString type = q->Params().GetItem(p)->sParamType();
+            settable = settable || type != QLatin1String("TcxLabelProperties");
+            choices << (type == QLatin1String("TcxComboBoxProperties") ||
+                        type == QLatin1String("TcxRadioGroupProperties"));
+        }
         if (settable)
-            ASettings.push_back({q->sCmdWord(), QString()});
+            ASettable.push_back({q->sCmdWord(), QString()});
+        AChoiceFields.insert(q->sCmdWord().toUpper(), choices);
     }
     return true;
 }
@@ -109,12 +115,17 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
     }
     AHead.bVerify = APlan.Options.bVerify;
     AHead.bSendAll = APlan.Options.bSendAll;
+    std::vector<TJobSetting> settable;
+    QString dbError;
+    const bool db = LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, dbError);
     switch (command) {
     case TCliCommand::Backup:
         APlan.Action = TJobAction::Backup;
         APlan.Options.sBackupRoot = dir;
+        APlan.Settings = settable;
         AHead.sBackupRoot = QFileInfo(dir).absoluteFilePath();
-        return SettableCommands(AOptions, APlan.Settings, AsError);
+        AsError = dbError;
+        return db;
     case TCliCommand::Restore:
         APlan.Action = TJobAction::Restore;
         // A restore proves itself: every value is read back.
