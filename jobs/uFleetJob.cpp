@@ -71,14 +71,18 @@ bool TFleetJob::AllSucceeded() const
     return true;
 }
 
+bool TFleetJob::Stopped()
+{
+    if (!FStopped || !FStopped())
+        return false;
+    CancelUnfinished();
+    return true;
+}
+
 void TFleetJob::Run(const std::function<bool()> &AStopped)
 {
-    const auto stopped = [&] {
-        if (!AStopped || !AStopped())
-            return false;
-        CancelUnfinished();
-        return true;
-    };
+    FStopped = AStopped;
+    const auto stopped = [this] { return Stopped(); };
     for (size_t i = 0; i < FRecords.size(); ++i) {
         if (!FTargets[i].sNotStarted.isEmpty())
             Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
@@ -148,6 +152,9 @@ void TFleetJob::Read(bool AbAfter)
     if (batches.empty())
         return;
     FRun(batches);
+    // Orders cut short by a stop did not time out: their modules are cancelled instead.
+    if (Stopped())
+        return;
     for (size_t b = 0; b < batches.size(); ++b) {
         const size_t i = running[b];
         TJobRecord &r = FRecords[i];
@@ -227,6 +234,8 @@ void TFleetJob::Send()
     if (!any)
         return;
     FRun(batches);
+    if (Stopped())
+        return;
     for (size_t b = 0; b < batches.size(); ++b) {
         const size_t i = running[b];
         for (size_t n = 0; n < sent[b].size(); ++n) {

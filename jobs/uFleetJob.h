@@ -76,6 +76,8 @@ private:
     void Send();
     void Conclude();
     void CancelUnfinished();
+    // True (and the modules not ended cancelled) once the caller asks to stop.
+    bool Stopped();
     bool Same(const TJobChange &AChange, const QString &AsModuleValues) const;
     // Applies the outcome of one order to its record; false when the module is done for.
     bool Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd);
@@ -86,6 +88,7 @@ private:
     std::vector<TJobTarget> FTargets;
     std::vector<TJobRecord> FRecords;
     QString FsBackupFolder;
+    std::function<bool()> FStopped;
 };
 
 // A summary in one line: "14 modules: 12 verified, 1 differs, 1 timed out".

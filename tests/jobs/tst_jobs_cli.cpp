@@ -4,6 +4,7 @@
 // named in its report and brought to verified by a retry once the fault is gone.
 
 #include "CliProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void init();
     void backupDiffApplyVerifyRestore();
     void failuresNamedThenRetried();
+    void signalCancelsAndReports();
 
 private:
     bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
@@ -222,6 +225,34 @@ void TstJobsCli::failuresNamedThenRetried()
     QCOMPARE(statesOf(retried), (QMap<QString, QString>{{kMacs[0], "verified"},
                                                         {kMacs[1], "verified"},
                                                         {kMacs[2], "verified"}}));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::signalCancelsAndReports()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\n");
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "2:silent"}), qPrintable(sim.errors()));
+    // The silent module holds the job for seconds; the signal comes long before.
+    const QString report = dir.filePath("report.json");
+    TChildProcess cli;
+    QVERIFY(cli.Launch(cliProgram(), {"--port", FPort, "--bind", "127.0.0.1", "--wait", "300",
+                                      "--interval", "500", "--resend", "10", "--db", dataDb(),
+                                      "--json", "apply", "all", file, "--report", report}));
+    QTest::qWait(1500);
+    QCOMPARE(::kill(pid_t(cli.Pid()), SIGINT), 0);
+    QVERIFY(cli.WaitForExit(10000));
+    QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
+    const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
+    QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
+    QCOMPARE(resultOf(doc, kMacs[1])["status"].toString(), QStringLiteral("cancelled"));
+    QFile saved(report);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object()["status"].toString(),
+             QStringLiteral("interrupted"));
     QVERIFY(sim.stop());
 }
 

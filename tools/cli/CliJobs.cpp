@@ -9,6 +9,7 @@
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
+#include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
 
 #include <QDir>
@@ -247,6 +248,9 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         CliMessage(error);
         return CExitFailed;
     }
+    // A signal ends the job between two answers: the modules not ended are cancelled and the
+    // report still goes out.
+    TCliSignalGuard guard([&session](int) { session.Interrupt(); });
     TCliOptions search = AOptions;
     if (plan.bRetry)
         search.sTarget = QStringLiteral("all"); // modules are picked from the report
@@ -273,12 +277,17 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         AHead.sMessage = QStringLiteral("the module did not confirm leaving configuration mode");
     if (session.PortGone())
         AHead.sMessage = QStringLiteral("serial port %1 disappeared").arg(AOptions.Serial.sComName);
-    AFlags.bInterrupted = session.Interrupted();
     AHead.sBackupFolder = job.BackupFolder();
     ARecords = job.Records();
     if (!job.BackupFolder().isEmpty())
         CliMessage(QStringLiteral("backup in %1").arg(job.BackupFolder()));
     CliMessage(JobSummary(ARecords));
+    if (guard.Caught() != 0) {
+        AFlags.bInterrupted = true;
+        AHead.sMessage = QStringLiteral("ended by signal %1").arg(guard.Caught());
+        CliMessage(AHead.sMessage);
+        return CExitSignalBase + guard.Caught();
+    }
     return job.AllSucceeded() && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
 }
 
