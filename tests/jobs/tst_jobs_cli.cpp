@@ -71,6 +71,8 @@ private Q_SLOTS:
     void backupDiffApplyVerifyRestore();
     void failuresNamedThenRetried();
     void signalCancelsAndReports();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
 
 private:
     bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
@@ -84,8 +86,8 @@ void TstJobsCli::init()
 {
     FPort = QString::number(FreeUdpPort());
     // A short queue interval and no resends keep a silent module's time-out short.
-    FNet = {"--port", FPort, "--bind", "127.0.0.1", "--interval", "100", "--resend", "0",
-            "--db", dataDb()};
+    FNet = {"--port", FPort, "--bind", "127.0.0.1", "--wait", "500", "--interval", "100",
+            "--resend", "0", "--db", dataDb()};
 }
 
 bool TstJobsCli::startSim(ModsimProcess &sim, const QStringList &extra, int count)
@@ -253,6 +255,60 @@ void TstJobsCli::signalCancelsAndReports()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object()["status"].toString(),
              QStringLiteral("interrupted"));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QByteArray>("fileText");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on stdout or stderr
+    const QByteArray good = "AT+UART=9600,8,1,NONE,NFC\r\n";
+    QTest::newRow("a line that is no setting")
+        << good + "AT+Z\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
+        << "line 2: \"AT+Z\" is no setting";
+    QTest::newRow("a command twice")
+        << good + "AT+uart=9600,8,1,NONE,FC\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
+        << "uart is set twice";
+    QTest::newRow("text the network cannot carry")
+        << good + "AT+MID=Caf\xc3\xa9\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
+        << "cannot carry";
+    QTest::newRow("no such backup folder")
+        << good << QStringList{"restore", "all", "%DIR%/none"} << 1 << "not found";
+    QTest::newRow("no job report") << good << QStringList{"retry", "%FILE%"} << 1
+                                   << "is no job report";
+    QTest::newRow("verify belongs to apply")
+        << good << QStringList{"diff", "all", "%FILE%", "--verify"} << 2
+        << "--verify belongs to apply";
+    // A module without a backup in the folder fails alone; the others are restored.
+    QTest::newRow("one module without backup")
+        << good << QStringList{"restore", "all", "%DIR%/one"} << 1
+        << "127.0.0.3\t02A5C0000002\tFAILED (no backup of 02A5C0000002.txt";
+}
+
+void TstJobsCli::refusedBeforeAnythingIsSent()
+{
+    QFETCH(QByteArray, fileText);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, fileText);
+    QVERIFY(QDir(dir.path()).mkdir("one"));
+    writeUtf8(dir.filePath("one/02A5C0000001.txt"), "AT+UART=115200,8,1,NONE,NFC\r\n");
+    args.replaceInStrings("%FILE%", file).replaceInStrings("%DIR%", dir.path());
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim), qPrintable(sim.errors()));
+    const CliRun run = runCli(net(args));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+    // Nothing of a refused file reached a module.
+    writeUtf8(dir.filePath("check.txt"), "AT+UART=9600,8,1,NONE,NFC\r\n");
+    const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", dir.filePath("check.txt")}));
+    QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""), qPrintable(after.out + after.err));
     QVERIFY(sim.stop());
 }
 
