@@ -47,7 +47,9 @@ void TFleetJob::Advance(size_t AIndex, TJobEvent AEvent, const QString &AsReason
         r.Finished = now;
         if (!r.Started.isValid())
             r.Started = now;
-        r.sReason = AsReason;
+        // A success keeps the note a step may have left (a command a backup could not keep).
+        if (!AsReason.isEmpty() || !IsJobSuccess(r.State))
+            r.sReason = AsReason;
         r.sReply = AsReply;
     }
 }
@@ -161,6 +163,15 @@ void TFleetJob::Read(bool AbAfter)
         for (size_t k = 0; k < r.Changes.size(); ++k) {
             TJobChange &c = r.Changes[k];
             const TOrder *order = batches[b].Orders[k];
+            // A backup keeps what the module has: a command its firmware refuses is left out
+            // (and said), rather than the module going without any backup.
+            if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
+                const QString reply = ShownReply(c.sCmd, OneLine(order->sNewRcv()));
+                r.Replies << QStringLiteral("AT+%1 -> %2").arg(c.sCmd, reply);
+                r.sReason += (r.sReason.isEmpty() ? QStringLiteral("not kept: ") : QStringLiteral(", ")) +
+                             QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
+                continue;
+            }
             if (!Outcome(i, order, c.sCmd))
                 break;
             QString values;
@@ -199,7 +210,12 @@ void TFleetJob::Backup()
         }
         std::vector<TJobSetting> settings;
         for (const TJobChange &c : r.Changes)
-            settings.push_back({c.sCmd, c.sBefore});
+            if (c.bRead)
+                settings.push_back({c.sCmd, c.sBefore});
+        if (settings.empty()) {
+            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
+            continue;
+        }
         const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
         // Without its backup a module is not touched.
         if (!WriteSettingsFile(path, settings, error)) {

@@ -100,8 +100,9 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // Module 3's firmware refuses one command: its backup keeps the others.
     ModsimProcess sim;
-    QVERIFY2(startSim(sim), qPrintable(sim.errors()));
+    QVERIFY2(startSim(sim, {"--module", "3:error=SOCKB"}), qPrintable(sim.errors()));
     const QString file = dir.filePath("site.txt");
     // As a user writes it: blanks after commas, a choice in capitals; the module writes the same
     // values without blanks, and its echo setting in small letters.
@@ -127,7 +128,10 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
                                                 (bytes.size() - 2) / 2);
         QVERIFY2(text.contains("AT+UART=" + kUartBefore + "\r\n"), qPrintable(text));
         QVERIFY2(!text.contains("AT+VER="), qPrintable(text)); // read-only values are not kept
+        QCOMPARE(text.contains("AT+SOCKB="), mac != kMacs[2]);
     }
+    QCOMPARE(resultOf(backupDoc, kMacs[2])["detail"].toString(),
+             QStringLiteral("not kept: AT+SOCKB (+ERR=-1)"));
 
     // Difference: per module the commands whose values differ, module value -> new value.
     const CliRun diff = runCli(net({"diff", "all", file}));
@@ -167,6 +171,11 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     for (const QString &mac : kMacs)
         for (const QJsonValue &c : resultOf(json(again), mac)["changes"].toArray())
             QVERIFY2(!c["sent"].toBool() && !c["differs"].toBool(), qPrintable(again.out));
+    // Unless every command is asked for.
+    const CliRun all = runCli(net({"--json", "apply", "127.0.0.2", file, "--send-all"}));
+    QVERIFY2(all.exitCode == 0, qPrintable(all.out + all.err));
+    for (const QJsonValue &c : resultOf(json(all), kMacs[0])["changes"].toArray())
+        QVERIFY2(c["sent"].toBool(), qPrintable(all.out));
 
     // Restore: each module gets its own backup back, verified.
     const CliRun restore = runCli(net({"--json", "restore", "all", backups}));
