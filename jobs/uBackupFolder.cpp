@@ -18,8 +18,8 @@ QString MakeBackupFolder(const QString &AsRoot, const QDateTime &ANow, QString &
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? stamp : stamp + QStringLiteral("_%1").arg(n);
         // mkdir fails for a folder that exists: the first free name is ours alone.
-        if (root.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner))
+        if (root.mkdir(name,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return root.absoluteFilePath(name);
         if (!root.exists(name))
             break;
@@ -43,7 +43,8 @@ QString FindBackupFile(const QString &AsDir, const TJobModule &AModule)
     if (dir.exists(fileName))
         return dir.absoluteFilePath(fileName);
     // Dated names sort by time.
-    const QStringList jobs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    const QStringList jobs =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QString &job : jobs) {
         const QString path = dir.absoluteFilePath(job + QLatin1Char('/') + fileName);
         if (QFileInfo(path).isFile())

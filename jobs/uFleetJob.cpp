@@ -126,7 +126,8 @@ bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCm
     case osFailure:
         r.Replies << what + QStringLiteral(" -> ") + reply;
         Advance(AIndex, TJobEvent::Failed,
-                QStringLiteral("%1 refused: %2").arg(what, reply.isEmpty() ? QStringLiteral("?") : reply),
+                QStringLiteral("%1 refused: %2")
+                    .arg(what, reply.isEmpty() ? QStringLiteral("?") : reply),
                 reply);
         return false;
     case osRequestTimedOut:
@@ -168,8 +169,9 @@ void TFleetJob::Read(bool AbAfter)
             if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
                 const QString reply = ShownReply(c.sCmd, OneLine(order->sNewRcv()));
                 r.Replies << QStringLiteral("AT+%1 -> %2").arg(c.sCmd, reply);
-                r.sReason += (r.sReason.isEmpty() ? QStringLiteral("not kept: ") : QStringLiteral(", ")) +
-                             QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
+                r.sReason +=
+                    (r.sReason.isEmpty() ? QStringLiteral("not kept: ") : QStringLiteral(", ")) +
+                    QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
                 continue;
             }
             if (!Outcome(i, order, c.sCmd))
@@ -177,7 +179,8 @@ void TFleetJob::Read(bool AbAfter)
             QString values;
             if (!ValuesOfQueryReply(order->sNewRcv(), values)) {
                 Advance(i, TJobEvent::Failed,
-                        QStringLiteral("AT+%1 gave no values: %2").arg(c.sCmd, OneLine(order->sNewRcv())),
+                        QStringLiteral("AT+%1 gave no values: %2")
+                            .arg(c.sCmd, OneLine(order->sNewRcv())),
                         OneLine(order->sNewRcv()));
                 // (no "+OK=": nothing of the module's values is in the reply)
                 break;
@@ -238,7 +241,8 @@ void TFleetJob::Send()
         for (size_t k = 0; k < changes.size(); ++k) {
             if (!changes[k].bDiffers && !FOptions.bSendAll)
                 continue;
-            batch.Orders.push_back(batch.Dev->Orders().AddSave(changes[k].sCmd, changes[k].sWanted));
+            batch.Orders.push_back(
+                batch.Dev->Orders().AddSave(changes[k].sCmd, changes[k].sWanted));
             which.push_back(k);
         }
         batches.push_back(std::move(batch));
@@ -267,8 +271,8 @@ void TFleetJob::Conclude()
 {
     for (size_t i : Running()) {
         const TJobRecord &r = FRecords[i];
-        const bool verify = FOptions.bVerify &&
-                            (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
+        const bool verify =
+            FOptions.bVerify && (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
         if (!verify) {
             Advance(i, TJobEvent::Done);
             continue;
@@ -301,16 +305,17 @@ void TFleetJob::CancelUnfinished()
 QString JobSummary(const std::vector<TJobRecord> &ARecords)
 {
     constexpr std::array<TJobState, 9> order{
-        TJobState::Verified, TJobState::Ok,       TJobState::Differs,
-        TJobState::Failed,   TJobState::TimedOut, TJobState::Skipped,
-        TJobState::Cancelled, TJobState::Running, TJobState::Queued};
+        TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
+        TJobState::Failed,    TJobState::TimedOut, TJobState::Skipped,
+        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
     QStringList parts;
     for (const TJobState s : order) {
         int n = 0;
         for (const TJobRecord &r : ARecords)
             n += r.State == s ? 1 : 0;
         if (n > 0)
-            parts << QStringLiteral("%1 %2").arg(n).arg(JobStateWord(s).replace(QLatin1Char('-'), QLatin1Char(' ')));
+            parts << QStringLiteral("%1 %2").arg(n).arg(
+                JobStateWord(s).replace(QLatin1Char('-'), QLatin1Char(' ')));
     }
     const QString head = ARecords.size() == 1 ? QStringLiteral("1 module")
                                               : QStringLiteral("%1 modules").arg(ARecords.size());

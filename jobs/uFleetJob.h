@@ -19,10 +19,10 @@ class TOrder;
 
 enum class TJobAction
 {
-    Backup,  // read and keep; nothing is sent
-    Diff,    // read and compare; nothing is sent
-    Apply,   // read, (back up,) send what differs, (verify)
-    Restore  // as Apply, with each module's own backup as the file
+    Backup, // read and keep; nothing is sent
+    Diff,   // read and compare; nothing is sent
+    Apply,  // read, (back up,) send what differs, (verify)
+    Restore // as Apply, with each module's own backup as the file
 };
 
 struct TJobOptions
@@ -48,7 +48,7 @@ struct TJobTarget
     TDevice *Dev = nullptr;
     TJobModule Module;
     std::vector<TJobSetting> Settings; // for Backup only the command words count
-    QString sNotStarted; // not empty: the module fails at once with this reason
+    QString sNotStarted;               // not empty: the module fails at once with this reason
 };
 
 class TFleetJob

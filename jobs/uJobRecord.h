@@ -21,12 +21,12 @@ struct TJobModule
 struct TJobChange
 {
     QString sCmd;
-    QString sBefore;      // as the module reported it before anything was sent
-    QString sWanted;      // as the file gives it (and as it was sent)
-    QString sAfter;       // as read back after the save (verify only)
-    bool bRead = false;   // sBefore holds the module's answer
-    bool bDiffers = false; // the module held another value than the wanted one
-    bool bSent = false;   // the save went out and the module confirmed it
+    QString sBefore;        // as the module reported it before anything was sent
+    QString sWanted;        // as the file gives it (and as it was sent)
+    QString sAfter;         // as read back after the save (verify only)
+    bool bRead = false;     // sBefore holds the module's answer
+    bool bDiffers = false;  // the module held another value than the wanted one
+    bool bSent = false;     // the save went out and the module confirmed it
     bool bReadBack = false; // sAfter holds the module's answer
 };
 

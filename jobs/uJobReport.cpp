@@ -74,7 +74,8 @@ QString ValuesCell(const TJobRecord &ARecord, bool AbAfter)
     QStringList parts;
     for (const TJobChange &c : ARecord.Changes)
         if (AbAfter ? c.bReadBack : c.bRead)
-            parts << c.sCmd + QLatin1Char('=') + ShownValues(c.sCmd, AbAfter ? c.sAfter : c.sBefore);
+            parts << c.sCmd + QLatin1Char('=') +
+                         ShownValues(c.sCmd, AbAfter ? c.sAfter : c.sBefore);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -83,7 +84,8 @@ bool Save(const QString &AsFileName, const QByteArray &ABytes, QString &AsError)
     QSaveFile file(AsFileName);
     if (file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size() && file.commit())
         return true;
-    AsError = QStringLiteral("cannot write the report \"%1\": %2").arg(AsFileName, file.errorString());
+    AsError =
+        QStringLiteral("cannot write the report \"%1\": %2").arg(AsFileName, file.errorString());
     return false;
 }
 
@@ -145,7 +147,8 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
 {
     QFile file(AsFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        AsError = QStringLiteral("cannot read the report \"%1\": %2").arg(AsFileName, file.errorString());
+        AsError =
+            QStringLiteral("cannot read the report \"%1\": %2").arg(AsFileName, file.errorString());
         return false;
     }
     QJsonParseError parse{};

@@ -56,7 +56,8 @@ bool SameModuleValues(const QString &AsA, const QString &AsB, const QList<bool> 
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i) {
-        const Qt::CaseSensitivity cs = AChoiceFields.value(i) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs =
+            AChoiceFields.value(i) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (a.at(i).compare(b.at(i), cs) != 0)
             return false;
     }

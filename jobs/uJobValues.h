@@ -5,8 +5,8 @@
 // needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not, unless the
 // field is a choice of a list.
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 QStringList SplitModuleValues(const QString &AsValues);

@@ -41,8 +41,8 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
             return where(QStringLiteral("\"%1\" is no setting (AT+CMD=VALUES)").arg(line));
         const QString bad = UnsendableChars(line, ACodec);
         if (!bad.isEmpty())
-            return where(QStringLiteral("holds characters the module's line cannot carry: %1")
-                             .arg(bad));
+            return where(
+                QStringLiteral("holds characters the module's line cannot carry: %1").arg(bad));
         const QString cmd = m.captured(1);
         if (seen.contains(cmd.toUpper()))
             return where(QStringLiteral("%1 is set twice in the file").arg(cmd));

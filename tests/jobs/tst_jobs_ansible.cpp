@@ -36,12 +36,14 @@ QJsonObject playStats(const QByteArray &out)
 void TstJobsAnsible::secondRunChangesNothing()
 {
     if (!HasProgram(QStringLiteral("ansible-playbook")))
-        VANTA_SKIP_OR_FAIL("ansible-playbook is not installed (scripts/deps.sh installs ansible-core)");
+        VANTA_SKIP_OR_FAIL(
+            "ansible-playbook is not installed (scripts/deps.sh installs ansible-core)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString port = QString::number(FreeUdpPort());
     ModsimProcess sim;
-    QVERIFY2(sim.start({"--count", "3", "--port", port, "--db", dataDb()}), qPrintable(sim.errors()));
+    QVERIFY2(sim.start({"--count", "3", "--port", port, "--db", dataDb()}),
+             qPrintable(sim.errors()));
 
     QFile site(dir.filePath("site.txt"));
     QVERIFY(site.open(QIODevice::WriteOnly));

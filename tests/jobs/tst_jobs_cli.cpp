@@ -86,14 +86,14 @@ void TstJobsCli::init()
 {
     FPort = QString::number(FreeUdpPort());
     // A short queue interval and no resends keep a silent module's time-out short.
-    FNet = {"--port", FPort, "--bind", "127.0.0.1", "--wait", "500", "--interval", "100",
-            "--resend", "0", "--db", dataDb()};
+    FNet = {"--port",     FPort, "--bind",   "127.0.0.1", "--wait", "500",
+            "--interval", "100", "--resend", "0",         "--db",   dataDb()};
 }
 
 bool TstJobsCli::startSim(ModsimProcess &sim, const QStringList &extra, int count)
 {
-    return sim.start(QStringList{"--count", QString::number(count), "--port", FPort, "--db", dataDb()} +
-                     extra);
+    return sim.start(
+        QStringList{"--count", QString::number(count), "--port", FPort, "--db", dataDb()} + extra);
 }
 
 void TstJobsCli::backupDiffApplyVerifyRestore()
@@ -124,8 +124,8 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
                  QFileDevice::Permissions());
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.startsWith("\xFF\xFE")); // the export format: UTF-16LE with its mark
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                                (bytes.size() - 2) / 2);
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
         QVERIFY2(text.contains("AT+UART=" + kUartBefore + "\r\n"), qPrintable(text));
         QVERIFY2(!text.contains("AT+VER="), qPrintable(text)); // read-only values are not kept
         QCOMPARE(text.contains("AT+SOCKB="), mac != kMacs[2]);
@@ -136,7 +136,8 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     // Difference: per module the commands whose values differ, module value -> new value.
     const CliRun diff = runCli(net({"diff", "all", file}));
     QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
-    QVERIFY2(diff.lines().contains("127.0.0.3\t02A5C0000002\tUART: " + kUartBefore + " -> 9600, 8, 1, NONE, NFC"),
+    QVERIFY2(diff.lines().contains("127.0.0.3\t02A5C0000002\tUART: " + kUartBefore +
+                                   " -> 9600, 8, 1, NONE, NFC"),
              qPrintable(diff.out));
     QVERIFY2(diff.lines().contains("127.0.0.4\t02A5C0000003\tMID: Vanta-Sim-0003 -> \"Hall A\""),
              qPrintable(diff.out));
@@ -161,7 +162,8 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csvFile.readAll()).split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 4);
-    QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,,"), qPrintable(rows[1]));
+    QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,,"),
+             qPrintable(rows[1]));
     QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"; E=on\""),
              qPrintable(rows[1]));
 
@@ -183,7 +185,8 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     for (const QString &mac : kMacs)
         QCOMPARE(resultOf(json(restore), mac)["status"].toString(), QStringLiteral("verified"));
     const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", file}));
-    QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "UART")["before"].toString(), kUartBefore);
+    QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "UART")["before"].toString(),
+             kUartBefore);
     QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "MID")["before"].toString(),
              QStringLiteral("Vanta-Sim-0002"));
     QVERIFY(sim.stop());
@@ -206,14 +209,17 @@ void TstJobsCli::failuresNamedThenRetried()
                  qPrintable(sim.errors()));
         const CliRun apply = runCli(net({"apply", "all", file, "--verify", "--report", report}));
         QCOMPARE(apply.exitCode, 1);
-        QVERIFY2(apply.err.contains("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out"), qPrintable(apply.err));
-        QVERIFY2(apply.lines().contains("127.0.0.2\t02A5C0000001\tDIFFERS (UART: the module holds " +
-                                        kUartBefore + " (sent " + kUartNew + "))"),
-                 qPrintable(apply.out));
+        QVERIFY2(apply.err.contains("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out"),
+                 qPrintable(apply.err));
+        QVERIFY2(
+            apply.lines().contains("127.0.0.2\t02A5C0000001\tDIFFERS (UART: the module holds " +
+                                   kUartBefore + " (sent " + kUartNew + "))"),
+            qPrintable(apply.out));
         QVERIFY2(apply.lines().contains("127.0.0.3\t02A5C0000002\tTIMED OUT (no reply to AT+UART)"),
                  qPrintable(apply.out));
-        QVERIFY2(apply.lines().contains("127.0.0.4\t02A5C0000003\tFAILED (AT+LPORT refused: +ERR=-1)"),
-                 qPrintable(apply.out));
+        QVERIFY2(
+            apply.lines().contains("127.0.0.4\t02A5C0000003\tFAILED (AT+LPORT refused: +ERR=-1)"),
+            qPrintable(apply.out));
         QVERIFY(sim.stop());
     }
     QFile reportFile(report);
@@ -233,9 +239,9 @@ void TstJobsCli::failuresNamedThenRetried()
     QVERIFY2(retry.exitCode == 0, qPrintable(retry.out + retry.err));
     const QJsonObject retried = json(retry);
     QCOMPARE(retried["command"].toString(), QStringLiteral("retry"));
-    QCOMPARE(statesOf(retried), (QMap<QString, QString>{{kMacs[0], "verified"},
-                                                        {kMacs[1], "verified"},
-                                                        {kMacs[2], "verified"}}));
+    QCOMPARE(statesOf(retried),
+             (QMap<QString, QString>{
+                 {kMacs[0], "verified"}, {kMacs[1], "verified"}, {kMacs[2], "verified"}}));
     QVERIFY(sim.stop());
 }
 
@@ -275,18 +281,18 @@ void TstJobsCli::refusedBeforeAnythingIsSent_data()
     QTest::addColumn<QString>("said"); // on stdout or stderr
     const QByteArray good = "AT+UART=9600,8,1,NONE,NFC\r\n";
     QTest::newRow("a line that is no setting")
-        << good + "AT+Z\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
-        << "line 2: \"AT+Z\" is no setting";
+        << good + "AT+Z\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "line 2: \"AT+Z\" is no setting";
     QTest::newRow("a command twice")
-        << good + "AT+uart=9600,8,1,NONE,FC\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
-        << "uart is set twice";
+        << good + "AT+uart=9600,8,1,NONE,FC\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "uart is set twice";
     QTest::newRow("text the network cannot carry")
-        << good + "AT+MID=Caf\xc3\xa9\r\n" << QStringList{"apply", "all", "%FILE%"} << 1
-        << "cannot carry";
+        << good + "AT+MID=Caf\xc3\xa9\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "cannot carry";
     QTest::newRow("no such backup folder")
         << good << QStringList{"restore", "all", "%DIR%/none"} << 1 << "not found";
-    QTest::newRow("no job report") << good << QStringList{"retry", "%FILE%"} << 1
-                                   << "is no job report";
+    QTest::newRow("no job report")
+        << good << QStringList{"retry", "%FILE%"} << 1 << "is no job report";
     QTest::newRow("verify belongs to apply")
         << good << QStringList{"diff", "all", "%FILE%", "--verify"} << 2
         << "--verify belongs to apply";
@@ -317,7 +323,8 @@ void TstJobsCli::refusedBeforeAnythingIsSent()
     // Nothing of a refused file reached a module.
     writeUtf8(dir.filePath("check.txt"), "AT+UART=9600,8,1,NONE,NFC\r\n");
     const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", dir.filePath("check.txt")}));
-    QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""), qPrintable(after.out + after.err));
+    QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""),
+             qPrintable(after.out + after.err));
     QVERIFY(sim.stop());
 }
 

@@ -81,16 +81,26 @@ void TstJobsUnits::values_data()
     QTest::addColumn<bool>("same");
     const QList<bool> none;
     const QList<bool> uart{true, true, true, true, true};
-    QTest::newRow("equal") << "9600,8,1,NONE,NFC" << "9600,8,1,NONE,NFC" << none << true;
-    QTest::newRow("blanks around fields") << "9600, 8 ,1" << "9600,8,1" << none << true;
-    QTest::newRow("quoted as the module writes it") << "\"My Lab\",key" << "My Lab,key" << none << true;
-    QTest::newRow("quoted comma") << "\"a,b\",c" << "a,b,c" << none << false;
-    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"" << "say \"hi\"" << none << true;
-    QTest::newRow("free text keeps its case") << "Lab,key" << "lab,key" << QList<bool>{false, false} << false;
-    QTest::newRow("a choice ignores case") << "9600,8,1,none,nfc" << "9600,8,1,NONE,NFC" << uart << true;
-    QTest::newRow("a choice still differs") << "9600,8,1,EVEN,NFC" << "9600,8,1,NONE,NFC" << uart << false;
-    QTest::newRow("another value") << "9600,8,1" << "115200,8,1" << none << false;
-    QTest::newRow("empty last field") << "a," << "a" << none << false;
+    QTest::newRow("equal") << "9600,8,1,NONE,NFC"
+                           << "9600,8,1,NONE,NFC" << none << true;
+    QTest::newRow("blanks around fields") << "9600, 8 ,1"
+                                          << "9600,8,1" << none << true;
+    QTest::newRow("quoted as the module writes it") << "\"My Lab\",key"
+                                                    << "My Lab,key" << none << true;
+    QTest::newRow("quoted comma") << "\"a,b\",c"
+                                  << "a,b,c" << none << false;
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\""
+                                   << "say \"hi\"" << none << true;
+    QTest::newRow("free text keeps its case") << "Lab,key"
+                                              << "lab,key" << QList<bool>{false, false} << false;
+    QTest::newRow("a choice ignores case") << "9600,8,1,none,nfc"
+                                           << "9600,8,1,NONE,NFC" << uart << true;
+    QTest::newRow("a choice still differs") << "9600,8,1,EVEN,NFC"
+                                            << "9600,8,1,NONE,NFC" << uart << false;
+    QTest::newRow("another value") << "9600,8,1"
+                                   << "115200,8,1" << none << false;
+    QTest::newRow("empty last field") << "a,"
+                                      << "a" << none << false;
 }
 
 void TstJobsUnits::values()

@@ -98,10 +98,11 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         for (const TJobRecord &r : records)
             if (!IsJobSuccess(r.State))
                 APlan.RetryModules.push_back(r.Module);
-        const QHash<QString, TCliCommand> actions{{QStringLiteral("backup"), TCliCommand::Backup},
-                                                  {QStringLiteral("diff"), TCliCommand::Diff},
-                                                  {QStringLiteral("apply"), TCliCommand::Apply},
-                                                  {QStringLiteral("restore"), TCliCommand::Restore}};
+        const QHash<QString, TCliCommand> actions{
+            {QStringLiteral("backup"), TCliCommand::Backup},
+            {QStringLiteral("diff"), TCliCommand::Diff},
+            {QStringLiteral("apply"), TCliCommand::Apply},
+            {QStringLiteral("restore"), TCliCommand::Restore}};
         if (!actions.contains(old.sAction)) {
             AsError = QStringLiteral("\"%1\": unknown job \"%2\"").arg(AOptions.sFile, old.sAction);
             return false;
@@ -198,9 +199,11 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, cons
 
 QString StateText(const TJobRecord &ARecord)
 {
-    QString word = JobStateWord(ARecord.State).toUpper().replace(QLatin1Char('-'), QLatin1Char(' '));
-    return ARecord.sReason.isEmpty() ? word
-                                     : word + QStringLiteral(" (%1)").arg(EscapeForLine(ARecord.sReason));
+    QString word =
+        JobStateWord(ARecord.State).toUpper().replace(QLatin1Char('-'), QLatin1Char(' '));
+    return ARecord.sReason.isEmpty()
+               ? word
+               : word + QStringLiteral(" (%1)").arg(EscapeForLine(ARecord.sReason));
 }
 
 // One line per module; a diff adds one line per command that differs.
@@ -323,7 +326,7 @@ int RunCliJob(const TCliOptions &AOptions)
     }
     const QByteArray out =
         AOptions.bJson ? QJsonDocument(JobReportJson(head, records)).toJson(QJsonDocument::Indented)
-                       : TextReport(head.sAction == QLatin1String("diff") ? TJobAction::Diff
+                       : TextReport(head.sAction == QLatin1String("diff")     ? TJobAction::Diff
                                     : head.sAction == QLatin1String("backup") ? TJobAction::Backup
                                                                               : TJobAction::Apply,
                                     records)

@@ -56,10 +56,10 @@ struct TCliOptions
     bool bApSta = false;       // wifi-join: APSTA instead of STA
     int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
 
-    QString sDir;         // backup, restore: the backup folder
-    QString sBackupDir;   // apply --backup
-    QString sReportFile;  // --report
-    bool bVerify = false; // apply --verify
+    QString sDir;          // backup, restore: the backup folder
+    QString sBackupDir;    // apply --backup
+    QString sReportFile;   // --report
+    bool bVerify = false;  // apply --verify
     bool bSendAll = false; // apply --send-all
 };
 
