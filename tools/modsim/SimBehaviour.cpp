@@ -53,7 +53,7 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
             *error = QStringLiteral("%1 needs a command word").arg(key);
             return false;
         }
-        (key == QLatin1String("error") ? errorCmds : forgetCmds)
+        (key == QLatin1String("error") ? errorCmds : forgets)
             .insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
         return true;
     }

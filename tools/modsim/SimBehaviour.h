@@ -8,16 +8,16 @@
 
 struct SimBehaviour
 {
-    bool echo = false;        // reply begins with the command text as received
-    bool split = false;       // reply leaves in two pieces (two datagrams, or a paused write)
-    bool errorAll = false;    // every command answers "+ERR=-1"
-    QSet<QString> errorCmds;  // upper-case command words that answer "+ERR=-1"
-    QSet<QString> forgetCmds; // upper-case words whose save answers "+OK" but keeps nothing
-    int silentAfter = -1;     // answer this many commands, then none; -1: no limit
-    int delayMs = 0;          // wait before each answer
-    bool nameFirst = false;   // search answer "IP,name,MAC,version"
-    QString mac;              // another module's MAC (a cloned configuration); empty: numbered
-    SimWifiOptions wifi;      // scan, restart and upgrade
+    bool echo = false;       // reply begins with the command text as received
+    bool split = false;      // reply leaves in two pieces (two datagrams, or a paused write)
+    bool errorAll = false;   // every command answers "+ERR=-1"
+    QSet<QString> errorCmds; // upper-case command words that answer "+ERR=-1"
+    QSet<QString> forgets;   // upper-case words whose save answers "+OK" but keeps nothing
+    int silentAfter = -1;    // answer this many commands, then none; -1: no limit
+    int delayMs = 0;         // wait before each answer
+    bool nameFirst = false;  // search answer "IP,name,MAC,version"
+    QString mac;             // another module's MAC (a cloned configuration); empty: numbered
+    SimWifiOptions wifi;     // scan, restart and upgrade
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global
     // command-line options without their dashes). Returns false and sets error for a bad one.

@@ -158,7 +158,7 @@ QString SimModule::handleStored(const AtRequest &req)
     const QStringList values = SimText::splitValues(req.values);
     if (values.size() != cmd->paramNames.size())
         return simError(SimError::ParamCount);
-    if (!FBehaviour.forgetCmds.contains(req.key))
+    if (!FBehaviour.forgets.contains(req.key))
         FValues.insert(req.key, values);
     return kOk;
 }

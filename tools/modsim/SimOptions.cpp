@@ -45,9 +45,9 @@ built in. Module n has MAC 02A5C0 + n in 6 hex digits and name Vanta-Sim-nnnn.
 Behaviour options apply to every module; --module N:OPTS applies them to module N only, e.g.
   --module 2:silent --module 3:delay=500,error=VER --module 1:echo,split
 with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first
-mac=HEX (another module's MAC, as a cloned configuration), forget=CMD (a save of CMD answers
-+OK but the module keeps its old value) and the Wi-Fi options below.
+mac=HEX (another module's MAC, as a cloned configuration) and the Wi-Fi options below.
 
+forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
 network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
 then hears nothing while it restarts; AT+HTTPUPG=ip:port,file fetches the file from that
