@@ -13,6 +13,7 @@ PACKAGES=(
   python3
   curl atftp tftp-hpa
   desktop-file-utils appstream
+  ansible-core
 )
 
 missing=()

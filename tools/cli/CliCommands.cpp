@@ -6,6 +6,8 @@
 #include "store/uDmDatabase.h"
 #include "tools/cli/CliEthUpgrade.h"
 #include "tools/cli/CliFirmware.h"
+#include "tools/cli/CliJobArgs.h"
+#include "tools/cli/CliJobs.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
@@ -15,8 +17,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <exception>
-
-namespace {
 
 QString DbFileOf(const TCliOptions &AOptions)
 {
@@ -52,6 +52,8 @@ bool LoadQueryOrders(const QString &AsDbFile, TOrders &AOrders, QString &AsError
     return true;
 }
 
+namespace {
+
 bool Matches(const TDevice *ADev, const QString &AsTarget)
 {
     const QString mac = NormalizeMac(AsTarget);
@@ -79,9 +81,8 @@ void WarnRepeatedMacs(const TCliSession &ASession, const std::vector<TDevice *> 
                        .arg(repeated.join(QStringLiteral(", "))));
 }
 
-// The modules a command works on: the serial line's one module, or those of a search. A MAC
-// target stands for one module: when two report it (a cloned configuration), the command is
-// refused rather than sent to either. Returns an exit status, CExitOk when ADevs is filled.
+} // namespace
+
 int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<TDevice *> &ADevs,
                 TCliReport &AReport)
 {
@@ -123,7 +124,6 @@ int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<
     return CExitFailed;
 }
 
-// Serial modules take AT commands only in configuration mode.
 bool EnterConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions,
                  TCliReport &AReport)
 {
@@ -151,6 +151,8 @@ bool ExitConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOption
     return false;
 }
 
+namespace {
+
 int StatusOf(const TCliReport &AReport)
 {
     return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
@@ -175,7 +177,8 @@ int RunSearch(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AR
     return CExitFailed;
 }
 
-// After the serial port vanished nothing more was decided: say so instead of a time-out.
+} // namespace
+
 void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport)
 {
     if (!ASession.PortGone())
@@ -188,6 +191,8 @@ void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport
             r.sDetail = AReport.sMessage;
         }
 }
+
+namespace {
 
 int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, TCliReport &AReport)
 {
@@ -284,6 +289,11 @@ int RunOn(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<
     case TCliCommand::WifiJoin:
         return RunWifiJoin(ASession, AOptions, ADevs, AReport);
     case TCliCommand::Search:
+    case TCliCommand::Backup: // the jobs run on their own (RunCliJob)
+    case TCliCommand::Diff:
+    case TCliCommand::Apply:
+    case TCliCommand::Retry:
+    case TCliCommand::Restore:
         break;
     }
     return RunSearch(ASession, AOptions, AReport);
@@ -356,13 +366,25 @@ QString CliCommandName(TCliCommand ACommand)
     case TCliCommand::WifiUpgrade:
         return QStringLiteral("wifi-upgrade");
     case TCliCommand::WifiJoin:
+        return QStringLiteral("wifi-join");
+    case TCliCommand::Backup:
+        return QStringLiteral("backup");
+    case TCliCommand::Diff:
+        return QStringLiteral("diff");
+    case TCliCommand::Apply:
+        return QStringLiteral("apply");
+    case TCliCommand::Retry:
+        return QStringLiteral("retry");
+    case TCliCommand::Restore:
         break;
     }
-    return QStringLiteral("wifi-join");
+    return QStringLiteral("restore");
 }
 
 int RunCliCommand(const TCliOptions &AOptions)
 {
+    if (IsJobCommand(AOptions.Command))
+        return RunCliJob(AOptions);
     TCliReport report;
     report.sCommand = CliCommandName(AOptions.Command);
     int status = Run(AOptions, report);

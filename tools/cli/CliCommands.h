@@ -3,6 +3,8 @@
 
 #include "tools/cli/CliOptions.h"
 
+#include <vector>
+
 constexpr int CExitOk = 0;
 constexpr int CExitFailed = 1; // a module failed, nothing matched, or stdout failed
 constexpr int CExitUsage = 2;
@@ -10,5 +12,27 @@ constexpr int CExitUsage = 2;
 constexpr int CExitSignalBase = 128;
 
 int RunCliCommand(const TCliOptions &AOptions);
+
+class TCliSession;
+class TDevice;
+class TOrders;
+struct TCliReport;
+
+// The command database the options name, or the one beside the executable.
+QString DbFileOf(const TCliOptions &AOptions);
+// Fills AOrders from the command database, read only: a missing file is not created and an
+// older file is not upgraded (the main program does that).
+bool LoadQueryOrders(const QString &AsDbFile, TOrders &AOrders, QString &AsError);
+// The modules a command works on: the serial line's one module, or those of a search. A MAC
+// target stands for one module: when two report it (a cloned configuration), the command is
+// refused rather than sent to either. Returns an exit status, CExitOk when ADevs is filled.
+int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<TDevice *> &ADevs,
+                TCliReport &AReport);
+// Serial modules take AT commands only in configuration mode (--enter-config, --exit-config).
+bool EnterConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions,
+                 TCliReport &AReport);
+bool ExitConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOptions);
+// After the serial port vanished nothing more was decided: say so instead of a time-out.
+void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport);
 // The command's name as the JSON document gives it.
 QString CliCommandName(TCliCommand ACommand);

@@ -4,6 +4,7 @@
 #include "base/uPublic.h"
 #include "base/uWireText.h"
 #include "store/uIniOpt.h"
+#include "tools/cli/CliJobArgs.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
 
@@ -25,6 +26,12 @@ Commands:
                                   ("all": every module, each through its own server and port)
   wifi-join TARGET SSID KEY       station settings (AT+WMODE, AT+WSTA) and a restart
   wifi-join TARGET SSID --open    the same for an open network (no key)
+  backup TARGET DIR               keep every settable command of each module in a new dated
+                                  folder below DIR, one file per module named by its MAC
+  diff TARGET FILE                show per module the commands of FILE whose values differ
+  apply TARGET FILE               send the commands of FILE whose values differ
+  retry REPORT                    run a job again on its modules that did not end ok/verified
+  restore TARGET DIR              apply each module's backup from DIR (newest one), verified
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
 (set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
@@ -53,6 +60,12 @@ Wi-Fi options:
   --apsta             wifi-join: access point plus station mode (default STA)
   --open              wifi-join: an open network (a KEY "none" is a key)
   --timeout S         wifi-upgrade: give up after S seconds without a word (default 60)
+Fleet job options:
+  --verify            apply: read every command back and compare
+  --backup DIR        apply: back up the commands of FILE below DIR first
+  --send-all          apply: send every command of FILE, not only those that differ
+  --report FILE       backup, diff, apply, retry, restore: write the report (JSON; CSV when
+                      FILE ends in .csv)
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
@@ -297,9 +310,12 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
         if (!CheckSendable(QStringLiteral("the SSID"), AOptions.sSsid, serial, AsError) ||
             !CheckSendable(QStringLiteral("the KEY"), AOptions.sKey, serial, AsError))
             return false;
+    } else if (IsJobCommandWord(cmd)) {
+        if (!ParseJobArgs(cmd, AArgs, AOptions, takeTarget, AsError))
+            return false;
     } else {
         AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
-                                 "wifi-upgrade or wifi-join)")
+                                 "wifi-upgrade, wifi-join, backup, diff, apply, retry or restore)")
                       .arg(cmd);
         return false;
     }
@@ -337,7 +353,8 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         p.addOption(QCommandLineOption(ANames));
     };
     for (const char *v : {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud",
-                          "parity", "data-bits", "stop-bits", "flow", "db", "timeout"})
+                          "parity", "data-bits", "stop-bits", "flow", "db", "timeout", "backup",
+                          "report"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -347,6 +364,8 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("exit-config")});
     flagOpt({QStringLiteral("apsta")});
     flagOpt({QStringLiteral("open")});
+    flagOpt({QStringLiteral("verify")});
+    flagOpt({QStringLiteral("send-all")});
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
     if (!p.parse(AArgs))
@@ -367,6 +386,10 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bApSta = p.isSet(QStringLiteral("apsta"));
     o.bOpenNetwork = p.isSet(QStringLiteral("open"));
     o.sDbFile = p.value(QStringLiteral("db"));
+    o.bVerify = p.isSet(QStringLiteral("verify"));
+    o.bSendAll = p.isSet(QStringLiteral("send-all"));
+    o.sBackupDir = p.value(QStringLiteral("backup"));
+    o.sReportFile = p.value(QStringLiteral("report"));
     o.sSearchWord =
         p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
     if (o.sSearchWord.isEmpty())
@@ -422,7 +445,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
                 return usage(QStringLiteral("--%1 needs --serial").arg(QString::fromLatin1(opt)));
     }
 
-    if (!ParsePositionals(p.positionalArguments(), o, error))
+    if (!ParsePositionals(p.positionalArguments(), o, error) || !CheckJobOptions(o, error))
         return usage(error);
     return result;
 }

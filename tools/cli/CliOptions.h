@@ -17,7 +17,13 @@ enum class TCliCommand
     Send,
     EthUpgrade,
     WifiUpgrade,
-    WifiJoin
+    WifiJoin,
+    // fleet jobs
+    Backup,
+    Diff,
+    Apply,
+    Retry,
+    Restore
 };
 
 struct TCliOptions
@@ -49,6 +55,12 @@ struct TCliOptions
     bool bOpenNetwork = false; // wifi-join --open: no key
     bool bApSta = false;       // wifi-join: APSTA instead of STA
     int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
+
+    QString sDir;          // backup, restore: the backup folder
+    QString sBackupDir;    // apply --backup
+    QString sReportFile;   // --report
+    bool bVerify = false;  // apply --verify
+    bool bSendAll = false; // apply --send-all
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

@@ -254,6 +254,11 @@ void CliMessage(const QString &AsMessage)
     std::fflush(stderr);
 }
 
+bool WriteStdout(const QByteArray &ABytes)
+{
+    return Out(ABytes);
+}
+
 bool StdoutOk()
 {
     return GStdoutOk;

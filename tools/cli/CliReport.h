@@ -63,5 +63,7 @@ QString RenderReceived(const QByteArray &ABytes, bool AbOneLine);
 
 // "vanta-cli: <message>" on stderr.
 void CliMessage(const QString &AsMessage);
+// Writes the bytes to stdout; false when stdout could not take them (also for later writes).
+bool WriteStdout(const QByteArray &ABytes);
 // False once a write to stdout failed (a full disk, a closed stdout).
 bool StdoutOk();

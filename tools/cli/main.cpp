@@ -62,7 +62,9 @@ QString CommandWordOf(const QStringList &AArgs)
 {
     for (const TCliCommand c :
          {TCliCommand::Search, TCliCommand::Read, TCliCommand::Set, TCliCommand::Send,
-          TCliCommand::EthUpgrade, TCliCommand::WifiUpgrade, TCliCommand::WifiJoin})
+          TCliCommand::EthUpgrade, TCliCommand::WifiUpgrade, TCliCommand::WifiJoin,
+          TCliCommand::Backup, TCliCommand::Diff, TCliCommand::Apply, TCliCommand::Retry,
+          TCliCommand::Restore})
         if (AArgs.contains(CliCommandName(c)))
             return CliCommandName(c);
     return QString();

@@ -49,13 +49,14 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         return toCount(key, value, &silentAfter, error);
     if (key == QLatin1String("delay"))
         return toCount(key, value, &delayMs, error);
-    if (key == QLatin1String("error")) {
+    if (key == QLatin1String("error") || key == QLatin1String("forget")) {
         const QString word = value.trimmed().toUpper();
         if (word.isEmpty()) {
-            *error = QStringLiteral("error needs a command word");
+            *error = QStringLiteral("%1 needs a command word").arg(key);
             return false;
         }
-        errorCmds.insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
+        (key == QLatin1String("error") ? errorCmds : forgets)
+            .insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
         return true;
     }
     if (key == QLatin1String("mac")) {

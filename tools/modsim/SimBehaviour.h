@@ -12,6 +12,7 @@ struct SimBehaviour
     bool split = false;      // reply leaves in two pieces (two datagrams, or a paused write)
     bool errorAll = false;   // every command answers "+ERR=-1"
     QSet<QString> errorCmds; // upper-case command words that answer "+ERR=-1"
+    QSet<QString> forgets;   // upper-case words whose save answers "+OK" but keeps nothing
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"

@@ -161,7 +161,8 @@ QString SimModule::handleStored(const AtRequest &req)
     const QStringList values = SimText::splitValues(req.values);
     if (values.size() != cmd->paramNames.size())
         return simError(SimError::ParamCount);
-    FValues.insert(req.key, values);
+    if (!FBehaviour.forgets.contains(req.key))
+        FValues.insert(req.key, values);
     return kOk;
 }
 

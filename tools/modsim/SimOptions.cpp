@@ -48,6 +48,7 @@ with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS na
 mac=HEX (another module's MAC, as a cloned configuration) bare-values
 and the Wi-Fi options below.
 
+forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
 network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
 then hears nothing while it restarts; AT+HTTPUPG=ip:port,file fetches the file from that

@@ -1,0 +1,323 @@
+#include "jobs/uFleetJob.h"
+
+#include "jobs/uBackupFolder.h"
+#include "jobs/uJobValues.h"
+#include "model/uDevice.h"
+#include "model/uOrder.h"
+
+#include <QDir>
+#include <array>
+
+namespace {
+
+QString OneLine(QString AsText)
+{
+    return AsText.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TFleetJob::TFleetJob(TJobAction AAction, TJobOptions AOptions, TRunOrders ARun)
+    : FAction(AAction), FOptions(std::move(AOptions)), FRun(std::move(ARun))
+{
+    if (!FOptions.Now.isValid())
+        FOptions.Now = QDateTime::currentDateTime();
+}
+
+void TFleetJob::Add(const TJobTarget &ATarget)
+{
+    FTargets.push_back(ATarget);
+    TJobRecord record;
+    record.Module = ATarget.Module;
+    for (const TJobSetting &s : ATarget.Settings)
+        record.Changes.push_back(TJobChange{s.sCmd, QString(), s.sValues, QString()});
+    FRecords.push_back(std::move(record));
+}
+
+void TFleetJob::Advance(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
+                        const QString &AsReply)
+{
+    TJobRecord &r = FRecords[AIndex];
+    if (!AdvanceJobState(r.State, AEvent))
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (AEvent == TJobEvent::Start)
+        r.Started = now;
+    if (IsFinalJobState(r.State)) {
+        r.Finished = now;
+        if (!r.Started.isValid())
+            r.Started = now;
+        // A success keeps the note a step may have left (a command a backup could not keep).
+        if (!AsReason.isEmpty() || !IsJobSuccess(r.State))
+            r.sReason = AsReason;
+        r.sReply = AsReply;
+    }
+}
+
+std::vector<size_t> TFleetJob::Running() const
+{
+    std::vector<size_t> running;
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        if (FRecords[i].State == TJobState::Running)
+            running.push_back(i);
+    return running;
+}
+
+bool TFleetJob::AllSucceeded() const
+{
+    if (FRecords.empty())
+        return false;
+    for (const TJobRecord &r : FRecords)
+        if (!IsJobSuccess(r.State))
+            return false;
+    return true;
+}
+
+bool TFleetJob::Stopped()
+{
+    if (!FStopped || !FStopped())
+        return false;
+    CancelUnfinished();
+    return true;
+}
+
+void TFleetJob::Run(const std::function<bool()> &AStopped)
+{
+    FStopped = AStopped;
+    const auto stopped = [this] { return Stopped(); };
+    for (size_t i = 0; i < FRecords.size(); ++i) {
+        if (!FTargets[i].sNotStarted.isEmpty())
+            Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
+        else if (FRecords[i].Changes.empty())
+            Advance(i, TJobEvent::Skip, QStringLiteral("nothing to do"));
+        else
+            Advance(i, TJobEvent::Start);
+    }
+    Read(false);
+    if (stopped())
+        return;
+    if (!FOptions.sBackupRoot.isEmpty())
+        Backup();
+    if (FAction == TJobAction::Apply || FAction == TJobAction::Restore) {
+        if (stopped())
+            return;
+        Send();
+        if (FOptions.bVerify && !stopped())
+            Read(true);
+    }
+    if (!stopped())
+        Conclude();
+}
+
+bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd)
+{
+    TJobRecord &r = FRecords[AIndex];
+    const QString reply = ShownReply(AsCmd, OneLine(AOrder->sNewRcv()));
+    // What went out, on one line and with any key masked.
+    QString what = QStringLiteral("AT+") + AsCmd;
+    if (AOrder->AsSave() != nullptr) {
+        const QString sent = OneLine(AOrder->sToSendText());
+        what += QLatin1Char('=') + ShownValues(AsCmd, sent.mid(sent.indexOf(QLatin1Char('=')) + 1));
+    }
+    switch (AOrder->OrderStatus()) {
+    case osSuccess:
+        r.Replies << what + QStringLiteral(" -> ") + reply;
+        return true;
+    case osFailure:
+        r.Replies << what + QStringLiteral(" -> ") + reply;
+        Advance(AIndex, TJobEvent::Failed,
+                QStringLiteral("%1 refused: %2")
+                    .arg(what, reply.isEmpty() ? QStringLiteral("?") : reply),
+                reply);
+        return false;
+    case osRequestTimedOut:
+    case osWaitResult:
+    case osUnExecuted: // never sent: the module had stopped answering before it
+        break;
+    }
+    Advance(AIndex, TJobEvent::TimedOut, QStringLiteral("no reply to %1").arg(what));
+    return false;
+}
+
+void TFleetJob::Read(bool AbAfter)
+{
+    const std::vector<size_t> running = Running();
+    std::vector<TJobBatch> batches;
+    for (size_t i : running) {
+        TJobBatch batch{FTargets[i].Dev, {}};
+        for (const TJobChange &c : FRecords[i].Changes) {
+            TQueryOrder *q = batch.Dev->Orders().AddQuery(c.sCmd);
+            q->setBExpand(true);
+            batch.Orders.push_back(q);
+        }
+        batches.push_back(std::move(batch));
+    }
+    if (batches.empty())
+        return;
+    FRun(batches);
+    // Orders cut short by a stop did not time out: their modules are cancelled instead.
+    if (Stopped())
+        return;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const size_t i = running[b];
+        TJobRecord &r = FRecords[i];
+        for (size_t k = 0; k < r.Changes.size(); ++k) {
+            TJobChange &c = r.Changes[k];
+            const TOrder *order = batches[b].Orders[k];
+            // A backup keeps what the module has: a command its firmware refuses is left out
+            // (and said), rather than the module going without any backup.
+            if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
+                const QString reply = ShownReply(c.sCmd, OneLine(order->sNewRcv()));
+                r.Replies << QStringLiteral("AT+%1 -> %2").arg(c.sCmd, reply);
+                r.sReason +=
+                    (r.sReason.isEmpty() ? QStringLiteral("not kept: ") : QStringLiteral(", ")) +
+                    QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
+                continue;
+            }
+            if (!Outcome(i, order, c.sCmd))
+                break;
+            QString values;
+            if (!ValuesOfQueryReply(order->sNewRcv(), values)) {
+                Advance(i, TJobEvent::Failed,
+                        QStringLiteral("AT+%1 gave no values: %2")
+                            .arg(c.sCmd, OneLine(order->sNewRcv())),
+                        OneLine(order->sNewRcv()));
+                // (no "+OK=": nothing of the module's values is in the reply)
+                break;
+            }
+            values.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            if (AbAfter) {
+                c.sAfter = values;
+                c.bReadBack = true;
+            } else {
+                c.sBefore = values;
+                c.bRead = true;
+                c.bDiffers = !Same(c, values);
+            }
+        }
+    }
+}
+
+void TFleetJob::Backup()
+{
+    const std::vector<size_t> running = Running();
+    if (running.empty())
+        return;
+    QString error;
+    FsBackupFolder = MakeBackupFolder(FOptions.sBackupRoot, FOptions.Now, error);
+    for (size_t i : running) {
+        TJobRecord &r = FRecords[i];
+        if (FsBackupFolder.isEmpty()) {
+            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
+            continue;
+        }
+        std::vector<TJobSetting> settings;
+        for (const TJobChange &c : r.Changes)
+            if (c.bRead)
+                settings.push_back({c.sCmd, c.sBefore});
+        if (settings.empty()) {
+            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
+            continue;
+        }
+        const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
+        // Without its backup a module is not touched.
+        if (!WriteSettingsFile(path, settings, error)) {
+            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
+            continue;
+        }
+        r.sBackupFile = path;
+    }
+}
+
+void TFleetJob::Send()
+{
+    const std::vector<size_t> running = Running();
+    std::vector<TJobBatch> batches;
+    std::vector<std::vector<size_t>> sent; // change index per order
+    for (size_t i : running) {
+        TJobBatch batch{FTargets[i].Dev, {}};
+        std::vector<size_t> which;
+        const std::vector<TJobChange> &changes = FRecords[i].Changes;
+        for (size_t k = 0; k < changes.size(); ++k) {
+            if (!changes[k].bDiffers && !FOptions.bSendAll)
+                continue;
+            batch.Orders.push_back(
+                batch.Dev->Orders().AddSave(changes[k].sCmd, changes[k].sWanted));
+            which.push_back(k);
+        }
+        batches.push_back(std::move(batch));
+        sent.push_back(std::move(which));
+    }
+    bool any = false;
+    for (const TJobBatch &b : batches)
+        any = any || !b.Orders.empty();
+    if (!any)
+        return;
+    FRun(batches);
+    if (Stopped())
+        return;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const size_t i = running[b];
+        for (size_t n = 0; n < sent[b].size(); ++n) {
+            TJobChange &c = FRecords[i].Changes[sent[b][n]];
+            if (!Outcome(i, batches[b].Orders[n], c.sCmd))
+                break;
+            c.bSent = true;
+        }
+    }
+}
+
+void TFleetJob::Conclude()
+{
+    for (size_t i : Running()) {
+        const TJobRecord &r = FRecords[i];
+        const bool verify =
+            FOptions.bVerify && (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
+        if (!verify) {
+            Advance(i, TJobEvent::Done);
+            continue;
+        }
+        QStringList differ;
+        for (const TJobChange &c : r.Changes)
+            if (!Same(c, c.sAfter))
+                differ << QStringLiteral("%1: the module holds %2 (sent %3)")
+                              .arg(c.sCmd, ShownValues(c.sCmd, c.sAfter),
+                                   ShownValues(c.sCmd, c.sWanted));
+        if (differ.isEmpty())
+            Advance(i, TJobEvent::Verified);
+        else
+            Advance(i, TJobEvent::Differs, differ.join(QStringLiteral("; ")));
+    }
+}
+
+bool TFleetJob::Same(const TJobChange &AChange, const QString &AsModuleValues) const
+{
+    return SameModuleValues(AsModuleValues, AChange.sWanted,
+                            FOptions.ChoiceFields.value(AChange.sCmd.toUpper()));
+}
+
+void TFleetJob::CancelUnfinished()
+{
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        Advance(i, TJobEvent::Cancel, QStringLiteral("the job was stopped"));
+}
+
+QString JobSummary(const std::vector<TJobRecord> &ARecords)
+{
+    constexpr std::array<TJobState, 9> order{
+        TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
+        TJobState::Failed,    TJobState::TimedOut, TJobState::Skipped,
+        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
+    QStringList parts;
+    for (const TJobState s : order) {
+        int n = 0;
+        for (const TJobRecord &r : ARecords)
+            n += r.State == s ? 1 : 0;
+        if (n > 0)
+            parts << QStringLiteral("%1 %2").arg(n).arg(
+                JobStateWord(s).replace(QLatin1Char('-'), QLatin1Char(' ')));
+    }
+    const QString head = ARecords.size() == 1 ? QStringLiteral("1 module")
+                                              : QStringLiteral("%1 modules").arg(ARecords.size());
+    return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}

@@ -1,0 +1,192 @@
+#include "jobs/uJobReport.h"
+
+#include "jobs/uJobValues.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace {
+
+const Qt::DateFormat CTime = Qt::ISODateWithMs;
+
+QString Key(const char *AsName)
+{
+    return QString::fromLatin1(AsName);
+}
+
+qint64 DurationMs(const TJobRecord &ARecord)
+{
+    return ARecord.Started.isValid() && ARecord.Finished.isValid()
+               ? ARecord.Started.msecsTo(ARecord.Finished)
+               : 0;
+}
+
+QJsonObject ModuleJson(const TJobModule &AModule)
+{
+    return QJsonObject{{Key("ip"), AModule.sIp},
+                       {Key("mac"), AModule.sMac},
+                       {Key("name"), AModule.sName},
+                       {Key("version"), AModule.sVersion},
+                       {Key("macRepeated"), AModule.bMacRepeated}};
+}
+
+QJsonObject RecordJson(const TJobRecord &ARecord)
+{
+    QJsonArray changes;
+    for (const TJobChange &c : ARecord.Changes) {
+        QJsonObject o{{Key("command"), c.sCmd},
+                      {Key("wanted"), ShownValues(c.sCmd, c.sWanted)},
+                      {Key("differs"), c.bDiffers},
+                      {Key("sent"), c.bSent}};
+        if (c.bRead)
+            o[Key("before")] = ShownValues(c.sCmd, c.sBefore);
+        if (c.bReadBack)
+            o[Key("after")] = ShownValues(c.sCmd, c.sAfter);
+        changes.append(o);
+    }
+    return QJsonObject{{Key("module"), ModuleJson(ARecord.Module)},
+                       {Key("status"), JobStateWord(ARecord.State)},
+                       {Key("reply"), ARecord.sReply},
+                       {Key("detail"), ARecord.sReason},
+                       {Key("started"), ARecord.Started.toString(CTime)},
+                       {Key("finished"), ARecord.Finished.toString(CTime)},
+                       {Key("ms"), DurationMs(ARecord)},
+                       {Key("backupFile"), ARecord.sBackupFile},
+                       {Key("replies"), QJsonArray::fromStringList(ARecord.Replies)},
+                       {Key("changes"), changes}};
+}
+
+QString CsvCell(const QString &AsText)
+{
+    if (!AsText.contains(QLatin1Char(',')) && !AsText.contains(QLatin1Char('"')) &&
+        !AsText.contains(QLatin1Char('\n')) && !AsText.contains(QLatin1Char('\r')))
+        return AsText;
+    QString quoted = AsText;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// "CMD=values; CMD=values" of the commands that were read.
+QString ValuesCell(const TJobRecord &ARecord, bool AbAfter)
+{
+    QStringList parts;
+    for (const TJobChange &c : ARecord.Changes)
+        if (AbAfter ? c.bReadBack : c.bRead)
+            parts << c.sCmd + QLatin1Char('=') +
+                         ShownValues(c.sCmd, AbAfter ? c.sAfter : c.sBefore);
+    return parts.join(QStringLiteral("; "));
+}
+
+bool Save(const QString &AsFileName, const QByteArray &ABytes, QString &AsError)
+{
+    QSaveFile file(AsFileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size() && file.commit())
+        return true;
+    AsError =
+        QStringLiteral("cannot write the report \"%1\": %2").arg(AsFileName, file.errorString());
+    return false;
+}
+
+} // namespace
+
+QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRecord> &ARecords)
+{
+    QJsonArray results;
+    for (const TJobRecord &r : ARecords)
+        results.append(RecordJson(r));
+    const QJsonObject job{{Key("action"), AHead.sAction},
+                          {Key("target"), AHead.sTarget},
+                          {Key("file"), AHead.sFile},
+                          {Key("backupRoot"), AHead.sBackupRoot},
+                          {Key("backupFolder"), AHead.sBackupFolder},
+                          {Key("verify"), AHead.bVerify},
+                          {Key("sendAll"), AHead.bSendAll}};
+    return QJsonObject{{Key("command"), AHead.sCommand},
+                       {Key("status"), AHead.sStatus},
+                       {Key("message"), AHead.sMessage},
+                       {Key("job"), job},
+                       {Key("results"), results}};
+}
+
+QString JobReportCsv(const std::vector<TJobRecord> &ARecords)
+{
+    QString csv = QStringLiteral("ip,mac,name,state,reason,before,after,started,finished,ms\r\n");
+    for (const TJobRecord &r : ARecords) {
+        const QStringList cells{r.Module.sIp,
+                                r.Module.sMac,
+                                r.Module.sName,
+                                JobStateWord(r.State),
+                                r.sReason,
+                                ValuesCell(r, false),
+                                ValuesCell(r, true),
+                                r.Started.toString(CTime),
+                                r.Finished.toString(CTime),
+                                QString::number(DurationMs(r))};
+        QStringList quoted;
+        for (const QString &c : cells)
+            quoted << CsvCell(c);
+        csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return csv;
+}
+
+bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
+                    const std::vector<TJobRecord> &ARecords, QString &AsError)
+{
+    if (AsFileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return Save(AsFileName, JobReportCsv(ARecords).toUtf8(), AsError);
+    return Save(AsFileName,
+                QJsonDocument(JobReportJson(AHead, ARecords)).toJson(QJsonDocument::Indented),
+                AsError);
+}
+
+bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
+                   std::vector<TJobRecord> &ARecords, QString &AsError)
+{
+    QFile file(AsFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AsError =
+            QStringLiteral("cannot read the report \"%1\": %2").arg(AsFileName, file.errorString());
+        return false;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonObject root = doc.object();
+    const QJsonObject job = root.value(Key("job")).toObject();
+    if (parse.error != QJsonParseError::NoError || !doc.isObject() || job.isEmpty() ||
+        !root.value(Key("results")).isArray()) {
+        AsError = QStringLiteral("\"%1\" is no job report (the JSON of backup, diff, apply or "
+                                 "restore)")
+                      .arg(AsFileName);
+        return false;
+    }
+    AHead.sCommand = root.value(Key("command")).toString();
+    AHead.sStatus = root.value(Key("status")).toString();
+    AHead.sMessage = root.value(Key("message")).toString();
+    AHead.sAction = job.value(Key("action")).toString();
+    AHead.sTarget = job.value(Key("target")).toString();
+    AHead.sFile = job.value(Key("file")).toString();
+    AHead.sBackupRoot = job.value(Key("backupRoot")).toString();
+    AHead.sBackupFolder = job.value(Key("backupFolder")).toString();
+    AHead.bVerify = job.value(Key("verify")).toBool();
+    AHead.bSendAll = job.value(Key("sendAll")).toBool();
+    ARecords.clear();
+    for (const QJsonValue &v : root.value(Key("results")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QJsonObject m = o.value(Key("module")).toObject();
+        TJobRecord r;
+        r.Module = TJobModule{m.value(Key("ip")).toString(), m.value(Key("mac")).toString(),
+                              m.value(Key("name")).toString(), m.value(Key("version")).toString(),
+                              m.value(Key("macRepeated")).toBool()};
+        if (!JobStateFromWord(o.value(Key("status")).toString(), r.State)) {
+            AsError = QStringLiteral("\"%1\": unknown state \"%2\" of %3")
+                          .arg(AsFileName, o.value(Key("status")).toString(), r.Module.sIp);
+            return false;
+        }
+        r.sReason = o.value(Key("detail")).toString();
+        ARecords.push_back(std::move(r));
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A fleet job's report: one JSON document in the command line's shape (command, status,
+// message, results: one per module with module, status, reply, detail) plus what the job needs
+// to be run again ("job"), or CSV with one row per module. A report read back names the action,
+// its file and options and every module, so that the modules that did not end as asked can be
+// tried again.
+
+#include "jobs/uJobRecord.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+struct TJobReportHead
+{
+    QString sCommand; // backup, diff, apply, restore, retry
+    QString sAction;  // what the job did: backup, diff, apply, restore (a retry repeats one)
+    QString sStatus;  // of the whole run: ok, failed, not-found, refused, interrupted
+    QString sMessage; // why the run stopped early
+    QString sTarget;
+    QString sFile;         // diff, apply: the settings file (absolute)
+    QString sBackupRoot;   // backup, restore, apply --backup: the folder given (absolute)
+    QString sBackupFolder; // the dated folder this run made
+    bool bVerify = false;
+    bool bSendAll = false;
+};
+
+QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRecord> &ARecords);
+// One row per module: ip, mac, name, state, reason, before, after, started, finished, ms.
+QString JobReportCsv(const std::vector<TJobRecord> &ARecords);
+// CSV when the name ends in ".csv", else JSON; the file is replaced whole.
+bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
+                    const std::vector<TJobRecord> &ARecords, QString &AsError);
+// Reads a JSON report back (modules, states, reasons; the values are not needed to retry).
+bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
+                   std::vector<TJobRecord> &ARecords, QString &AsError);

@@ -1,0 +1,26 @@
+#pragma once
+// Values of one command as a comma list, compared the way a module writes them back: fields
+// split at commas outside double quotes, a quoted field unquoted (a doubled quote inside is one
+// quote), blanks around an unquoted field dropped; then each field quoted again only where it
+// needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not, unless the
+// field is a choice of a list.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+QStringList SplitModuleValues(const QString &AsValues);
+// AChoiceFields: per field, true when it is one of a list of choices (a module may write "none"
+// back as "NONE"); such a field compares without letter case.
+bool SameModuleValues(const QString &AsA, const QString &AsB,
+                      const QList<bool> &AChoiceFields = {});
+
+// The values of a query's reply ("+OK=v1,v2" with any echo removed); false when the reply is
+// no "+OK=" answer.
+bool ValuesOfQueryReply(const QString &AsReply, QString &AsValues);
+
+// The values as reports and logs may show them: a key of the command (the station's Wi-Fi key)
+// replaced as the log masks it.
+QString ShownValues(const QString &AsCmd, const QString &AsValues);
+// A module's reply to AsCmd as reports may show it.
+QString ShownReply(const QString &AsCmd, const QString &AsReply);

@@ -1,0 +1,74 @@
+#include "jobs/uSettingsFile.h"
+
+#include "mainwin/uImportDecode.h"
+#include "model/uOrder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringEncoder>
+
+bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
+                      std::vector<TJobSetting> &ASettings, QString &AsError)
+{
+    QFile file(AsFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AsError = QStringLiteral("cannot read \"%1\": %2").arg(AsFileName, file.errorString());
+        return false;
+    }
+    const TImportText text = DecodeImportBytes(file.readAll(), QByteArray());
+    if (!text.sError.isEmpty()) {
+        AsError = QStringLiteral("\"%1\": %2").arg(AsFileName, text.sError);
+        return false;
+    }
+    static const QRegularExpression form(QStringLiteral("^AT\\+([A-Za-z0-9_]+)=(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.sText.split(lineEnd);
+    QSet<QString> seen;
+    ASettings.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        const auto where = [&](const QString &AsWhy) {
+            AsError = QStringLiteral("\"%1\" line %2: %3").arg(AsFileName).arg(i + 1).arg(AsWhy);
+            return false;
+        };
+        const auto m = form.match(line);
+        if (!m.hasMatch())
+            return where(QStringLiteral("\"%1\" is no setting (AT+CMD=VALUES)").arg(line));
+        const QString bad = UnsendableChars(line, ACodec);
+        if (!bad.isEmpty())
+            return where(
+                QStringLiteral("holds characters the module's line cannot carry: %1").arg(bad));
+        const QString cmd = m.captured(1);
+        if (seen.contains(cmd.toUpper()))
+            return where(QStringLiteral("%1 is set twice in the file").arg(cmd));
+        seen.insert(cmd.toUpper());
+        ASettings.push_back({cmd, m.captured(2)});
+    }
+    if (ASettings.empty()) {
+        AsError = QStringLiteral("\"%1\" holds no setting (AT+CMD=VALUES)").arg(AsFileName);
+        return false;
+    }
+    return true;
+}
+
+bool WriteSettingsFile(const QString &AsFileName, const std::vector<TJobSetting> &ASettings,
+                       QString &AsError)
+{
+    QString text;
+    for (const TJobSetting &s : ASettings)
+        text += TSaveOrder::EncodeToSend(s.sCmd, s.sValues);
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(text);
+    QSaveFile file(AsFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit() ||
+        !QFile::setPermissions(AsFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        AsError = QStringLiteral("cannot write \"%1\": %2").arg(AsFileName, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A settings file: one "AT+CMD=VALUES" line per command, the export file's format (written as
+// UTF-16LE with byte-order mark, each line ended by CR LF), so that a backup can be imported by
+// the window as well as applied again here.
+
+#include "base/uWireText.h"
+
+#include <QString>
+#include <vector>
+
+struct TJobSetting
+{
+    QString sCmd;    // the command word as written
+    QString sValues; // everything after "=", as written
+};
+
+// Reads the file in whatever encoding it was saved. Empty lines are passed over; any other line
+// that is not AT+CMD=VALUES, a command given twice, or text the line cannot carry (ACodec)
+// refuses the whole file with a message naming the line, so that nothing half is applied.
+bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
+                      std::vector<TJobSetting> &ASettings, QString &AsError);
+
+// Writes the settings, replacing the file whole, readable by its owner only (a backup holds the
+// module's keys as they are, since it must restore them).
+bool WriteSettingsFile(const QString &AsFileName, const std::vector<TJobSetting> &ASettings,
+                       QString &AsError);

@@ -1,0 +1,332 @@
+// Fleet jobs as a technician runs them from vanta-cli, against three simulated modules on
+// loopback (on a port of the test's own): a backup, the difference a file would make, the file
+// applied and verified, the backup restored; and a job with a refusing and a silent module,
+// named in its report and brought to verified by a retry once the fault is gone.
+
+#include "CliProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+const QStringList kMacs{"02A5C0000001", "02A5C0000002", "02A5C0000003"};
+// The simulator's defaults of these commands, and the file's new values.
+const QString kUartBefore = QStringLiteral("115200,8,1,NONE,NFC");
+const QString kUartNew = QStringLiteral("9600,8,1,NONE,NFC");
+
+QJsonObject json(const CliRun &run)
+{
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+QJsonObject resultOf(const QJsonObject &doc, const QString &mac)
+{
+    for (const QJsonValue &v : doc["results"].toArray())
+        if (v["module"]["mac"].toString() == mac)
+            return v.toObject();
+    return {};
+}
+
+QJsonObject changeOf(const QJsonObject &result, const QString &cmd)
+{
+    for (const QJsonValue &v : result["changes"].toArray())
+        if (v["command"].toString() == cmd)
+            return v.toObject();
+    return {};
+}
+
+QMap<QString, QString> statesOf(const QJsonObject &doc)
+{
+    QMap<QString, QString> states;
+    for (const QJsonValue &v : doc["results"].toArray())
+        states.insert(v["module"]["mac"].toString(), v["status"].toString());
+    return states;
+}
+
+void writeUtf8(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+class TstJobsCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void backupDiffApplyVerifyRestore();
+    void failuresNamedThenRetried();
+    void signalCancelsAndReports();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+
+private:
+    bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
+    QStringList net(const QStringList &args) const { return FNet + args; }
+
+    QString FPort;
+    QStringList FNet;
+};
+
+void TstJobsCli::init()
+{
+    FPort = QString::number(FreeUdpPort());
+    // A short queue interval and no resends keep a silent module's time-out short.
+    FNet = {"--port",     FPort, "--bind",   "127.0.0.1", "--wait", "500",
+            "--interval", "100", "--resend", "0",         "--db",   dataDb()};
+}
+
+bool TstJobsCli::startSim(ModsimProcess &sim, const QStringList &extra, int count)
+{
+    return sim.start(
+        QStringList{"--count", QString::number(count), "--port", FPort, "--db", dataDb()} + extra);
+}
+
+void TstJobsCli::backupDiffApplyVerifyRestore()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Module 3's firmware refuses one command: its backup keeps the others.
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "3:error=SOCKB"}), qPrintable(sim.errors()));
+    const QString file = dir.filePath("site.txt");
+    // As a user writes it: blanks after commas, a choice in capitals; the module writes the same
+    // values without blanks, and its echo setting in small letters.
+    writeUtf8(file, "AT+UART=9600, 8, 1, NONE, NFC\r\nAT+LPORT=8899\r\n\r\nAT+MID=\"Hall A\"\r\n"
+                    "AT+E=ON\r\n");
+
+    // Backup: one importable file per module, named by its MAC, in a new dated folder.
+    const QString backups = dir.filePath("backups");
+    const CliRun backup = runCli(net({"--json", "backup", "all", backups}));
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
+    const QJsonObject backupDoc = json(backup);
+    QCOMPARE(backupDoc["status"].toString(), QStringLiteral("ok"));
+    const QString folder = backupDoc["job"]["backupFolder"].toString();
+    QVERIFY(folder.startsWith(QDir(backups).absolutePath() + "/20"));
+    for (const QString &mac : kMacs) {
+        QFile f(folder + "/" + mac + ".txt");
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        QCOMPARE(f.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xFF\xFE")); // the export format: UTF-16LE with its mark
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QVERIFY2(text.contains("AT+UART=" + kUartBefore + "\r\n"), qPrintable(text));
+        QVERIFY2(!text.contains("AT+VER="), qPrintable(text)); // read-only values are not kept
+        QCOMPARE(text.contains("AT+SOCKB="), mac != kMacs[2]);
+    }
+    QCOMPARE(resultOf(backupDoc, kMacs[2])["detail"].toString(),
+             QStringLiteral("not kept: AT+SOCKB (+ERR=-1)"));
+
+    // Difference: per module the commands whose values differ, module value -> new value.
+    const CliRun diff = runCli(net({"diff", "all", file}));
+    QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
+    QVERIFY2(diff.lines().contains("127.0.0.3\t02A5C0000002\tUART: " + kUartBefore +
+                                   " -> 9600, 8, 1, NONE, NFC"),
+             qPrintable(diff.out));
+    QVERIFY2(diff.lines().contains("127.0.0.4\t02A5C0000003\tMID: Vanta-Sim-0003 -> \"Hall A\""),
+             qPrintable(diff.out));
+
+    // Apply with a backup first and verification after; the CSV report has a row per module.
+    const QString csv = dir.filePath("apply.csv");
+    const CliRun apply = runCli(net({"--json", "apply", "all", file, "--verify", "--backup",
+                                     dir.filePath("pre-apply"), "--report", csv}));
+    QVERIFY2(apply.exitCode == 0, qPrintable(apply.out + apply.err));
+    QVERIFY2(apply.err.contains("3 modules: 3 verified"), qPrintable(apply.err));
+    const QJsonObject applyDoc = json(apply);
+    for (const QString &mac : kMacs) {
+        const QJsonObject r = resultOf(applyDoc, mac);
+        QCOMPARE(r["status"].toString(), QStringLiteral("verified"));
+        QVERIFY(QFile::exists(r["backupFile"].toString()));
+        const QJsonObject uart = changeOf(r, "UART");
+        QCOMPARE(uart["before"].toString(), kUartBefore);
+        QCOMPARE(uart["after"].toString(), kUartNew);
+        QVERIFY(uart["sent"].toBool());
+    }
+    QFile csvFile(csv);
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csvFile.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,,"),
+             qPrintable(rows[1]));
+    QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"; E=on\""),
+             qPrintable(rows[1]));
+
+    // A second apply finds nothing to change and sends nothing.
+    const CliRun again = runCli(net({"--json", "apply", "all", file, "--verify"}));
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    for (const QString &mac : kMacs)
+        for (const QJsonValue &c : resultOf(json(again), mac)["changes"].toArray())
+            QVERIFY2(!c["sent"].toBool() && !c["differs"].toBool(), qPrintable(again.out));
+    // Unless every command is asked for.
+    const CliRun all = runCli(net({"--json", "apply", "127.0.0.2", file, "--send-all"}));
+    QVERIFY2(all.exitCode == 0, qPrintable(all.out + all.err));
+    for (const QJsonValue &c : resultOf(json(all), kMacs[0])["changes"].toArray())
+        QVERIFY2(c["sent"].toBool(), qPrintable(all.out));
+
+    // Restore: each module gets its own backup back, verified.
+    const CliRun restore = runCli(net({"--json", "restore", "all", backups}));
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
+    for (const QString &mac : kMacs)
+        QCOMPARE(resultOf(json(restore), mac)["status"].toString(), QStringLiteral("verified"));
+    const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", file}));
+    QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "UART")["before"].toString(),
+             kUartBefore);
+    QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "MID")["before"].toString(),
+             QStringLiteral("Vanta-Sim-0002"));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::failuresNamedThenRetried()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\nAT+LPORT=8899\r\n");
+    const QString report = dir.filePath("report.json");
+    {
+        ModsimProcess sim;
+        // Module 1 confirms the save of UART but keeps its old value.
+        QVERIFY2(startSim(sim,
+                          {"--module", "1:forget=UART", "--module", "2:silent", "--module",
+                           "3:error=LPORT"},
+                          4),
+                 qPrintable(sim.errors()));
+        const CliRun apply = runCli(net({"apply", "all", file, "--verify", "--report", report}));
+        QCOMPARE(apply.exitCode, 1);
+        QVERIFY2(apply.err.contains("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out"),
+                 qPrintable(apply.err));
+        QVERIFY2(
+            apply.lines().contains("127.0.0.2\t02A5C0000001\tDIFFERS (UART: the module holds " +
+                                   kUartBefore + " (sent " + kUartNew + "))"),
+            qPrintable(apply.out));
+        QVERIFY2(apply.lines().contains("127.0.0.3\t02A5C0000002\tTIMED OUT (no reply to AT+UART)"),
+                 qPrintable(apply.out));
+        QVERIFY2(
+            apply.lines().contains("127.0.0.4\t02A5C0000003\tFAILED (AT+LPORT refused: +ERR=-1)"),
+            qPrintable(apply.out));
+        QVERIFY(sim.stop());
+    }
+    QFile reportFile(report);
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(reportFile.readAll()).object();
+    QCOMPARE(doc["status"].toString(), QStringLiteral("failed"));
+    QCOMPARE(statesOf(doc), (QMap<QString, QString>{{kMacs[0], "differs"},
+                                                    {kMacs[1], "timed-out"},
+                                                    {kMacs[2], "failed"},
+                                                    {"02A5C0000004", "verified"}}));
+
+    // The faults removed, the retry takes exactly the modules that did not end as asked and
+    // brings them to verified.
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {}, 4), qPrintable(sim.errors()));
+    const CliRun retry = runCli(net({"--json", "retry", report}));
+    QVERIFY2(retry.exitCode == 0, qPrintable(retry.out + retry.err));
+    const QJsonObject retried = json(retry);
+    QCOMPARE(retried["command"].toString(), QStringLiteral("retry"));
+    QCOMPARE(statesOf(retried),
+             (QMap<QString, QString>{
+                 {kMacs[0], "verified"}, {kMacs[1], "verified"}, {kMacs[2], "verified"}}));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::signalCancelsAndReports()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\n");
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "2:silent"}), qPrintable(sim.errors()));
+    // The silent module holds the job for seconds; the signal comes long before.
+    const QString report = dir.filePath("report.json");
+    TChildProcess cli;
+    QVERIFY(cli.Launch(cliProgram(), {"--port", FPort, "--bind", "127.0.0.1", "--wait", "300",
+                                      "--interval", "500", "--resend", "10", "--db", dataDb(),
+                                      "--json", "apply", "all", file, "--report", report}));
+    QTest::qWait(1500);
+    QCOMPARE(::kill(pid_t(cli.Pid()), SIGINT), 0);
+    QVERIFY(cli.WaitForExit(10000));
+    QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
+    const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
+    QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
+    QCOMPARE(resultOf(doc, kMacs[1])["status"].toString(), QStringLiteral("cancelled"));
+    QFile saved(report);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object()["status"].toString(),
+             QStringLiteral("interrupted"));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QByteArray>("fileText");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on stdout or stderr
+    const QByteArray good = "AT+UART=9600,8,1,NONE,NFC\r\n";
+    QTest::newRow("a line that is no setting")
+        << good + "AT+Z\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "line 2: \"AT+Z\" is no setting";
+    QTest::newRow("a command twice")
+        << good + "AT+uart=9600,8,1,NONE,FC\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "uart is set twice";
+    QTest::newRow("text the network cannot carry")
+        << good + "AT+MID=Caf\xc3\xa9\r\n"
+        << QStringList{"apply", "all", "%FILE%"} << 1 << "cannot carry";
+    QTest::newRow("no such backup folder")
+        << good << QStringList{"restore", "all", "%DIR%/none"} << 1 << "not found";
+    QTest::newRow("no job report")
+        << good << QStringList{"retry", "%FILE%"} << 1 << "is no job report";
+    QTest::newRow("verify belongs to apply")
+        << good << QStringList{"diff", "all", "%FILE%", "--verify"} << 2
+        << "--verify belongs to apply";
+    // A module without a backup in the folder fails alone; the others are restored.
+    QTest::newRow("one module without backup")
+        << good << QStringList{"restore", "all", "%DIR%/one"} << 1
+        << "127.0.0.3\t02A5C0000002\tFAILED (no backup of 02A5C0000002.txt";
+}
+
+void TstJobsCli::refusedBeforeAnythingIsSent()
+{
+    QFETCH(QByteArray, fileText);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, fileText);
+    QVERIFY(QDir(dir.path()).mkdir("one"));
+    writeUtf8(dir.filePath("one/02A5C0000001.txt"), "AT+UART=115200,8,1,NONE,NFC\r\n");
+    args.replaceInStrings("%FILE%", file).replaceInStrings("%DIR%", dir.path());
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim), qPrintable(sim.errors()));
+    const CliRun run = runCli(net(args));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+    // Nothing of a refused file reached a module.
+    writeUtf8(dir.filePath("check.txt"), "AT+UART=9600,8,1,NONE,NFC\r\n");
+    const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", dir.filePath("check.txt")}));
+    QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""),
+             qPrintable(after.out + after.err));
+    QVERIFY(sim.stop());
+}
+
+QTEST_GUILESS_MAIN(TstJobsCli)
+#include "tst_jobs_cli.moc"

@@ -1,0 +1,128 @@
+// The job engine's rules that need no module: how a module's state may move, how values are
+// compared, and the one-line summary.
+
+#include "jobs/uFleetJob.h"
+#include "jobs/uJobState.h"
+#include "jobs/uJobValues.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TJobState)
+Q_DECLARE_METATYPE(TJobEvent)
+
+class TstJobsUnits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stateMoves_data();
+    void stateMoves();
+    void values_data();
+    void values();
+    void summary();
+};
+
+void TstJobsUnits::stateMoves_data()
+{
+    QTest::addColumn<TJobState>("from");
+    QTest::addColumn<TJobEvent>("event");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<TJobState>("to");
+    using S = TJobState;
+    using E = TJobEvent;
+    const auto row = [](const char *name, S from, E event, bool moves, S to) {
+        QTest::newRow(name) << from << event << moves << to;
+    };
+    // The way through a job.
+    row("queued starts", S::Queued, E::Start, true, S::Running);
+    row("queued skipped", S::Queued, E::Skip, true, S::Skipped);
+    row("queued cancelled", S::Queued, E::Cancel, true, S::Cancelled);
+    row("queued fails before start", S::Queued, E::Failed, true, S::Failed);
+    row("running done", S::Running, E::Done, true, S::Ok);
+    row("running verified", S::Running, E::Verified, true, S::Verified);
+    row("running differs", S::Running, E::Differs, true, S::Differs);
+    row("running failed", S::Running, E::Failed, true, S::Failed);
+    row("running timed out", S::Running, E::TimedOut, true, S::TimedOut);
+    row("running cancelled", S::Running, E::Cancel, true, S::Cancelled);
+    // No result without running, and nothing leaves a final state: a late answer cannot turn a
+    // time-out or a cancel into success.
+    row("queued cannot be verified", S::Queued, E::Verified, false, S::Queued);
+    row("queued cannot be done", S::Queued, E::Done, false, S::Queued);
+    row("running does not start again", S::Running, E::Start, false, S::Running);
+    row("timed out stays", S::TimedOut, E::Verified, false, S::TimedOut);
+    row("failed stays", S::Failed, E::Done, false, S::Failed);
+    row("cancelled stays", S::Cancelled, E::Verified, false, S::Cancelled);
+    row("verified stays", S::Verified, E::Failed, false, S::Verified);
+    row("differs stays", S::Differs, E::Start, false, S::Differs);
+    row("ok stays", S::Ok, E::Cancel, false, S::Ok);
+    row("skipped stays", S::Skipped, E::Start, false, S::Skipped);
+}
+
+void TstJobsUnits::stateMoves()
+{
+    QFETCH(TJobState, from);
+    QFETCH(TJobEvent, event);
+    QFETCH(bool, moves);
+    QFETCH(TJobState, to);
+    TJobState state = from;
+    QCOMPARE(AdvanceJobState(state, event), moves);
+    QCOMPARE(state, to);
+    // Every state's report word reads back as that state.
+    TJobState back = TJobState::Queued;
+    QVERIFY(JobStateFromWord(JobStateWord(to), back));
+    QCOMPARE(back, to);
+}
+
+void TstJobsUnits::values_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QList<bool>>("choices");
+    QTest::addColumn<bool>("same");
+    const QList<bool> none;
+    const QList<bool> uart{true, true, true, true, true};
+    QTest::newRow("equal") << "9600,8,1,NONE,NFC"
+                           << "9600,8,1,NONE,NFC" << none << true;
+    QTest::newRow("blanks around fields") << "9600, 8 ,1"
+                                          << "9600,8,1" << none << true;
+    QTest::newRow("quoted as the module writes it") << "\"My Lab\",key"
+                                                    << "My Lab,key" << none << true;
+    QTest::newRow("quoted comma") << "\"a,b\",c"
+                                  << "a,b,c" << none << false;
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\""
+                                   << "say \"hi\"" << none << true;
+    QTest::newRow("free text keeps its case") << "Lab,key"
+                                              << "lab,key" << QList<bool>{false, false} << false;
+    QTest::newRow("a choice ignores case") << "9600,8,1,none,nfc"
+                                           << "9600,8,1,NONE,NFC" << uart << true;
+    QTest::newRow("a choice still differs") << "9600,8,1,EVEN,NFC"
+                                            << "9600,8,1,NONE,NFC" << uart << false;
+    QTest::newRow("another value") << "9600,8,1"
+                                   << "115200,8,1" << none << false;
+    QTest::newRow("empty last field") << "a,"
+                                      << "a" << none << false;
+}
+
+void TstJobsUnits::values()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QList<bool>, choices);
+    QFETCH(bool, same);
+    QCOMPARE(SameModuleValues(a, b, choices), same);
+    QCOMPARE(SameModuleValues(b, a, choices), same);
+}
+
+void TstJobsUnits::summary()
+{
+    std::vector<TJobRecord> records(4);
+    records[0].State = TJobState::Verified;
+    records[1].State = TJobState::TimedOut;
+    records[2].State = TJobState::Verified;
+    records[3].State = TJobState::Differs;
+    QCOMPARE(JobSummary(records), QStringLiteral("4 modules: 2 verified, 1 differs, 1 timed out"));
+    QCOMPARE(JobSummary({records[0]}), QStringLiteral("1 module: 1 verified"));
+}
+
+QTEST_GUILESS_MAIN(TstJobsUnits)
+#include "tst_jobs_units.moc"

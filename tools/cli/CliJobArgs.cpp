@@ -1,0 +1,75 @@
+#include "tools/cli/CliJobArgs.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<const char *, TCliCommand>, 5> CJobWords{{
+    {"backup", TCliCommand::Backup},
+    {"diff", TCliCommand::Diff},
+    {"apply", TCliCommand::Apply},
+    {"retry", TCliCommand::Retry},
+    {"restore", TCliCommand::Restore},
+}};
+
+} // namespace
+
+bool IsJobCommandWord(const QString &AsWord)
+{
+    for (const auto &w : CJobWords)
+        if (AsWord == QLatin1String(w.first))
+            return true;
+    return false;
+}
+
+bool IsJobCommand(TCliCommand ACommand)
+{
+    for (const auto &w : CJobWords)
+        if (ACommand == w.second)
+            return true;
+    return false;
+}
+
+bool ParseJobArgs(const QString &AsWord, QStringList &AArgs, TCliOptions &AOptions,
+                  const std::function<bool(bool)> &ATakeTarget, QString &AsError)
+{
+    for (const auto &w : CJobWords)
+        if (AsWord == QLatin1String(w.first))
+            AOptions.Command = w.second;
+    const bool retry = AOptions.Command == TCliCommand::Retry;
+    if (!retry && !ATakeTarget(true))
+        return false;
+    const bool folder =
+        AOptions.Command == TCliCommand::Backup || AOptions.Command == TCliCommand::Restore;
+    if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
+        AsError = QStringLiteral("%1 needs %2")
+                      .arg(AsWord, retry    ? QStringLiteral("a REPORT (the JSON of a job)")
+                                   : folder ? QStringLiteral("a DIR")
+                                            : QStringLiteral("a FILE"));
+        return false;
+    }
+    (folder ? AOptions.sDir : AOptions.sFile) = AArgs.takeFirst();
+    return true;
+}
+
+bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
+{
+    const bool apply = AOptions.Command == TCliCommand::Apply;
+    const std::array<std::pair<const char *, bool>, 3> applyOnly{{
+        {"--verify", AOptions.bVerify},
+        {"--send-all", AOptions.bSendAll},
+        {"--backup", !AOptions.sBackupDir.isEmpty()},
+    }};
+    for (const auto &o : applyOnly) {
+        if (o.second && !apply) {
+            AsError = QStringLiteral("%1 belongs to apply").arg(QLatin1String(o.first));
+            return false;
+        }
+    }
+    if (!AOptions.sReportFile.isEmpty() && !IsJobCommand(AOptions.Command)) {
+        AsError = QStringLiteral("--report belongs to backup, diff, apply, retry and restore");
+        return false;
+    }
+    return true;
+}

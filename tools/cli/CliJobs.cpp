@@ -1,0 +1,340 @@
+#include "tools/cli/CliJobs.h"
+
+#include "jobs/uBackupFolder.h"
+#include "jobs/uFleetJob.h"
+#include "jobs/uJobReport.h"
+#include "jobs/uJobValues.h"
+#include "model/uDevice.h"
+#include "model/uOrder.h"
+#include "tools/cli/CliCommands.h"
+#include "tools/cli/CliReport.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CliSignals.h"
+#include "tools/cli/CliText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+const QChar CTab = QLatin1Char('\t');
+
+// What one run does, after a retry's report has been read.
+struct TJobPlan
+{
+    TJobAction Action = TJobAction::Apply;
+    TJobOptions Options;
+    std::vector<TJobSetting> Settings; // diff, apply: the file's; backup: the command words
+    QString sRestoreDir;
+    bool bRetry = false;
+    std::vector<TJobModule> RetryModules; // retry: the modules to try again
+};
+
+TWireCodec CodecOf(const TCliOptions &AOptions)
+{
+    return AOptions.bSerial ? TWireCodec::System : TWireCodec::Ascii;
+}
+
+QString ActionWord(TJobAction AAction)
+{
+    switch (AAction) {
+    case TJobAction::Backup:
+        return QStringLiteral("backup");
+    case TJobAction::Diff:
+        return QStringLiteral("diff");
+    case TJobAction::Apply:
+        return QStringLiteral("apply");
+    case TJobAction::Restore:
+        break;
+    }
+    return QStringLiteral("restore");
+}
+
+// From the command database: the commands a backup keeps (every one a user can set) and which
+// fields are choices of a list. Without a database a diff or apply still runs, comparing exactly.
+bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASettable,
+                     QHash<QString, QList<bool>> &AChoiceFields, QString &AsError)
+{
+    TOrders orders;
+    if (!LoadQueryOrders(DbFileOf(AOptions), orders, AsError))
+        return false;
+    for (int i = 0; i < orders.Count(); ++i) {
+        const TQueryOrder *q = orders.GetItem(i)->AsQuery();
+        if (q == nullptr)
+            continue;
+        bool settable = false;
+        QList<bool> choices;
+        for (int p = 0; p < q->Params().Count(); ++p) {
+            const QString type = q->Params().GetItem(p)->sParamType();
+            settable = settable || type != QLatin1String("TcxLabelProperties");
+            choices << (type == QLatin1String("TcxComboBoxProperties") ||
+                        type == QLatin1String("TcxRadioGroupProperties"));
+        }
+        if (settable)
+            ASettable.push_back({q->sCmdWord(), QString()});
+        AChoiceFields.insert(q->sCmdWord().toUpper(), choices);
+    }
+    return true;
+}
+
+// Everything that can be checked before a module is disturbed.
+bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead, QString &AsError)
+{
+    TCliCommand command = AOptions.Command;
+    QString file = AOptions.sFile;
+    QString dir = AOptions.sDir;
+    APlan.Options.bVerify = AOptions.bVerify;
+    APlan.Options.bSendAll = AOptions.bSendAll;
+    APlan.Options.sBackupRoot = AOptions.sBackupDir;
+    AHead.sTarget = AOptions.sTarget;
+    if (command == TCliCommand::Retry) {
+        TJobReportHead old;
+        std::vector<TJobRecord> records;
+        if (!ReadJobReport(AOptions.sFile, old, records, AsError))
+            return false;
+        APlan.bRetry = true;
+        for (const TJobRecord &r : records)
+            if (!IsJobSuccess(r.State))
+                APlan.RetryModules.push_back(r.Module);
+        const QHash<QString, TCliCommand> actions{
+            {QStringLiteral("backup"), TCliCommand::Backup},
+            {QStringLiteral("diff"), TCliCommand::Diff},
+            {QStringLiteral("apply"), TCliCommand::Apply},
+            {QStringLiteral("restore"), TCliCommand::Restore}};
+        if (!actions.contains(old.sAction)) {
+            AsError = QStringLiteral("\"%1\": unknown job \"%2\"").arg(AOptions.sFile, old.sAction);
+            return false;
+        }
+        command = actions.value(old.sAction);
+        file = old.sFile;
+        dir = old.sBackupRoot;
+        APlan.Options.bVerify = old.bVerify;
+        APlan.Options.bSendAll = old.bSendAll;
+        APlan.Options.sBackupRoot = command == TCliCommand::Restore ? QString() : old.sBackupRoot;
+        AHead.sTarget = old.sTarget;
+    }
+    AHead.bVerify = APlan.Options.bVerify;
+    AHead.bSendAll = APlan.Options.bSendAll;
+    std::vector<TJobSetting> settable;
+    QString dbError;
+    const bool db = LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, dbError);
+    switch (command) {
+    case TCliCommand::Backup:
+        APlan.Action = TJobAction::Backup;
+        APlan.Options.sBackupRoot = dir;
+        APlan.Settings = settable;
+        AHead.sBackupRoot = QFileInfo(dir).absoluteFilePath();
+        AsError = dbError;
+        return db;
+    case TCliCommand::Restore:
+        APlan.Action = TJobAction::Restore;
+        // A restore proves itself: every value is read back.
+        APlan.Options.bVerify = AHead.bVerify = true;
+        APlan.sRestoreDir = dir;
+        AHead.sBackupRoot = QFileInfo(dir).absoluteFilePath();
+        if (!QFileInfo(dir).isDir()) {
+            AsError = QStringLiteral("backup folder \"%1\" not found").arg(dir);
+            return false;
+        }
+        return true;
+    default:
+        break;
+    }
+    APlan.Action = command == TCliCommand::Diff ? TJobAction::Diff : TJobAction::Apply;
+    AHead.sFile = QFileInfo(file).absoluteFilePath();
+    if (!APlan.Options.sBackupRoot.isEmpty())
+        AHead.sBackupRoot = QFileInfo(APlan.Options.sBackupRoot).absoluteFilePath();
+    return ReadSettingsFile(file, CodecOf(AOptions), APlan.Settings, AsError);
+}
+
+TJobModule JobModule(const TCliModule &AModule)
+{
+    return TJobModule{AModule.sIp, AModule.sMac, AModule.sName, AModule.sVersion,
+                      AModule.bMacRepeated};
+}
+
+bool SameModule(const TJobModule &AA, const TJobModule &AB)
+{
+    if (!AA.sMac.isEmpty() && !AB.sMac.isEmpty())
+        return AA.sMac.compare(AB.sMac, Qt::CaseInsensitive) == 0;
+    return AA.sIp == AB.sIp;
+}
+
+// The job's modules and what each gets. A retry's module the search did not find fails at once.
+void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, const TJobPlan &APlan,
+                TWireCodec ACodec, TFleetJob &AJob)
+{
+    std::vector<bool> found(APlan.RetryModules.size(), false);
+    for (TDevice *dev : ADevs) {
+        TJobTarget t;
+        t.Dev = dev;
+        t.Module = JobModule(ASession.ModuleOf(dev));
+        if (APlan.bRetry) {
+            bool wanted = false;
+            for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
+                if (SameModule(APlan.RetryModules[i], t.Module))
+                    wanted = found[i] = true;
+            if (!wanted)
+                continue;
+        }
+        t.Settings = APlan.Settings;
+        if (APlan.Action == TJobAction::Restore) {
+            const QString file = FindBackupFile(APlan.sRestoreDir, t.Module);
+            QString error;
+            if (file.isEmpty())
+                t.sNotStarted = QStringLiteral("no backup of %1 in %2")
+                                    .arg(BackupFileName(t.Module), APlan.sRestoreDir);
+            else if (!ReadSettingsFile(file, ACodec, t.Settings, error))
+                t.sNotStarted = error;
+        }
+        AJob.Add(t);
+    }
+    for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
+        if (!found[i])
+            AJob.Add(TJobTarget{nullptr, APlan.RetryModules[i], APlan.Settings,
+                                QStringLiteral("did not answer the search")});
+}
+
+QString StateText(const TJobRecord &ARecord)
+{
+    QString word =
+        JobStateWord(ARecord.State).toUpper().replace(QLatin1Char('-'), QLatin1Char(' '));
+    return ARecord.sReason.isEmpty()
+               ? word
+               : word + QStringLiteral(" (%1)").arg(EscapeForLine(ARecord.sReason));
+}
+
+// One line per module; a diff adds one line per command that differs.
+QString TextReport(TJobAction AAction, const std::vector<TJobRecord> &ARecords)
+{
+    QString text;
+    for (const TJobRecord &r : ARecords) {
+        const QString head = EscapeForLine(r.Module.sIp) + CTab +
+                             (r.Module.sMac.isEmpty() ? QStringLiteral("-") : r.Module.sMac) + CTab;
+        QString state = StateText(r);
+        if (AAction == TJobAction::Backup && !r.sBackupFile.isEmpty())
+            state += CTab + EscapeForLine(r.sBackupFile);
+        text += head + state + QLatin1Char('\n');
+        if (AAction != TJobAction::Diff || !IsJobSuccess(r.State))
+            continue;
+        for (const TJobChange &c : r.Changes)
+            if (c.bDiffers)
+                text += head + c.sCmd + QStringLiteral(": ") +
+                        EscapeForLine(ShownValues(c.sCmd, c.sBefore)) + QStringLiteral(" -> ") +
+                        EscapeForLine(ShownValues(c.sCmd, c.sWanted)) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobRecord> &ARecords,
+        TCliReport &AFlags)
+{
+    TJobPlan plan;
+    QString error;
+    if (!Prepare(AOptions, plan, AHead, error)) {
+        AHead.sMessage = error;
+        CliMessage(error);
+        return CExitFailed;
+    }
+    AHead.sAction = ActionWord(plan.Action);
+    if (plan.bRetry && plan.RetryModules.empty()) {
+        AHead.sMessage = QStringLiteral("every module of the report ended ok or verified");
+        CliMessage(AHead.sMessage);
+        return CExitOk;
+    }
+
+    TCliSession session(AOptions);
+    if (!session.Open(error)) {
+        AHead.sMessage = error;
+        CliMessage(error);
+        return CExitFailed;
+    }
+    // A signal ends the job between two answers: the modules not ended are cancelled and the
+    // report still goes out.
+    TCliSignalGuard guard([&session](int) { session.Interrupt(); });
+    TCliOptions search = AOptions;
+    if (plan.bRetry)
+        search.sTarget = QStringLiteral("all"); // modules are picked from the report
+    std::vector<TDevice *> devs;
+    const int found = FindTargets(session, search, devs, AFlags);
+    if (found != CExitOk && !(plan.bRetry && AFlags.bNotFound)) {
+        AHead.sMessage = AFlags.sMessage;
+        return found;
+    }
+    if (AOptions.bSerial && !EnterConfig(session, devs.front(), AOptions, AFlags)) {
+        AHead.sMessage = AFlags.sMessage;
+        return CExitFailed;
+    }
+
+    TFleetJob job(plan.Action, plan.Options, [&session](const std::vector<TJobBatch> &ABatches) {
+        std::vector<TCliJob> jobs;
+        for (const TJobBatch &b : ABatches)
+            jobs.push_back(TCliJob{b.Dev, b.Orders});
+        session.RunOrders(jobs);
+    });
+    AddTargets(session, devs, plan, CodecOf(AOptions), job);
+    job.Run([&session] { return session.Interrupted() || session.PortGone(); });
+    if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
+        AHead.sMessage = QStringLiteral("the module did not confirm leaving configuration mode");
+    if (session.PortGone())
+        AHead.sMessage = QStringLiteral("serial port %1 disappeared").arg(AOptions.Serial.sComName);
+    AHead.sBackupFolder = job.BackupFolder();
+    ARecords = job.Records();
+    if (!job.BackupFolder().isEmpty())
+        CliMessage(QStringLiteral("backup in %1").arg(job.BackupFolder()));
+    CliMessage(JobSummary(ARecords));
+    if (guard.Caught() != 0) {
+        AFlags.bInterrupted = true;
+        AHead.sMessage = QStringLiteral("ended by signal %1").arg(guard.Caught());
+        CliMessage(AHead.sMessage);
+        return CExitSignalBase + guard.Caught();
+    }
+    return job.AllSucceeded() && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
+}
+
+QString DocumentStatus(const TCliReport &AFlags, const std::vector<TJobRecord> &ARecords,
+                       int AiExit)
+{
+    if (AFlags.bRefused)
+        return QStringLiteral("refused");
+    if (AFlags.bInterrupted)
+        return QStringLiteral("interrupted");
+    if (AFlags.bNotFound && ARecords.empty())
+        return QStringLiteral("not-found");
+    return AiExit == CExitOk ? QStringLiteral("ok") : QStringLiteral("failed");
+}
+
+} // namespace
+
+int RunCliJob(const TCliOptions &AOptions)
+{
+    TJobReportHead head;
+    head.sCommand = CliCommandName(AOptions.Command);
+    std::vector<TJobRecord> records;
+    TCliReport flags;
+    int status = Run(AOptions, head, records, flags);
+    head.sStatus = DocumentStatus(flags, records, status);
+    if (!AOptions.sReportFile.isEmpty()) {
+        QString error;
+        if (!WriteJobReport(AOptions.sReportFile, head, records, error)) {
+            CliMessage(error);
+            if (status == CExitOk)
+                status = CExitFailed;
+        }
+    }
+    const QByteArray out =
+        AOptions.bJson ? QJsonDocument(JobReportJson(head, records)).toJson(QJsonDocument::Indented)
+                       : TextReport(head.sAction == QLatin1String("diff")     ? TJobAction::Diff
+                                    : head.sAction == QLatin1String("backup") ? TJobAction::Backup
+                                                                              : TJobAction::Apply,
+                                    records)
+                             .toUtf8();
+    if (!WriteStdout(out) || !StdoutOk()) {
+        CliMessage(QStringLiteral("the output could not be written to stdout"));
+        if (status == CExitOk)
+            status = CExitFailed;
+    }
+    return status;
+}
