@@ -3,6 +3,8 @@
 // editor cell per parameter, built from the command database for the shown module. Building it
 // reads the module (the query orders of the visible commands are queued); each decided read
 // fills and colours its row; editing a cell saves the whole command to every selected module.
+// Defined by concern: rows and cells (uParamGrid.cpp), building the rows (uParamGridBuild),
+// reading (uParamGridRead), edits and export marks (uParamGridEdit), Tab order (uParamGridFocus).
 
 #include "grid/uGridLook.h"
 #include "ui/uCaptionRule.h"
