@@ -1,7 +1,6 @@
 #include "language/uLanguageIni.h"
 
 #include "language/uLanguageDecode.h"
-#include "ui/uResStrTable.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -13,6 +13,10 @@
 #include <QStringList>
 #include <vector>
 
+// The section of the built-in texts, and its first key: who translated the language.
+inline const QString CResGroupName = QStringLiteral("Custom Resource Strings");
+inline const QString CTranslatorKey = QStringLiteral("_Translator");
+
 // Keys in the order they were added, so a rewritten file keeps the translator's order, with
 // the section's other lines among them.
 class TLanguageDict

@@ -5,9 +5,6 @@
 #include <QString>
 #include <vector>
 
-inline const QString CResGroupName = QStringLiteral("Custom Resource Strings");
-inline const QString CTranslatorKey = QStringLiteral("_Translator");
-
 struct TResStrEntry
 {
     const char *sKey;
