@@ -5,9 +5,9 @@
 #include "FwUpNet.h"
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
-#include "fwup/uDevFwUp.h"
-#include "fwup/uFwUpFileDialog.h"
 #include "fwup/uFwUpSvr.h"
+#include "fwupui/uDevFwUp.h"
+#include "fwupui/uFwUpFileDialog.h"
 #include "store/uSettings.h"
 #include "tests/support/SkipOrFail.h"
 

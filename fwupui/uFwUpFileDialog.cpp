@@ -1,4 +1,4 @@
-#include "fwup/uFwUpFileDialog.h"
+#include "fwupui/uFwUpFileDialog.h"
 
 #include <QFileDialog>
 

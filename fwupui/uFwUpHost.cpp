@@ -1,7 +1,7 @@
-#include "fwup/uFwUpHost.h"
+#include "fwupui/uFwUpHost.h"
 
-#include "fwup/uDevFwUp.h"
 #include "fwup/uFwUpSvr.h"
+#include "fwupui/uDevFwUp.h"
 #include "model/uDevice.h"
 
 TFwUpHost::TFwUpHost(TLogSink *ALog) : FLog(ALog) {}

@@ -1,8 +1,8 @@
-#include "fwup/uDevFwUp.h"
+#include "fwupui/uDevFwUp.h"
 
 #include "base/uProFun.h"
-#include "fwup/uFwUpFileDialog.h"
 #include "fwup/uFwUpResStr.h"
+#include "fwupui/uFwUpFileDialog.h"
 #include "store/uSettings.h"
 
 #include <QCheckBox>
