@@ -1,7 +1,9 @@
 #pragma once
 // The main window: puts the parts together (tool bar, device list, parameter area, log with the
 // send box), owns the one transceiver, and runs start-up, the choice of transport and the end.
-// Each part is a class of its own; this class only wires them.
+// Each part is a class of its own; this class only wires them. Building and wiring are in
+// uMain.cpp, what the window does on the modules (transport, search, serial, reading) in
+// uMainOperate.cpp.
 
 #include <QMainWindow>
 #include <QStringList>
