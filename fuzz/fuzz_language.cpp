@@ -2,7 +2,7 @@
 // same and writes the same again: nothing a translator wrote is lost or changed by a run.
 
 #include "FuzzText.h"
-#include "mainwin/uLanguageIni.h"
+#include "language/uLanguageIni.h"
 
 #include <QByteArray>
 

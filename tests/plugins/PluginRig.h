@@ -6,7 +6,7 @@
 
 #include "../transport/UdpRig.h"
 #include "log/uRichEditCtrl.h"
-#include "mainwin/uPluginHost.h"
+#include "pluginhost/uPluginHost.h"
 #include "tests/support/ModsimProcess.h"
 
 #include <QMainWindow>

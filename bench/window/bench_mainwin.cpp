@@ -1,0 +1,153 @@
+// The main window under load, offscreen: 1000 simulated modules answering one search (time
+// until every row is listed, longest event-loop stall), and a burst of 100,000 log entries
+// (longest stall while the log takes them). Prints figures.
+
+#include "base/uGlobals.h"
+#include "devices/uDevList.h"
+#include "log/uLogSink.h"
+#include "log/uRichEditCtrl.h"
+#include "store/uDmDatabase.h"
+#include "store/uSettings.h"
+#include "window/uMain.h"
+#include "window/uMainActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int CModules = 1000;
+constexpr int CLogEntries = 100000;
+
+// Longest gap between ticks of a 1 ms timer: how long the event loop was kept busy.
+class TStallProbe : public QObject
+{
+public:
+    TStallProbe()
+    {
+        FTimer.setInterval(1);
+        FTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&FTimer, &QTimer::timeout, this,
+                         [this] { FiMax = std::max(FiMax, FClock.restart()); });
+    }
+    void Start()
+    {
+        FiMax = 0;
+        FClock.start();
+        FTimer.start();
+    }
+    qint64 Stop()
+    {
+        FTimer.stop();
+        return std::max(FiMax, FClock.elapsed());
+    }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FiMax = 0;
+};
+
+bool WaitFor(const std::function<bool()> &ADone, int AiTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ADone() && clock.elapsed() < AiTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return ADone();
+}
+
+quint16 FreePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QDir bin(QCoreApplication::applicationDirPath());
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    QFile::copy(bin.filePath(QStringLiteral("data.db")), work.filePath(QStringLiteral("data.db")));
+    GDmDatabase = std::make_unique<TDmDatabase>(work.filePath(QStringLiteral("data.db")),
+                                                work.filePath(QStringLiteral("old.db")));
+    GDmDatabase->DataModuleCreate();
+    const quint16 port = FreePort();
+    GIniSearch.setSearchPort(port);
+
+    QProcess sim;
+    sim.start(bin.filePath(QStringLiteral("modsim")),
+              {QStringLiteral("--count"), QString::number(CModules), QStringLiteral("--port"),
+               QString::number(port)});
+    if (!sim.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "modsim did not start: %s\n", sim.readAllStandardError().constData());
+        return 1;
+    }
+
+    int status = 0;
+    {
+        TfrmMain frm({QStringLiteral("127.0.0.1")});
+        frm.show();
+        WaitFor([&] { return frm.CurrentSend() != nullptr; }, 5000);
+
+        TStallProbe probe;
+        QElapsedTimer clock;
+        probe.Start();
+        clock.start();
+        frm.Actions()->ActionSearch->trigger();
+        QTreeWidget *list = frm.DevList()->List();
+        const bool all = WaitFor([&] { return list->topLevelItemCount() >= CModules; }, 30000);
+        const qint64 listed = clock.elapsed();
+        const qint64 stall = probe.Stop();
+        std::printf("search answered by %d modules: %d rows listed in %lld ms, longest event-loop "
+                    "stall %lld ms%s\n",
+                    CModules, list->topLevelItemCount(), static_cast<long long>(listed),
+                    static_cast<long long>(stall), all ? "" : " (NOT all listed)");
+        if (!all)
+            status = 1;
+
+        // Entries come from another thread, as a transceiver's listener would log them.
+        QPlainTextEdit *view = frm.LogEdit();
+        TRichEditCtrl *log = frm.MainLog();
+        probe.Start();
+        clock.restart();
+        std::thread writer([log] {
+            for (int i = 0; i < CLogEntries; ++i)
+                log->AddHint(QStringLiteral("entry %1 of the burst").arg(i));
+        });
+        const auto done = [&] {
+            return view->document()->lastBlock().text().contains(
+                QStringLiteral("entry %1 ").arg(CLogEntries - 1));
+        };
+        const bool shown = WaitFor(done, 120000);
+        writer.join();
+        const qint64 took = clock.elapsed();
+        std::printf("log burst of %d entries (window shown): last entry shown after %lld ms, "
+                    "longest event-loop stall %lld ms, %d lines kept%s\n",
+                    CLogEntries, static_cast<long long>(took), static_cast<long long>(probe.Stop()),
+                    view->document()->blockCount(), shown ? "" : " (NOT all shown)");
+        if (!shown)
+            status = 1;
+    }
+    sim.terminate();
+    sim.waitForFinished(5000);
+    GDmDatabase.reset();
+    return status;
+}

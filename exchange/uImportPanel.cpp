@@ -1,0 +1,255 @@
+#include "exchange/uImportPanel.h"
+
+#include "base/uGlobals.h"
+#include "ui/uExImResStr.h"
+#include "ui/uGridResStr.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A file of AT commands is a few kB; one this large is most likely the wrong file.
+constexpr qint64 CAskAboveBytes = 1 << 20;
+// Lines put into the editor per turn of the event loop: a text document grows by about 10 ms
+// per thousand lines, so a large file fills in steps and the window stays responsive.
+constexpr qsizetype CFillLines = 2000;
+
+QToolButton *ActionButton(QAction *AAction, const QString &AsName, QWidget *AParent)
+{
+    auto *button = new QToolButton(AParent);
+    button->setObjectName(AsName);
+    button->setDefaultAction(AAction);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+} // namespace
+
+void TFileComboBox::mousePressEvent(QMouseEvent *AEvent)
+{
+    Q_EMIT Pressed();
+    QComboBox::mousePressEvent(AEvent);
+}
+
+TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn AWait,
+                           QWidget *AParent)
+    : QGroupBox(QStringLiteral("导入"), AParent), FRunner(std::move(ASend), std::move(AWait))
+{
+    setObjectName(QStringLiteral("cxGroupBoxImport"));
+    ActionLoadFile = new QAction(QStringLiteral("执行导入"), this);
+    ActionLoadFile->setObjectName(QStringLiteral("ActionLoadFile"));
+    QFont bold = ActionLoadFile->font();
+    bold.setBold(true);
+    ActionLoadFile->setFont(bold);
+    ActionStopImport = new QAction(QStringLiteral("Stop"), this);
+    ActionStopImport->setObjectName(QStringLiteral("ActionStopImport"));
+    ActionStopImport->setEnabled(false);
+
+    cxLabel2 = new QLabel(QStringLiteral("选择导入文件:"), this);
+    cxLabel2->setObjectName(QStringLiteral("cxLabel2"));
+    cxComboBoxImport = new TFileComboBox(this);
+    cxComboBoxImport->setObjectName(QStringLiteral("cxComboBoxImport"));
+    cxComboBoxImport->setEditable(true);
+    cxComboBoxImport->setInsertPolicy(QComboBox::NoInsert);
+    cxComboBoxImport->setFixedWidth(266);
+    cxLabel2->setBuddy(cxComboBoxImport);
+    cxButtonPerformImport =
+        ActionButton(ActionLoadFile, QStringLiteral("cxButtonPerformImport"), this);
+    cxButtonStopImport = ActionButton(ActionStopImport, QStringLiteral("cxButtonStopImport"), this);
+    cxLabelImportProgress = new QLabel(this);
+    cxLabelImportProgress->setObjectName(QStringLiteral("cxLabelImportProgress"));
+    cxRichEditImport = new QPlainTextEdit(this);
+    cxRichEditImport->setObjectName(QStringLiteral("cxRichEditImport"));
+    cxRichEditImport->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(cxLabel2);
+    bar->addWidget(cxComboBoxImport);
+    bar->addWidget(cxButtonPerformImport);
+    bar->addWidget(cxButtonStopImport);
+    bar->addWidget(cxLabelImportProgress);
+    bar->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(cxRichEditImport);
+    for (QWidget *w : std::initializer_list<QWidget *>{this, cxLabel2, cxComboBoxImport,
+                                                       cxButtonPerformImport, cxButtonStopImport,
+                                                       cxLabelImportProgress, cxRichEditImport})
+        w->setAccessibleDescription(w->objectName());
+
+    LegacyCodePage = [] { return QByteArray("windows-1252"); };
+    IntervalMs = [] { return GSendIntervalMs; };
+    ShowError = [this](const QString &AsMessage) {
+        QMessageBox::critical(this, windowTitle(), AsMessage);
+    };
+    AskYesNo = [this](const QString &AsQuestion) {
+        return QMessageBox::question(this, windowTitle(), AsQuestion) == QMessageBox::Yes;
+    };
+    Report = [](const QString &, bool) {};
+    connect(cxComboBoxImport, &TFileComboBox::Pressed, this, &TImportPanel::RefillFiles);
+    connect(cxComboBoxImport, &QComboBox::currentTextChanged, this, &TImportPanel::FileTextChanged);
+    connect(ActionLoadFile, &QAction::triggered, this, [this] { LoadFile(); });
+    connect(ActionStopImport, &QAction::triggered, this, &TImportPanel::StopImport);
+    connect(&FRunner, &TImportRunner::Progress, this, &TImportPanel::ShowProgress);
+    connect(&FReader, &TImportFileReader::Progress, this, [this](qint64 AiRead, qint64 AiTotal) {
+        cxLabelImportProgress->setText(
+            GetResStr(resImportReading).arg(AiTotal > 0 ? AiRead * 100 / AiTotal : 100));
+    });
+    connect(&FReader, &TImportFileReader::Finished, this, &TImportPanel::FileRead);
+    FFillTimer = new QTimer(this);
+    FFillTimer->setInterval(0);
+    connect(FFillTimer, &QTimer::timeout, this, &TImportPanel::FillSlice);
+}
+
+void TImportPanel::RefillFiles()
+{
+    const QSignalBlocker blocker(cxComboBoxImport);
+    const QString text = cxComboBoxImport->currentText();
+    cxComboBoxImport->clear();
+    cxComboBoxImport->addItems(ImportFileList(QDir::currentPath()));
+    cxComboBoxImport->setEditText(text);
+}
+
+void TImportPanel::FileTextChanged(const QString &AsText)
+{
+    const QString name = AsText.trimmed();
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.isFile() || FRunner.IsRunning())
+        return;
+    if (info.size() > CAskAboveBytes &&
+        !AskYesNo(GetResStr(resImportLargeFile)
+                      .arg(name)
+                      .arg(double(info.size()) / (1 << 20), 0, 'f', 1)))
+        return;
+    StopFill();
+    ShowLoading(true);
+    cxLabelImportProgress->setText(GetResStr(resImportReading).arg(0));
+    FReader.Start(name, LegacyCodePage());
+}
+
+void TImportPanel::FileRead(const TImportFileData &AData)
+{
+    if (!AData.sError.isEmpty()) {
+        ShowLoading(false);
+        cxLabelImportProgress->clear();
+        ShowError(AData.sError);
+        return;
+    }
+    FFillLines = AData.Lines;
+    FiFilled = 0;
+    FsFilled = GetResStr(resImportFileLines)
+                   .arg(AData.Lines.size())
+                   .arg(QString::fromLatin1(AData.sEncoding));
+    cxRichEditImport->clear();
+    // Undo steps for every slice would double the memory of a large file.
+    cxRichEditImport->document()->setUndoRedoEnabled(false);
+    FillSlice();
+}
+
+void TImportPanel::FillSlice()
+{
+    const qsizetype count = std::min(CFillLines, FFillLines.size() - FiFilled);
+    QTextCursor cursor(cxRichEditImport->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText((FiFilled > 0 ? QStringLiteral("\n") : QString()) +
+                      FFillLines.mid(FiFilled, count).join(QLatin1Char('\n')));
+    FiFilled += count;
+    if (FiFilled < FFillLines.size()) {
+        cxLabelImportProgress->setText(
+            GetResStr(resImportShowing).arg(FiFilled * 100 / FFillLines.size()));
+        FFillTimer->start();
+        return;
+    }
+    FFillTimer->stop();
+    FFillLines.clear();
+    cxRichEditImport->document()->setUndoRedoEnabled(true);
+    cxRichEditImport->moveCursor(QTextCursor::Start);
+    cxLabelImportProgress->setText(FsFilled);
+    ShowLoading(false);
+}
+
+void TImportPanel::StopFill()
+{
+    if (!FFillTimer->isActive())
+        return;
+    // Part of a file in the editor would import as if it were all of it.
+    FFillTimer->stop();
+    FFillLines.clear();
+    cxRichEditImport->clear();
+    cxRichEditImport->document()->setUndoRedoEnabled(true);
+}
+
+bool TImportPanel::IsLoading() const
+{
+    return FReader.IsReading() || FFillTimer->isActive();
+}
+
+void TImportPanel::ShowLoading(bool AbLoading)
+{
+    ActionLoadFile->setEnabled(!AbLoading && !FRunner.IsRunning());
+    ActionStopImport->setEnabled(AbLoading || FRunner.IsRunning());
+}
+
+QStringList TImportPanel::EditorLines() const
+{
+    const QString text = cxRichEditImport->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+bool TImportPanel::LoadFile()
+{
+    if (FRunner.IsRunning() || IsLoading())
+        return false;
+    const QStringList lines = EditorLines();
+    if (lines.isEmpty())
+        return false;
+    if (SelectedCount && SelectedCount() <= 0) {
+        const QString hint = GetResStr(resNoSelectedHint);
+        cxLabelImportProgress->setText(hint);
+        Report(hint, false);
+        return false;
+    }
+    ShowRunning(true);
+    FRunner.Run(lines, IntervalMs());
+    ShowRunning(false);
+    const TImportTally &tally = FRunner.Tally();
+    const QString summary = ImportSummary(tally);
+    cxLabelImportProgress->setText(summary);
+    Report(GetResStr(resImportDone).arg(summary), !tally.bStopped && tally.iFailed == 0);
+    return true;
+}
+
+void TImportPanel::StopImport()
+{
+    FRunner.Stop();
+    if (IsLoading()) {
+        FReader.Cancel();
+        StopFill();
+        cxLabelImportProgress->clear();
+        ShowLoading(false);
+    }
+}
+
+void TImportPanel::ShowProgress(int AiLine, int AiCount)
+{
+    cxLabelImportProgress->setText(QStringLiteral("line %1 of %2").arg(AiLine).arg(AiCount));
+}
+
+void TImportPanel::ShowRunning(bool AbRunning)
+{
+    ActionLoadFile->setEnabled(!AbRunning);
+    ActionStopImport->setEnabled(AbRunning);
+    if (AbRunning)
+        cxLabelImportProgress->clear();
+}

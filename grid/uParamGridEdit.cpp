@@ -1,0 +1,144 @@
+// Edits and marks: an edited cell becomes a save order for the selected modules and its outcome
+// comes back into the row; in export mode a click toggles a command row's export mark.
+
+#include "grid/uParamGrid.h"
+
+#include "grid/uGridCells.h"
+#include "grid/uParamGridRoles.h"
+#include "model/uDevice.h"
+#include "transport/uSendIntf.h"
+#include "ui/uGridResStr.h"
+
+#include <QMouseEvent>
+
+using namespace ParamGridRoles;
+
+void TParamGrid::OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder)
+{
+    if (!ADev || !AOrder)
+        return;
+    const QString sLine = QStringLiteral("%1-%2-[%3]");
+    switch (AOrder->OrderStatus()) {
+    case osWaitResult:
+        return;
+    case osFailure:
+        LogWarn(sLine.arg(GetResStr(resSetFail), ADev->DsMac(), AOrder->sCmdWord()));
+        break;
+    case osSuccess:
+        LogOk(sLine.arg(GetResStr(resSetSuccess), ADev->DsMac(), AOrder->sCmdWord()));
+        break;
+    case osRequestTimedOut:
+        LogWarn(sLine.arg(GetResStr(resRequestTimedOut), ADev->DsMac(), AOrder->sCmdWord()));
+        break;
+    case osUnExecuted:
+        break;
+    }
+    // A refused save may have dropped the reads queued behind it.
+    if (ADev == FDev)
+        FReadEndTimer.start();
+    Q_EMIT saveStatusChanged(ADev, AOrder);
+}
+
+void TParamGrid::CellEdited(TGridCell *ACell)
+{
+    QTreeWidgetItem *row = RowOfCell(ACell);
+    TOdrParam *param = ACell->Param();
+    if (!row || !param)
+        return;
+    const QString sValue = ACell->Value();
+    param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
+    UpdateRowAccessText(row);
+    // A key never goes to the log in the clear.
+    const bool bSecret = ACell->Kind() == TCellKind::SecretEdit;
+    const auto shown = [bSecret](const QString &AsValue) {
+        return bSecret && !AsValue.isEmpty() ? CMaskedValue : AsValue;
+    };
+    LogHint(QStringLiteral("%1[%2]:%3 -> %4")
+                .arg(ACell->Caption(), param->sParamOwnCmd(), shown(param->sParamQueried()),
+                     shown(param->sParamChanged())));
+    if (!FSend || FSend->GetDevices().SelectedCount() == 0) {
+        LogWarn(GetResStr(resNoSelectedHint));
+        return;
+    }
+    // Field by field, so that a value holding a comma or a quote goes out quoted.
+    const QStringList fields = GetsParamFieldsByGridRow(row);
+    TDevices &devs = FSend->GetDevices();
+    for (int i = 0; i < devs.Count(); ++i) {
+        TDevice *dev = devs.GetItem(i);
+        if (!dev->DbChecked())
+            continue;
+        TSaveOrder *save = dev->Orders().AddSaveFields(param->sParamOwnCmd(), fields);
+        if (!save)
+            continue;
+        save->setOrderStatus(osUnExecuted);
+        OnDevRcvSave(dev, save);
+        Enqueue(dev, save);
+        KickQueue(dev);
+    }
+}
+
+QTreeWidgetItem *TParamGrid::RowOfCell(const TGridCell *ACell) const
+{
+    return FRowOfValues.value(ACell ? qobject_cast<TCmdRowWidget *>(ACell->parentWidget())
+                                    : nullptr);
+}
+
+void TParamGrid::CellReleased(TGridCell *ACell)
+{
+    MarkRelease(RowOfCell(ACell), ACell);
+}
+
+void TParamGrid::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    QTreeWidget::mouseReleaseEvent(AEvent);
+    // A release inside a cell has been handled by the cell itself.
+    for (QWidget *w = viewport()->childAt(AEvent->position().toPoint()); w; w = w->parentWidget())
+        if (qobject_cast<TGridCell *>(w))
+            return;
+    MarkRelease(itemAt(AEvent->position().toPoint()), nullptr);
+}
+
+void TParamGrid::MarkRelease(QTreeWidgetItem *ARow, TGridCell *ACell)
+{
+    FLastCatgRow = nullptr;
+    FLastCmdRow = nullptr;
+    if (FLastCell && FLastCell->Picture() != CPicNotMarked && FLastCell->Picture() != CPicMarked)
+        FLastCell->SetPicture(CPicNone);
+    FLastCell = nullptr;
+    const TRowKind kind = RowKind(ARow);
+    if (kind == rkCategory || kind == rkDev) {
+        FLastCatgRow = ARow;
+        return;
+    }
+    if (kind != rkCommand)
+        return;
+    FLastCmdRow = ARow;
+    if (!FbExportMode) {
+        if (ACell) {
+            FLastCell = ACell;
+            ACell->SetPicture(CPicLastClicked);
+        }
+        return;
+    }
+    const int iPicture = FirstCellPicture(ARow);
+    if (iPicture == CPicNotMarked || iPicture == CPicMarked) {
+        const bool bMarked = iPicture == CPicNotMarked;
+        SetFirstCellPicture(ARow, bMarked ? CPicMarked : CPicNotMarked);
+        Q_EMIT exportMarkToggled(ARow, bMarked);
+    }
+}
+
+void TParamGrid::GridRowSelectStatus(int AiStatus)
+{
+    Q_EMIT paramGroupCaptionChanged(AiStatus == -1 ? GetResStr(resParamArea)
+                                                   : GetResStr(resParamArea2));
+    const bool bUpdates = updatesEnabled();
+    setUpdatesEnabled(false);
+    for (QTreeWidgetItem *row : CmdRows()) {
+        SetFirstCellPicture(row, AiStatus);
+        if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
+            for (TGridCell *cell : values->Cells())
+                cell->SetEditable(true);
+    }
+    setUpdatesEnabled(bUpdates);
+}

@@ -1,0 +1,259 @@
+// The real main window's languages and component inspector, offscreen.
+
+#include "WindowRig.h"
+#include "devices/uDevList.h"
+#include "grid/uParamGrid.h"
+#include "inspector/uFrmView.h"
+#include "plugins/framework/uPluginTexts.h"
+#include "plugins/linkwell/uLinkwellResStr.h"
+#include "plugins/skylift/uSkyliftResStr.h"
+#include "store/uDmDatabase.h"
+#include "store/uSettings.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "window/uMainActions.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QStringList Headers(QTreeWidget *AList)
+{
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts << AList->headerItem()->text(i);
+    return texts;
+}
+
+QString ActionText(TWindowRig &ARig, const char *AsName)
+{
+    auto *action = ARig.Part<QAction>(QLatin1String(AsName));
+    return action != nullptr ? action->text()
+                             : QStringLiteral("<no %1>").arg(QLatin1String(AsName));
+}
+
+// What a part shows: an action's or label's text, a group's title, a field's placeholder.
+QString ShownText(QObject *APart)
+{
+    if (auto *action = qobject_cast<QAction *>(APart))
+        return action->text();
+    if (auto *label = qobject_cast<QLabel *>(APart))
+        return label->text();
+    if (auto *group = qobject_cast<QGroupBox *>(APart))
+        return group->title();
+    if (auto *edit = qobject_cast<QLineEdit *>(APart))
+        return edit->placeholderText();
+    return QStringLiteral("<no such part>");
+}
+
+QObject *FindPath(QWidget *AWindow, const QString &AsPath)
+{
+    QObject *part = AWindow;
+    for (const QString &name : AsPath.split(QLatin1Char('/')))
+        if (part != nullptr)
+            part = part->findChild<QObject *>(name);
+    return part;
+}
+
+QAction *MenuEntry(TWindowRig &ARig, bool AbEnglish)
+{
+    const QList<QAction *> entries = ARig.Form()->Actions()->LangMenu()->actions();
+    return AbEnglish ? entries.value(0) : entries.value(1);
+}
+
+} // namespace
+
+class TestMainwinLang : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        FRig = std::make_unique<TWindowRig>();
+        QVERIFY2(FRig->Prepare(FreeUdpPort()), qPrintable(FRig->Error()));
+        GIniSys.setSystemLocale(-1);
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+    void cleanup()
+    {
+        FRig.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void chineseSystemThenEnglishKept()
+    {
+        QVERIFY2(FRig->Open(), qPrintable(FRig->Error()));
+        QVERIFY(QFile::exists(FRig->Dir() + QStringLiteral("/Language.ini")));
+        QCOMPARE(Headers(FRig->List()), (QStringList{"选中", "IP", "名称", "MAC", "版本"}));
+        QCOMPARE(ActionText(*FRig, "ActionSend"), QStringLiteral("发送（Ctrl+Enter）"));
+        QCOMPARE(ActionText(*FRig, "ActionUseUdp"), QStringLiteral("通过网络操作"));
+
+        // The menu: English and the file's Chinese, each with its flag; the active one bold.
+        QMenu *menu = FRig->Form()->Actions()->LangMenu();
+        const QList<QAction *> entries = menu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0]->text(), QStringLiteral("English"));
+        for (QAction *entry : entries)
+            QVERIFY(!entry->icon().isNull());
+        QVERIFY(entries[1]->font().bold());
+        QVERIFY(!entries[0]->font().bold());
+
+        entries[0]->trigger();
+        QCOMPARE(ActionText(*FRig, "ActionUseUdp"), QStringLiteral("By UDP"));
+        QCOMPARE(ActionText(*FRig, "ActionSearch"), QStringLiteral("Search Dev"));
+        QCOMPARE(ActionText(*FRig, "ActionExport"), QStringLiteral("Export"));
+        QCOMPARE(ActionText(*FRig, "ActionSaveFile"), QStringLiteral("Execute export"));
+        QCOMPARE(Headers(FRig->List()), (QStringList{"Sel", "IP", "Name", "MAC", "Ver"}));
+        QVERIFY(entries[0]->font().bold());
+        QCOMPARE(ActionText(*FRig, "ActionLang"), QStringLiteral("Language"));
+        QCOMPARE(FRig->Part<QAction>(QStringLiteral("ActionLang"))->toolTip(),
+                 QStringLiteral("English (Original translation)"));
+        QCOMPARE(GIniSys.SystemLocale(), 0);
+
+        // The next start on the same Chinese system stays English.
+        FRig->Close();
+        QVERIFY2(FRig->Open(), qPrintable(FRig->Error()));
+        QCOMPARE(ActionText(*FRig, "ActionUseUdp"), QStringLiteral("By UDP"));
+    }
+
+    // Parts outside the tool bars switch with the language at once, both ways.
+    void everyTextSwitchesAtOnce()
+    {
+        struct TCase
+        {
+            const char *sPath;
+            const char *sEnglish;
+            const char *sChinese;
+        };
+        const TCase cases[] = {
+            {"dxBarLargeButtonLvQuery", "Query Params", "读取参数"},
+            {"dxBarLargeButtonLvWeb", "Open web page", "打开网页"},
+            {"dxBarLargeButtonLvFwUp", "Ethernet firmware upgrade", "以太网固件升级"},
+            {"ActionFwUp", "Ethernet firmware upgrade", "以太网固件升级"},
+            {"dxBarPopupMenuSearch_Header", "Search settings", "设置搜索参数"},
+            {"dxBarEditSearchWord_Label", "Search word", "搜索字"},
+            {"dxBarPopupMenuUart_Header", "Serial settings", "设置串口参数"},
+            {"dxBarComboBaud_Label", "Baud rate", "波特率"},
+            {"dxBarComboFC_Label", "Flow control", "流控"},
+            {"cxGroupBoxExport", "Export", "导出"},
+            {"cxGroupBoxExport/cxLabel1", "Specify file name:", "指定文件名"},
+            {"cxGroupBoxImport", "Import", "导入"},
+            {"cxGroupBoxImport/cxLabel2", "Select the import file:", "选择导入文件"},
+            {"cxTextEditPos", "Find device ...", "查找设备 ..."},
+        };
+        QVERIFY2(FRig->Open(), qPrintable(FRig->Error()));
+        for (const bool english : {true, false}) {
+            MenuEntry(*FRig, english)->trigger();
+            for (const TCase &c : cases)
+                QVERIFY2(ShownText(FindPath(FRig->Form(), QLatin1String(c.sPath))) ==
+                             QString::fromUtf8(english ? c.sEnglish : c.sChinese),
+                         c.sPath);
+            QCOMPARE(FRig->List()->headerItem()->text(5),
+                     english ? QStringLiteral("Action") : QStringLiteral("操作"));
+            // The plug-in windows read the same language; the two upgrades are named apart.
+            QCOMPARE(PluginResStr(resCptLinkwell, QStringLiteral("配网")),
+                     english ? QStringLiteral("Wi-Fi setup") : QStringLiteral("配网"));
+            QCOMPARE(PluginResStr(resCptWifiFwUp, QStringLiteral("固件升级")),
+                     english ? QStringLiteral("Wi-Fi firmware upgrade")
+                             : QStringLiteral("Wi-Fi 固件升级"));
+            TfrmView inspector(FRig->Form());
+            QCOMPARE(inspector.windowTitle(),
+                     english ? QStringLiteral("Properties") : QStringLiteral("属性"));
+        }
+    }
+
+    // Grid captions and quick-action buttons of a module already read follow a language
+    // change without another read.
+    void gridAndQuickActionsSwitchAtOnce()
+    {
+        ModsimProcess sim;
+        const quint16 port = FreeUdpPort();
+        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("1"),
+                            QStringLiteral("--port"), QString::number(port)}),
+                 qPrintable(sim.errors()));
+        FRig.reset(); // the rig of init() works on another port
+        FRig = std::make_unique<TWindowRig>();
+        QVERIFY2(FRig->Prepare(port) && FRig->Open(), qPrintable(FRig->Error()));
+        FRig->Form()->Actions()->ActionSearch->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(FRig->List()->topLevelItemCount(), 1, 10000);
+        FRig->ClickRow(0, TDevListPane::lcIp);
+        TParamGrid *grid = FRig->Form()->ParamGrid();
+        QTRY_VERIFY_WITH_TIMEOUT(grid->ShownDev() != nullptr && !grid->CmdRows().isEmpty(), 10000);
+
+        std::vector<TCatgRow> catgs = GDmDatabase->QueryCatgs();
+        const auto catg = std::find_if(catgs.begin(), catgs.end(), [](const TCatgRow &c) {
+            return c.sCatgCaption != c.sCatgCaptionEn;
+        });
+        QVERIFY(catg != catgs.end());
+        QTreeWidgetItem *row = grid->GridRowByName(TDmDatabase::GetCatgRowName(catg->sCatgName));
+        QVERIFY(row != nullptr);
+        const std::vector<TPfmRow> pfms = GDmDatabase->QueryPfm();
+        QVERIFY(!pfms.empty());
+        const QString button = QStringLiteral("btnPfm_") + pfms.front().sPfmName;
+        QTRY_VERIFY(FRig->Part<QToolButton>(button) != nullptr);
+        QTreeWidgetItem *cmd = grid->CmdRows().first();
+        const QString cmdChinese = cmd->text(0);
+
+        for (const bool english : {true, false}) {
+            MenuEntry(*FRig, english)->trigger();
+            QCOMPARE(row->text(0), english ? catg->sCatgCaptionEn : catg->sCatgCaption);
+            QCOMPARE(FRig->Part<QToolButton>(button)->text(),
+                     english ? pfms.front().sPfmCaptionEn : pfms.front().sPfmCaption);
+            if (english)
+                QVERIFY2(cmd->text(0) != cmdChinese, qPrintable(cmd->text(0)));
+            else
+                QCOMPARE(cmd->text(0), cmdChinese);
+        }
+        FRig.reset();
+    }
+
+    void uiDebugOpensInspector()
+    {
+        QVERIFY2(FRig->Open(), qPrintable(FRig->Error()));
+        QAction *uiDebug = FRig->Part<QAction>(QStringLiteral("ActionUiDebug"));
+        QVERIFY(!uiDebug->isVisible());
+        QTest::keyClicks(FRig->Part<QLineEdit>(QStringLiteral("cxTextEditPos")),
+                         QStringLiteral("debug=on"));
+        QVERIFY(uiDebug->isVisible());
+        uiDebug->trigger();
+        TfrmView *view = Inspector();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        auto *list = view->findChild<QListWidget *>(QStringLiteral("cxListBoxComponents"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("frmMain"));
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        for (const char *name : {"ActionExport", "cxGroupBoxExport", "cxGroupBoxImport",
+                                 "cxListViewDevs", "cxRichEditLog", "dxBarSubItemLang"})
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+        view->hide();
+        uiDebug->trigger(); // the same window again
+        QCOMPARE(Inspector(), view);
+        QVERIFY(view->isVisible());
+    }
+
+private:
+    static TfrmView *Inspector()
+    {
+        TfrmView *found = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *view = qobject_cast<TfrmView *>(w); view != nullptr && found == nullptr)
+                found = view;
+        return found;
+    }
+    std::unique_ptr<TWindowRig> FRig;
+};
+
+QTEST_MAIN(TestMainwinLang)
+#include "tst_mainwin_lang.moc"
