@@ -66,13 +66,17 @@ TPfmToolBar::TPfmWeight TPfmToolBar::PfmWeight(const QString &AsContent)
 
 bool TPfmToolBar::ConfirmForSelected(const QString &AsContent)
 {
+    return ConfirmWeighty(this, AsContent, FSend->GetDevices().SelectedCount());
+}
+
+bool TPfmToolBar::ConfirmWeighty(QWidget *AParent, const QString &AsContent, int AiSelected)
+{
     const TPfmWeight weight = PfmWeight(AsContent);
-    const int count = FSend->GetDevices().SelectedCount();
-    if (weight == pwPlain || count < 2)
+    if (weight == pwPlain || AiSelected < 2)
         return true;
     const QString question =
-        GetResStr(weight == pwFactory ? resAskFactoryDevs : resAskRestartDevs).arg(count);
-    return TDialogs::Message(this, QMessageBox::Question, QString(), question,
+        GetResStr(weight == pwFactory ? resAskFactoryDevs : resAskRestartDevs).arg(AiSelected);
+    return TDialogs::Message(AParent, QMessageBox::Question, QString(), question,
                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

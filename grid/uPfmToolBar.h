@@ -55,6 +55,8 @@ public:
         pwFactory
     };
     static TPfmWeight PfmWeight(const QString &AsContent);
+    // Asks first when AsContent restarts or resets more than one module (AiSelected); true: send.
+    static bool ConfirmWeighty(QWidget *AParent, const QString &AsContent, int AiSelected);
 
 Q_SIGNALS:
     // A device-menu entry was chosen: the menu's owner sends AsContent to the menu's module.

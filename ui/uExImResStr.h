@@ -13,3 +13,4 @@ VANTA_RESSTR(resImportLargeFile,
              "\"%1\" is %2 MB, much more than a file of commands usually is. Read it anyway?")
 VANTA_RESSTR(resImportCloseAsk, "An import is sending line %1 of %2. Stop it and close the window?")
 VANTA_RESSTR(resExportedTo, "Exported %1 lines to %2")
+VANTA_RESSTR(resExportLeftOut, "Left out of the export, their values were not read: %1")

@@ -36,6 +36,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resImportLargeFile, "“%1”有 %2 MB，远大于通常的命令文件。仍要读取吗？"),
         VANTA_ROW(resImportCloseAsk, "导入正在发送第 %1 行（共 %2 行）。停止导入并关闭窗口吗？"),
         VANTA_ROW(resExportedTo, "已导出 %1 行到 %2"),
+        VANTA_ROW(resExportLeftOut, "未读取到数值，未导出：%1"),
         VANTA_ROW(resFwUpNoFile, "请选择固件文件"),
         VANTA_ROW(resFwUpFileMissing, "找不到文件：%1"),
         VANTA_ROW(resFwUpFileTooSmall, "文件只有 %1 字节：固件文件以 4 字节的标识开头"),

@@ -87,9 +87,13 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
         if (TRichEditCtrl *log = ALog())
             AbOk ? log->AddOk(AsText) : log->AddWarn(AsText);
     };
-    connect(FExport, &TExportPanel::Saved, this, [ALog](const QString &AsPath, int AiLines) {
-        if (TRichEditCtrl *log = ALog())
-            log->AddOk(GetResStr(resExportedTo).arg(AiLines).arg(AsPath));
+    connect(FExport, &TExportPanel::Saved, this, [this, ALog](const QString &AsPath, int AiLines) {
+        TRichEditCtrl *log = ALog();
+        if (log == nullptr)
+            return;
+        log->AddOk(GetResStr(resExportedTo).arg(AiLines).arg(AsPath));
+        if (!FsLeftOut.isEmpty())
+            log->AddWarn(GetResStr(resExportLeftOut).arg(FsLeftOut.join(QStringLiteral(", "))));
     });
     window->installEventFilter(this);
     connect(&FImport->Runner(), &TImportRunner::Finished, this, &TMainExportImport::ImportFinished);
@@ -110,11 +114,19 @@ TMainExportImport::TMainExportImport(QGroupBox *AParamsGroup, QAction *AExport, 
     };
     hooks.ExportTextByGridRowSelect = [this] {
         std::vector<TExportRow> rows;
+        FsLeftOut.clear();
         if (FGrid)
             for (QTreeWidgetItem *row : FGrid->MarkedRows()) {
                 const QString word = FGrid->GetsCmdWordByGridRow(row);
-                if (!word.isEmpty())
-                    rows.push_back({word, {FGrid->GetsParamsByGridRow(row)}});
+                if (word.isEmpty())
+                    continue;
+                // A row still waiting, failed or never read holds no value of the module's:
+                // exporting it would write a setting the module never had.
+                if (FGrid->RowValueStyle(row) != TValueStyle::Default) {
+                    FsLeftOut << word;
+                    continue;
+                }
+                rows.push_back({word, {FGrid->GetsParamsByGridRow(row)}});
             }
         return ExportText(rows);
     };

@@ -49,5 +49,6 @@ private:
     TImportPanel *FImport;
     QSplitter *cxSplitter2;
     TExportImportCtl *FCtl;
+    QStringList FsLeftOut; // marked rows whose values were not read from the module
     bool FbQuitAfterImport = false; // the window was closed while the import ran
 };

@@ -1,5 +1,6 @@
 #include "window/uSendBox.h"
 
+#include "grid/uPfmToolBar.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
@@ -102,7 +103,11 @@ void TSendBox::ActionSendExecute()
             log->AddWarn(GetResStr(resNoSelectedHint));
         return;
     }
-    send->SendStrToDevs(WithLineEnd(cxRichEditSend->toPlainText()));
+    const QString text = WithLineEnd(cxRichEditSend->toPlainText());
+    // Typed or clicked, a restart of many modules is asked for first.
+    if (!TPfmToolBar::ConfirmWeighty(this, text, send->GetDevices().SelectedCount()))
+        return;
+    send->SendStrToDevs(text);
 }
 
 void TSendBox::Clear()

@@ -75,7 +75,9 @@ private Q_SLOTS:
             sim.start({QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--port"),
                        QString::number(port), QStringLiteral("--verbose"),
                        // every command of the delivered set: the export holds only rows read
-                       QStringLiteral("--db"), BinPath(QStringLiteral("data.db"))}),
+                       QStringLiteral("--db"), BinPath(QStringLiteral("data.db")),
+                       // one command the first module refuses: its row has no value to export
+                       QStringLiteral("--module"), QStringLiteral("1:error=TCPTO")}),
             qPrintable(sim.errors()));
         TWindowRig rig;
         QVERIFY2(rig.Prepare(port), qPrintable(rig.Error()));
@@ -100,6 +102,7 @@ private Q_SLOTS:
         const QStringList exported = TextToLines(exportPanel->cxRichEditIE->toPlainText());
         QVERIFY(exported.size() >= 2);
         QVERIFY(exported.contains(QStringLiteral("AT+UART=115200,8,1,NONE,NFC")));
+        QVERIFY(!exported.join(QLatin1Char('\n')).contains(QStringLiteral("AT+TCPTO")));
         exportPanel->cxTextEditExport->setText(QStringLiteral("exported.txt"));
         exportPanel->ActionSaveFile->trigger();
         QVERIFY(QFile::exists(rig.Dir() + QStringLiteral("/exported.txt")));
@@ -108,6 +111,11 @@ private Q_SLOTS:
             QStringLiteral("Exported %1 lines to %2")
                 .arg(exported.size())
                 .arg(QDir::current().absoluteFilePath(QStringLiteral("exported.txt")))));
+        // The refused command, and rows of categories never opened, are named, not exported.
+        static const QRegularExpression leftOut(
+            QStringLiteral("Left out of the export, their values were not read: .*\\bTCPTO\\b"));
+        QTRY_VERIFY2(leftOut.match(form->LogEdit()->toPlainText()).hasMatch(),
+                     qPrintable(form->LogEdit()->toPlainText().right(600)));
 
         // Import it to all three.
         form->Actions()->ActionImport->trigger();

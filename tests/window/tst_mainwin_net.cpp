@@ -375,6 +375,12 @@ void TestMainwinNet::restartOrFactoryAsksForSeveral_data()
     QTest::newRow("restart of one module is not asked")
         << "btnPfm_Z"
         << "AT+Z\\r" << 1 << int(QMessageBox::NoButton) << QString() << 1;
+    QTest::newRow("restart typed for two, no") << "cxRichEditSend"
+                                               << "AT+Z\\r\\n" << 2 << int(QMessageBox::No)
+                                               << "Restart 2 modules?" << 0;
+    QTest::newRow("restart typed for two, yes") << "cxRichEditSend"
+                                                << "AT+Z\\r\\n" << 2 << int(QMessageBox::Yes)
+                                                << "Restart 2 modules?" << 2;
     QTest::newRow("other quick actions are not asked")
         << "btnPfm_CFGTF"
         << "AT+CFGTF\\r\\n" << 3 << int(QMessageBox::NoButton) << QString() << 3;
@@ -392,12 +398,19 @@ void TestMainwinNet::restartOrFactoryAsksForSeveral()
     for (int i = 0; i < ticked; ++i)
         FRig->ClickRow(i, TDevListPane::lcSel);
     FRig->Form()->QueryDevParams(FRig->DevOfRow(0)); // builds the quick actions
-    auto *pfm = FRig->Part<QToolButton>(button);
-    QVERIFY(pfm != nullptr);
     TDialogs::takeAnsweredTexts();
     if (answer != QMessageBox::NoButton)
         TDialogs::setNextAnswer(QMessageBox::StandardButton(answer));
-    pfm->click();
+    if (button == QLatin1String("cxRichEditSend")) { // typed into the send box
+        auto *editor = FRig->Part<QPlainTextEdit>(button);
+        editor->setPlainText(QStringLiteral("AT+Z"));
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    } else {
+        auto *pfm = FRig->Part<QToolButton>(button);
+        QVERIFY(pfm != nullptr);
+        pfm->click();
+    }
     QCOMPARE(TDialogs::takeAnsweredTexts(),
              question.isEmpty() ? QStringList{} : QStringList{question});
     if (sent > 0)
