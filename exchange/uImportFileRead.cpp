@@ -1,6 +1,6 @@
 #include "exchange/uImportFileRead.h"
 
-#include "exchange/uImportDecode.h"
+#include "base/uImportDecode.h"
 #include "exchange/uParamExport.h"
 
 #include <QFile>

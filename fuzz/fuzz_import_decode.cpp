@@ -3,7 +3,7 @@
 // character or a replacement character.
 
 #include "FuzzText.h"
-#include "exchange/uImportDecode.h"
+#include "base/uImportDecode.h"
 
 #include <iterator>
 

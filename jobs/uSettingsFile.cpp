@@ -1,6 +1,6 @@
 #include "jobs/uSettingsFile.h"
 
-#include "exchange/uImportDecode.h"
+#include "base/uImportDecode.h"
 #include "model/uOrder.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 
 #include "../transport/UdpRig.h"
 #include "base/uPublic.h"
-#include "exchange/uImportDecode.h"
+#include "base/uImportDecode.h"
 #include "exchange/uImportPanel.h"
 #include "exchange/uParamExport.h"
-#include "exchange/uTextDecode.h"
+#include "base/uTextDecode.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
 #include "transport/uUdpSvr.h"

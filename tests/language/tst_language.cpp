@@ -1,6 +1,6 @@
 // The localizer over real "Language.ini" and "Cfg.ini" files in a temporary folder.
 
-#include "exchange/uTextDecode.h"
+#include "base/uTextDecode.h"
 #include "fwup/uFwUpResStr.h"
 #include "language/uLanguageRes.h"
 #include "language/uLocaleIds.h"

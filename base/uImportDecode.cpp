@@ -1,6 +1,6 @@
-#include "exchange/uImportDecode.h"
+#include "base/uImportDecode.h"
 
-#include "exchange/uTextDecode.h"
+#include "base/uTextDecode.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "exchange/uTextDecode.h"
+#include "base/uTextDecode.h"
 
 #include <QStringDecoder>
 #include <cerrno>
