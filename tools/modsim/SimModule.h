@@ -57,7 +57,10 @@ public:
     std::optional<SimReply> handleRequest(const QByteArray &request);
 
     // "IP,MAC,name,version" (or "IP,name,MAC,version" with name-first), no line end.
+    // Empty while the module restarts.
     QByteArray searchAnswer() const;
+    // The version it runs: the one it started with, or the one a Wi-Fi upgrade installed.
+    QString version() const;
 
     static bool isSearchWord(const QByteArray &datagram, const QString &word);
     static bool isCommand(const QByteArray &text);
