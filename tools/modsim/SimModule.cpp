@@ -192,7 +192,9 @@ QString SimModule::handleVersion(const AtRequest &req)
 
 QString SimModule::version() const
 {
-    return FWifi->upgradedVersion().isEmpty() ? FIdentity.version : FWifi->upgradedVersion();
+    if (!FWifi->upgradedVersion().isEmpty())
+        return FWifi->upgradedVersion();
+    return FInstalledVersion.isEmpty() ? FIdentity.version : FInstalledVersion;
 }
 
 QString SimModule::handleMac(const AtRequest &req)

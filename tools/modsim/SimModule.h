@@ -66,6 +66,8 @@ public:
     static bool isCommand(const QByteArray &text);
 
     const SimIdentity &identity() const { return FIdentity; }
+    // An Ethernet upgrade installed this version.
+    void setInstalledVersion(const QString &version) { FInstalledVersion = version; }
     const SimBehaviour &behaviour() const { return FBehaviour; }
     // Where answers that come later than their request go (the request's sender).
     void setReplyRoute(SimWifi::Route route) { FWifi->setRoute(std::move(route)); }
@@ -91,6 +93,7 @@ private:
     void restoreDefaults();
 
     SimIdentity FIdentity;
+    QString FInstalledVersion;
     SimIdentity FFactoryIdentity;
     std::shared_ptr<const SimCommandSet> FCommands;
     SimBehaviour FBehaviour;

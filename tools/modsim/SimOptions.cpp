@@ -65,6 +65,7 @@ module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and
 and print "modsim: upgrade MAC ok N bytes crc32 X" or "... failed: why"; "AT+FWUPST" answers
 "+OK=state,bytes,crc32". --upgrade takes wrong-tag, wrong-mac, silent, lose-reply,
 repeat-request (the first TFTP answer is lost; the request goes again from a new port),
+version=V (after a good upgrade the module reports version V),
 broadcast-request (the TFTP read request goes to the subnet's broadcast address), slow=MS,
 loss=PERCENT.
 
