@@ -57,20 +57,49 @@ class TstCliWifi : public QObject
     }
 
 private Q_SLOTS:
+    // Each module is upgraded through its own server, then found again by its MAC: it counts as
+    // upgraded only when it reports the image's version. A module that cannot reach our server
+    // is failed before anything is sent to it. The report file holds the same, in the jobs'
+    // words, with the version before and after.
     void upgradeAll_data()
     {
         QTest::addColumn<QStringList>("modsim");
         QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("details");
+        QTest::addColumn<QStringList>("jobWords");
+        QTest::addColumn<int>("commands"); // AT+HTTPUPG sent
+        QTest::addColumn<QString>("report");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("all succeed") << QStringList{} << QStringList{"ok", "ok", "ok"} << 0;
+        const QString up = QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0");
+        const QStringList upgrading{"--wifi", "upg-version=V2.0.0,restart-ms=300"};
+        QTest::newRow("all upgraded")
+            << upgrading << QStringList{"ok", "ok", "ok"} << QStringList{up, up, up}
+            << QStringList{"verified", "verified", "verified"} << 3 << "r.json" << 0;
         QTest::newRow("one refuses, one is silent")
-            << QStringList{"--module", "2:upg=err", "--module", "3:upg=stall"}
-            << QStringList{"ok", "failed", "timed-out"} << 1;
+            << upgrading + QStringList{"--module", "2:upg=err", "--module", "3:upg=stall"}
+            << QStringList{"ok", "failed", "timed-out"} << QStringList{up, "", "no word for 3 s"}
+            << QStringList{"verified", "failed", "timed-out"} << 3 << "r.csv" << 1;
+        QTest::newRow("not confirmed")
+            << QStringList{"--module", "1:upg-version=V2.0.0,restart-ms=300", "--module",
+                           "3:upg-version=V2.0.0,restart-ms=60000"}
+            << QStringList{"ok", "failed", "timed-out"}
+            << QStringList{up, "not confirmed: still reports V1.0.0",
+                           "not confirmed: not found again within 4 s"}
+            << QStringList{"verified", "failed", "timed-out"} << 3 << "r.json" << 1;
+        QTest::newRow("server not reachable from one")
+            << upgrading + QStringList{"--module", "3:said-ip=192.0.2.77"}
+            << QStringList{"ok", "ok", "failed"}
+            << QStringList{up, up, "server not reachable from the module: "}
+            << QStringList{"verified", "verified", "failed"} << 2 << "r.csv" << 1;
     }
     void upgradeAll()
     {
         QFETCH(QStringList, modsim);
         QFETCH(QStringList, results);
+        QFETCH(QStringList, details);
+        QFETCH(QStringList, jobWords);
+        QFETCH(int, commands);
+        QFETCH(QString, report);
         QFETCH(int, exitCode);
         ModsimProcess sim;
         QVERIFY2(startSim(sim, modsim), qPrintable(sim.errors()));
@@ -78,11 +107,13 @@ private Q_SLOTS:
         const QString file = WriteFirmware(dir, QStringLiteral("fw "), 120 * 1024);
         QVERIFY(!file.isEmpty());
         const QString name = QFileInfo(file).fileName();
+        const QString reportFile = dir.filePath(report);
 
         const CliRun run =
             runCli(FNet + QStringList{QStringLiteral("--json"), QStringLiteral("--timeout"),
-                                      QStringLiteral("3"), QStringLiteral("wifi-upgrade"),
-                                      QStringLiteral("all"), file});
+                                      QStringLiteral("3"), QStringLiteral("--proof-wait"),
+                                      QStringLiteral("4"), QStringLiteral("--report"), reportFile,
+                                      QStringLiteral("wifi-upgrade"), QStringLiteral("all"), file});
         QCOMPARE(run.exitCode, exitCode);
         const QJsonArray upgrades = QJsonDocument::fromJson(run.out.toUtf8())
                                         .object()
@@ -94,11 +125,46 @@ private Q_SLOTS:
             const QJsonObject item = upgrades.at(i).toObject();
             QCOMPARE(item["module"]["mac"].toString(), QStringLiteral("02A5C000000%1").arg(i + 1));
             QCOMPARE(item.value(QStringLiteral("status")).toString(), results.at(i));
-            ports << item.value(QStringLiteral("port")).toInt();
+            QVERIFY2(item["detail"].toString().startsWith(details.at(i)),
+                     qPrintable(item["detail"].toString()));
+            if (item.contains(QStringLiteral("port")))
+                ports << item.value(QStringLiteral("port")).toInt();
         }
-        QCOMPARE(ports.size(), 3); // each module through its own server
+        QCOMPARE(ports.size(), commands); // each module through its own server
+        QCOMPARE(run.err.count(QStringLiteral("AT+HTTPUPG")), commands);
         QVERIFY2(run.err.contains(QStringLiteral("of 122880 bytes")), qPrintable(run.err));
         QCOMPARE(ProcessesServing(name), 0);
+
+        QFile saved(reportFile);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        if (report.endsWith(QLatin1String(".csv"))) {
+            const QStringList rows =
+                QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 4); // a header and one row per module
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY2(
+                    rows.at(i + 1).contains(QLatin1Char(',') + jobWords.at(i) + QLatin1Char(',')),
+                    qPrintable(rows.at(i + 1)));
+                QVERIFY(rows.at(i + 1).contains(QStringLiteral("VER=V1.0.0")));
+            }
+            QVERIFY(rows.at(1).contains(QStringLiteral("VER=V2.0.0")));
+            return;
+        }
+        const QJsonObject doc = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(doc["command"].toString(), QStringLiteral("wifi-upgrade"));
+        const QJsonArray rows = doc["results"].toArray();
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            QCOMPARE(row["status"].toString(), jobWords.at(i));
+            const QJsonObject version = row["changes"].toArray().at(0).toObject();
+            QCOMPARE(version["before"].toString(), QStringLiteral("V1.0.0"));
+            QCOMPARE(version["after"].toString(),
+                     jobWords.at(i) == QLatin1String("verified") ? QStringLiteral("V2.0.0")
+                     : version.contains(QStringLiteral("after")) ? QStringLiteral("V1.0.0")
+                                                                 : QString());
+        }
     }
 
     // A signal to the command line alone (not its process group) ends every download server

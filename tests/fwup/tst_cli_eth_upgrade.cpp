@@ -21,15 +21,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("secondBehaviour");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("secondFailedStep");
-        QTest::newRow("both upgraded") << QStringList{} << 0 << 0;
+        QTest::addColumn<QString>("secondStatus");
+        QTest::addColumn<QString>("secondDetail");
+        QTest::newRow("both upgraded")
+            << QStringList{QStringLiteral("--upgrade"), QStringLiteral("version=V2.0.0")} << 0 << 0
+            << "ok"
+            << "upgraded V1.0.0 \u2192 V2.0.0";
         QTest::newRow("second has another firmware")
-            << QStringList{QStringLiteral("--upgrade"), QStringLiteral("wrong-tag")} << 1 << 2;
+            << QStringList{QStringLiteral("--upgrade"), QStringLiteral("wrong-tag")} << 1 << 2
+            << "failed"
+            << "";
+        // The transfer went well, but the module still runs its old firmware.
+        QTest::newRow("second not confirmed") << QStringList{} << 1 << 0 << "failed"
+                                              << "not confirmed: still reports V1.0.0";
     }
     void upgradesAllModules()
     {
         QFETCH(QStringList, secondBehaviour);
         QFETCH(int, exitCode);
         QFETCH(int, secondFailedStep);
+        QFETCH(QString, secondStatus);
+        QFETCH(QString, secondDetail);
         TFwUpNet net(2);
         QString error;
         if (!net.Make(&error))
@@ -38,7 +50,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = MakeFirmware(dir.path(), "VNT1", 2048);
         TSimModule sim1, sim2;
-        QVERIFY2(sim1.Start(net, 1, {}, &error), qPrintable(error));
+        QVERIFY2(sim1.Start(net, 1, {QStringLiteral("--upgrade"), QStringLiteral("version=V2.0.0")},
+                            &error),
+                 qPrintable(error));
         QVERIFY2(sim2.Start(net, 2, secondBehaviour, &error), qPrintable(error));
 
         // Started from this process, the command line runs in the PC's namespace too.
@@ -46,7 +60,8 @@ private Q_SLOTS:
         const int code =
             cli.Run(BinPath(QStringLiteral("vanta-cli")),
                     {QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
-                     QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500")},
+                     QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500"),
+                     QStringLiteral("--proof-wait"), QStringLiteral("5")},
                     90000);
         const QByteArray out = cli.Stdout();
         const QString err = QString::fromUtf8(cli.Stderr());
@@ -59,7 +74,11 @@ private Q_SLOTS:
             const bool second = r["module"]["ip"].toString() == TFwUpNet::ModuleIp(2);
             const int failed = second ? secondFailedStep : 0;
             QCOMPARE(r[QStringLiteral("failedStep")].toInt(), failed);
-            QCOMPARE(r["status"].toString(), failed == 0 ? "ok" : "failed");
+            QCOMPARE(r["status"].toString(), second ? secondStatus : QStringLiteral("ok"));
+            const QString detail = r["detail"].toString();
+            QVERIFY2(detail.startsWith(second ? secondDetail
+                                              : QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0")),
+                     qPrintable(detail));
             if (failed == 0)
                 QCOMPARE(r[QStringLiteral("blocksAcked")].toInt(), 5);
         }
@@ -89,7 +108,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = MakeFirmware(dir.path(), "VNT1", 600);
         TSimModule sim;
-        QVERIFY2(sim.Start(net, 2, {QStringLiteral("--verbose")}, &error), qPrintable(error));
+        QVERIFY2(sim.Start(net, 2,
+                           {QStringLiteral("--verbose"), QStringLiteral("--upgrade"),
+                            QStringLiteral("version=V2.0.0")},
+                           &error),
+                 qPrintable(error));
         TChildProcess cli;
         const int code = cli.Run(BinPath(QStringLiteral("vanta-cli")),
                                  {QStringLiteral("--bind"), bind, QStringLiteral("eth-upgrade"),

@@ -11,6 +11,7 @@
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliUpgradeReport.h"
 #include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
@@ -388,6 +389,15 @@ int RunCliCommand(const TCliOptions &AOptions)
     TCliReport report;
     report.sCommand = CliCommandName(AOptions.Command);
     int status = Run(AOptions, report);
+    if (AOptions.Command == TCliCommand::EthUpgrade ||
+        AOptions.Command == TCliCommand::WifiUpgrade) {
+        QString error;
+        if (!WriteUpgradeReport(AOptions, report, error)) {
+            CliMessage(error);
+            if (status == CExitOk)
+                status = CExitFailed;
+        }
+    }
     if (!PrintReport(report, AOptions.bJson) || !StdoutOk()) {
         CliMessage(QStringLiteral("the output could not be written to stdout"));
         if (status == CExitOk)

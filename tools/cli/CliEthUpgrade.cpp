@@ -7,8 +7,10 @@
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
+#include "tools/cli/CliUpgradeProof.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -128,6 +130,8 @@ TCliResult ResultOf(const TUpgrade &AUp)
 int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
                   const std::vector<TDevice *> &ADevs, TCliReport &AReport)
 {
+    // The modules are upgraded at once: one start and one end for all of them.
+    const QDateTime started = QDateTime::currentDateTime();
     auto svr = std::make_shared<TFwUpSvr>();
     if (ASession.LogSink() != nullptr)
         svr->CreatLogCtrl(ASession.LogSink());
@@ -186,7 +190,17 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         up->Flow->Close(); // leaving the server ends its hold on the workflow
     svr->StopServer();
 
-    for (const auto &up : ups)
-        AReport.Results.push_back(ResultOf(*up));
+    std::vector<TCliResult> results;
+    const QDateTime ended = QDateTime::currentDateTime();
+    for (const auto &up : ups) {
+        results.push_back(ResultOf(*up));
+        results.back().Started = started;
+        results.back().Finished = ended;
+    }
+    ProveUpgrades(ASession, AOptions.iProofWaitS, results);
+    for (const TCliResult &r : results)
+        if (r.Extra.contains(QStringLiteral("versionAfter")))
+            CliMessage(QStringLiteral("%1 %2: %3").arg(r.Module.sIp, r.Module.sMac, r.sDetail));
+    AReport.Results.insert(AReport.Results.end(), results.begin(), results.end());
     return !AReport.Results.empty() && AllOk(AReport.Results) ? CExitOk : CExitFailed;
 }

@@ -67,8 +67,11 @@ bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
             return false;
         }
     }
-    if (!AOptions.sReportFile.isEmpty() && !IsJobCommand(AOptions.Command)) {
-        AsError = QStringLiteral("--report belongs to backup, diff, apply, retry and restore");
+    const bool upgrade =
+        AOptions.Command == TCliCommand::EthUpgrade || AOptions.Command == TCliCommand::WifiUpgrade;
+    if (!AOptions.sReportFile.isEmpty() && !IsJobCommand(AOptions.Command) && !upgrade) {
+        AsError = QStringLiteral("--report belongs to backup, diff, apply, retry, restore, "
+                                 "eth-upgrade and wifi-upgrade");
         return false;
     }
     return true;

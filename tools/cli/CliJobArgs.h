@@ -12,5 +12,6 @@ bool IsJobCommand(TCliCommand ACommand);
 // Takes the job command's arguments from AArgs; ATakeTarget(AbAllowAll) takes the TARGET.
 bool ParseJobArgs(const QString &AsWord, QStringList &AArgs, TCliOptions &AOptions,
                   const std::function<bool(bool)> &ATakeTarget, QString &AsError);
-// --verify, --send-all, --backup and --report belong to the jobs that use them.
+// --verify, --send-all and --backup belong to the jobs that use them; --report also to the
+// upgrades.
 bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError);

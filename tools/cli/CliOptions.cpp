@@ -60,12 +60,14 @@ Wi-Fi options:
   --apsta             wifi-join: access point plus station mode (default STA)
   --open              wifi-join: an open network (a KEY "none" is a key)
   --timeout S         wifi-upgrade: give up after S seconds without a word (default 60)
+  --proof-wait S      wifi-upgrade, eth-upgrade: look S seconds for the restarted module
+                      reporting a new version (default 60; 0: take its word for it)
 Fleet job options:
   --verify            apply: read every command back and compare
   --backup DIR        apply: back up the commands of FILE below DIR first
   --send-all          apply: send every command of FILE, not only those that differ
-  --report FILE       backup, diff, apply, retry, restore: write the report (JSON; CSV when
-                      FILE ends in .csv)
+  --report FILE       backup, diff, apply, retry, restore, wifi-upgrade, eth-upgrade: write
+                      the report (JSON; CSV when FILE ends in .csv)
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
@@ -352,9 +354,9 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     const auto flagOpt = [&p](const QStringList &ANames) {
         p.addOption(QCommandLineOption(ANames));
     };
-    for (const char *v : {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud",
-                          "parity", "data-bits", "stop-bits", "flow", "db", "timeout", "backup",
-                          "report"})
+    for (const char *v :
+         {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud", "parity",
+          "data-bits", "stop-bits", "flow", "db", "timeout", "backup", "report", "proof-wait"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -411,6 +413,10 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     if (!ReadInt(p, "timeout", {1, 86400}, timeout, error))
         return usage(error);
     o.iTimeoutS = static_cast<int>(timeout);
+    qint64 proofWait = o.iProofWaitS;
+    if (!ReadInt(p, "proof-wait", {0, 3600}, proofWait, error))
+        return usage(error);
+    o.iProofWaitS = static_cast<int>(proofWait);
     // Settings files may hold anything; the queue needs sane numbers.
     if (port < 1 || port > 65535)
         port = CDefSearchPort;

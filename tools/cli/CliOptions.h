@@ -55,6 +55,7 @@ struct TCliOptions
     bool bOpenNetwork = false; // wifi-join --open: no key
     bool bApSta = false;       // wifi-join: APSTA instead of STA
     int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
+    int iProofWaitS = 60;      // upgrades: how long to look for the module's new version
 
     QString sDir;          // backup, restore: the backup folder
     QString sBackupDir;    // apply --backup

@@ -6,6 +6,7 @@
 
 #include "tools/cli/CliSession.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,8 @@ struct TCliResult
     QStringList Values; // read: one value per parameter
     QStringList Lines;  // send: each piece received, on one line of text
     QJsonObject Extra;  // further fields of the command's JSON result
+    QDateTime Started;  // upgrades: when the work on this module began and ended
+    QDateTime Finished;
 };
 
 struct TCliReport

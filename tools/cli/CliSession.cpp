@@ -198,6 +198,13 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     return found;
 }
 
+std::vector<TDevice *> TCliSession::SearchAfresh(const std::function<bool(TDevice *)> &AStopWhen)
+{
+    if (FUdp != nullptr)
+        FUdp->Devices().Clear();
+    return Search(AStopWhen);
+}
+
 TDevice *TCliSession::SerialDevice()
 {
     return FUart != nullptr ? FUart->GetCurrentDev() : nullptr;

@@ -60,6 +60,10 @@ public:
     // through two local addresses counts once, two modules sharing a MAC (a cloned
     // configuration) both stay. Sorted by address.
     std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {});
+    // The same after forgetting every module found before, so that each answer tells what
+    // the module reports now (a known module's answer would count as a reply). Every device
+    // pointer from before dies.
+    std::vector<TDevice *> SearchAfresh(const std::function<bool(TDevice *)> &AStopWhen);
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;

@@ -9,6 +9,8 @@
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliUpgradeProof.h"
+#include "transport/uReach.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -68,8 +70,14 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         ARun.Result.State = AState;
         ARun.Result.sReply = AsReply;
         ARun.Result.sDetail = AsDetail;
+        ARun.Result.Finished = QDateTime::currentDateTime();
         ARun.Upgrade->Stop();
-        CliMessage(QStringLiteral("%1: %2").arg(ARun.Result.Module.sMac, StateWord(AState)));
+        const bool proofFollows =
+            AState == TCliResult::rsOk && AOptions.iProofWaitS > 0 && !AOptions.bSerial;
+        CliMessage(QStringLiteral("%1: %2").arg(
+            ARun.Result.Module.sMac, proofFollows
+                                         ? QStringLiteral("accepted; looking for its new version")
+                                         : StateWord(AState)));
         if (--open == 0)
             loop.quit();
     };
@@ -138,6 +146,21 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     for (auto &run : runs) {
         if (ASession.Interrupted())
             break;
+        // The module is told to connect to the address it answered on, where the server listens:
+        // refused here when the module cannot get there, before anything is sent.
+        run->Result.Started = QDateTime::currentDateTime();
+        const QString unreachable =
+            AOptions.bSerial ? QString()
+                             : WhyServerUnreachable(run->Dev->BindIP(), run->Dev->DsIp());
+        if (!unreachable.isEmpty()) {
+            run->bDone = true;
+            run->Result.State = TCliResult::rsFailed;
+            run->Result.sDetail =
+                QStringLiteral("server not reachable from the module: %1").arg(unreachable);
+            run->Result.Finished = run->Result.Started;
+            CliMessage(QStringLiteral("%1: %2").arg(run->Result.Module.sMac, run->Result.sDetail));
+            continue;
+        }
         ++open;
         QString error;
         if (!run->Upgrade->Start(feedpost, AOptions.sFile, run->Dev->BindIP(), error)) {
@@ -165,8 +188,16 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         loop.exec();
     ASession.ListenRaw(nullptr);
     ASession.FlushLog();
+    std::vector<TCliResult> results;
     for (const auto &run : runs)
-        AReport.Results.push_back(run->Result);
+        results.push_back(run->Result);
+    if (guard.Caught() == 0 && !AOptions.bSerial) {
+        ProveUpgrades(ASession, AOptions.iProofWaitS, results);
+        for (const TCliResult &r : results)
+            if (r.Extra.contains(QStringLiteral("versionAfter")))
+                CliMessage(QStringLiteral("%1: %2").arg(r.Module.sMac, r.sDetail));
+    }
+    AReport.Results.insert(AReport.Results.end(), results.begin(), results.end());
     if (guard.Caught() != 0) {
         AReport.bInterrupted = true;
         AReport.sMessage = QStringLiteral("ended by signal %1; every download server was stopped")

@@ -152,7 +152,9 @@ void NetFront::handleDatagram(Entry &entry, const QByteArray &data, const QHostA
 void NetFront::answerSearch(Entry &entry, const QHostAddress &peer, quint16 peerPort)
 {
     // Never split: a search answer in pieces would hide the module from every search.
-    send(entry, entry.module->searchAnswer(), 0, peer, peerPort);
+    const QByteArray answer = entry.module->searchAnswer();
+    if (!answer.isEmpty())
+        send(entry, answer, 0, peer, peerPort);
 }
 
 void NetFront::send(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,

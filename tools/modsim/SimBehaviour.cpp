@@ -1,6 +1,7 @@
 #include "SimBehaviour.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 
 namespace {
 
@@ -57,6 +58,14 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         }
         (key == QLatin1String("error") ? errorCmds : forgets)
             .insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
+        return true;
+    }
+    if (key == QLatin1String("said-ip")) {
+        if (QHostAddress(value.trimmed()).protocol() != QAbstractSocket::IPv4Protocol) {
+            *error = QStringLiteral("said-ip needs an IPv4 address (got \"%1\")").arg(value);
+            return false;
+        }
+        saidIp = value.trimmed();
         return true;
     }
     if (key == QLatin1String("mac")) {

@@ -16,6 +16,7 @@ struct SimBehaviour
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"
+    QString saidIp;          // the address the search answer reports (behind a router); empty: own
     QString mac;             // another module's MAC (a cloned configuration); empty: numbered
     bool bareValues = false; // answers "+OK=a b,c" without quoting any value
     SimWifiOptions wifi;     // scan, restart and upgrade

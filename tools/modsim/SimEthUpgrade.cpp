@@ -76,10 +76,13 @@ bool EthUpgradeConfig::apply(const QString &option, QString *error)
         ;
     else if (key == QLatin1String("loss") && toNumber(value, 0, 90, &lossPercent))
         ;
+    else if (key == QLatin1String("version") && !value.isEmpty() &&
+             !value.contains(QLatin1Char(',')))
+        version = value;
     else {
         *error = QStringLiteral("--upgrade takes wrong-tag, wrong-mac, silent, lose-reply, "
                                 "repeat-request, broadcast-request, slow=MS (0..10000), "
-                                "loss=PERCENT (0..90); got \"%1\"")
+                                "loss=PERCENT (0..90), version=V; got \"%1\"")
                      .arg(option);
         return false;
     }
@@ -267,6 +270,8 @@ void SimEthUpgrade::report(bool ok, const QByteArray &image, const QString &erro
     FiBytes = image.size();
     FCrc = crc32(image);
     FState = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    if (ok && !FConfig.version.isEmpty() && FConfig.installed)
+        FConfig.installed(FConfig.version);
     announce(ok ? QStringLiteral("upgrade %1 ok %2 bytes crc32 %3")
                       .arg(FConfig.mac)
                       .arg(FiBytes)

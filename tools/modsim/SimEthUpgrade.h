@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,8 @@ struct EthUpgradeConfig
     bool repeatRequest = false;    // the first TFTP answer is lost: asks again from a new port
     bool broadcastRequest = false; // the TFTP read request goes to the subnet's broadcast address
     QString expectFile;            // the image must equal this file from byte 4 on
+    QString version;               // non-empty: after a good upgrade the module reports it
+    std::function<void(const QString &version)> installed; // told that version
     int requestRepeatMs = 2000;
     int requestTries = 8;
     bool verbose = false;

@@ -71,10 +71,14 @@ bool SimModule::isCommand(const QByteArray &text)
 
 QByteArray SimModule::searchAnswer() const
 {
+    // A restarting module answers no search either.
+    if (FWifi->restarting())
+        return QByteArray();
     const QString name = SimText::quoteValue(FIdentity.name);
-    const QStringList fields =
-        FBehaviour.nameFirst ? QStringList{FIdentity.ip, name, FIdentity.mac, FIdentity.version}
-                             : QStringList{FIdentity.ip, FIdentity.mac, name, FIdentity.version};
+    const QString ip = FBehaviour.saidIp.isEmpty() ? FIdentity.ip : FBehaviour.saidIp;
+    const QStringList fields = FBehaviour.nameFirst
+                                   ? QStringList{ip, name, FIdentity.mac, version()}
+                                   : QStringList{ip, FIdentity.mac, name, version()};
     return SimText::toWire(fields.join(QLatin1Char(',')));
 }
 
@@ -183,8 +187,14 @@ QString SimModule::handleEcho(const AtRequest &req)
 
 QString SimModule::handleVersion(const AtRequest &req)
 {
-    return req.isSave ? simError(SimError::ReadOnly)
-                      : okValues({FIdentity.version}, FBehaviour.bareValues);
+    return req.isSave ? simError(SimError::ReadOnly) : okValues({version()}, FBehaviour.bareValues);
+}
+
+QString SimModule::version() const
+{
+    if (!FWifi->upgradedVersion().isEmpty())
+        return FWifi->upgradedVersion();
+    return FInstalledVersion.isEmpty() ? FIdentity.version : FInstalledVersion;
 }
 
 QString SimModule::handleMac(const AtRequest &req)

@@ -57,12 +57,17 @@ public:
     std::optional<SimReply> handleRequest(const QByteArray &request);
 
     // "IP,MAC,name,version" (or "IP,name,MAC,version" with name-first), no line end.
+    // Empty while the module restarts.
     QByteArray searchAnswer() const;
+    // The version it runs: the one it started with, or the one a Wi-Fi upgrade installed.
+    QString version() const;
 
     static bool isSearchWord(const QByteArray &datagram, const QString &word);
     static bool isCommand(const QByteArray &text);
 
     const SimIdentity &identity() const { return FIdentity; }
+    // An Ethernet upgrade installed this version.
+    void setInstalledVersion(const QString &version) { FInstalledVersion = version; }
     const SimBehaviour &behaviour() const { return FBehaviour; }
     // Where answers that come later than their request go (the request's sender).
     void setReplyRoute(SimWifi::Route route) { FWifi->setRoute(std::move(route)); }
@@ -88,6 +93,7 @@ private:
     void restoreDefaults();
 
     SimIdentity FIdentity;
+    QString FInstalledVersion;
     SimIdentity FFactoryIdentity;
     std::shared_ptr<const SimCommandSet> FCommands;
     SimBehaviour FBehaviour;

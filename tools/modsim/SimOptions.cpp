@@ -46,6 +46,7 @@ Behaviour options apply to every module; --module N:OPTS applies them to module 
   --module 2:silent --module 3:delay=500,error=VER --module 1:echo,split
 with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first
 mac=HEX (another module's MAC, as a cloned configuration) bare-values
+said-ip=A.B.C.D (the address its search answer reports, as behind a router)
 and the Wi-Fi options below.
 
 forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
@@ -55,7 +56,8 @@ then hears nothing while it restarts; AT+HTTPUPG=ip:port,file fetches the file f
 download server, checks the header's size and checksum and answers "+OK" or "+ERR=-6" (nothing
 when the server cannot be reached). --wifi OPTS (or --module N:OPTS) with OPTS from:
 scan-pieces=N (default 3), restart-ms=MS (1500), upg-rate=BYTES_PER_S (262144; 0 no limit),
-upg=ok|err|failed|stall (answer after the download; stall never answers).
+upg=ok|err|failed|stall (answer after the download; stall never answers),
+upg-version=V (after a good upgrade the module restarts and reports version V).
 
 Ethernet upgrade (--eth-upgrade, with --addr, as root): the 30-byte datagram to port 9 with the
 module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and firmware tag
@@ -63,6 +65,7 @@ module's MAC makes it broadcast a BOOTP request from 0.0.0.0:68 with its MAC and
 and print "modsim: upgrade MAC ok N bytes crc32 X" or "... failed: why"; "AT+FWUPST" answers
 "+OK=state,bytes,crc32". --upgrade takes wrong-tag, wrong-mac, silent, lose-reply,
 repeat-request (the first TFTP answer is lost; the request goes again from a new port),
+version=V (after a good upgrade the module reports version V),
 broadcast-request (the TFTP read request goes to the subnet's broadcast address), slow=MS,
 loss=PERCENT.
 

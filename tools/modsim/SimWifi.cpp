@@ -214,6 +214,12 @@ void SimWifi::finishDownload()
         return; // stall: never a word
     if (FDownloadRoute)
         FDownloadRoute(reply + kEnd);
+    // The new image runs after a restart, as on a real module.
+    if (reply == "+OK" && !FOptions.upgVersion.isEmpty()) {
+        FUpgradedVersion = FOptions.upgVersion;
+        if (FOptions.restartMs > 0)
+            FRestart->start(FOptions.restartMs);
+    }
 }
 
 void SimWifi::sendLater(const QByteArray &bytes, int afterMs)

@@ -28,6 +28,8 @@ public:
     void setRoute(Route route) { FRoute = std::move(route); }
     // While restarting, the module hears nothing.
     bool restarting() const;
+    // The version a good upgrade installed; empty before one.
+    const QString &upgradedVersion() const { return FUpgradedVersion; }
 
     // The answer line to a Wi-Fi command, without its line end; a null text when the answer
     // comes later; nullopt when the command is no Wi-Fi command.
@@ -55,4 +57,5 @@ private:
     QByteArray FReceived;
     bool FbAnswered = false;
     bool FbServerClosed = false;
+    QString FUpgradedVersion;
 };

@@ -29,6 +29,14 @@ bool SimWifiOptions::apply(const QString &key, const QString &value, bool *handl
         return toNumber(key, value, 0, 600000, &restartMs, error);
     if (key == QLatin1String("upg-rate"))
         return toNumber(key, value, 0, 1 << 30, &upgRate, error);
+    if (key == QLatin1String("upg-version")) {
+        if (value.trimmed().isEmpty() || value.contains(QLatin1Char(','))) {
+            *error = QStringLiteral("upg-version needs a version without a comma");
+            return false;
+        }
+        upgVersion = value.trimmed();
+        return true;
+    }
     if (key == QLatin1String("upg")) {
         static const QHash<QString, Upgrade> kinds = {{QStringLiteral("ok"), Upgrade::Ok},
                                                       {QStringLiteral("err"), Upgrade::Err},

@@ -18,6 +18,9 @@ struct SimWifiOptions
     int restartMs = 1500;     // silent this long after AT+Z
     int upgRate = 256 * 1024; // bytes per second read from the download server; 0: no limit
     Upgrade upgrade = Upgrade::Ok;
+    // Non-empty: after a good upgrade the module restarts and reports this version (the one the
+    // image carries); empty: it keeps running the version it had.
+    QString upgVersion;
 
     // True when the key is one of ours (then *handled is set); false with error for a bad value.
     bool apply(const QString &key, const QString &value, bool *handled, QString *error);

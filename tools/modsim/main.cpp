@@ -51,12 +51,13 @@ bool startSerial(const SimOptions &options, const std::shared_ptr<const SimComma
     return true;
 }
 
-bool startEthUpgrade(const SimOptions &options, const QString &mac, NetFront *front)
+bool startEthUpgrade(const SimOptions &options, SimModule *module, NetFront *front)
 {
     EthUpgradeConfig config;
     config.address = options.addr;
     config.any = options.any;
-    config.mac = mac;
+    config.mac = module->identity().mac;
+    config.installed = [module](const QString &version) { module->setInstalledVersion(version); };
     config.tag = options.fwTag;
     config.expectFile = options.upgradeExpect;
     config.verbose = options.verbose;
@@ -88,13 +89,13 @@ bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimComm
             module =
                 std::make_unique<SimModule>(SimIdentity::withMac(module->identity(), options.mac),
                                             commands, module->behaviour());
-        const QString mac = module->identity().mac;
+        SimModule *const simModule = module.get(); // the front owns it from here
         if (!front->addModule(std::move(module), bind, &error) ||
             (!options.any && !front->listenBroadcast(&error))) {
             simLog(error);
             return false;
         }
-        if (options.ethUpgrade && !startEthUpgrade(options, mac, front))
+        if (options.ethUpgrade && !startEthUpgrade(options, simModule, front))
             return false;
         announce(QStringLiteral("1 modules on %1..%1 port %2%3")
                      .arg(options.addr.toString())
