@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// The simulated modules' own search port, named on the command line so that a "Cfg.ini" left
+// beside vanta-cli by another run cannot send the search elsewhere.
+static const QString CSimPortArg = QStringLiteral("--port");
+static const QString CSimPort = QStringLiteral("48899");
+
 class TstCliEthUpgrade : public QObject
 {
     Q_OBJECT
@@ -59,7 +64,7 @@ private Q_SLOTS:
         TChildProcess cli;
         const int code =
             cli.Run(BinPath(QStringLiteral("vanta-cli")),
-                    {QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
+                    {CSimPortArg, CSimPort, QStringLiteral("eth-upgrade"), QStringLiteral("all"), file,
                      QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("1500"),
                      QStringLiteral("--proof-wait"), QStringLiteral("5")},
                     90000);
@@ -115,7 +120,8 @@ private Q_SLOTS:
                  qPrintable(error));
         TChildProcess cli;
         const int code = cli.Run(BinPath(QStringLiteral("vanta-cli")),
-                                 {QStringLiteral("--bind"), bind, QStringLiteral("eth-upgrade"),
+                                 {CSimPortArg, CSimPort, QStringLiteral("--bind"), bind,
+                                  QStringLiteral("eth-upgrade"),
                                   TFwUpNet::ModuleIp(2), file},
                                  60000);
         const QString datagram =
