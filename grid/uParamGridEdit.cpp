@@ -63,6 +63,8 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     // Field by field, so that a value holding a comma or a quote goes out quoted.
     const QStringList fields = GetsParamFieldsByGridRow(row);
     TDevices &devs = FSend->GetDevices();
+    if (SaveToMany && devs.SelectedCount() > 1 && SaveToMany(param->sParamOwnCmd(), fields))
+        return;
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
         if (!dev->DbChecked())

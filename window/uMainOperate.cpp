@@ -19,6 +19,8 @@
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
+#include "jobsui/uWindowJobs.h"
+#include "ui/uJobsResStr.h"
 
 #include <QAction>
 #include <QLabel>
@@ -115,6 +117,11 @@ void TfrmMain::QueryDevParams(TDevice *ADev)
 {
     if (ADev == nullptr)
         return;
+    // A read renews the device's orders, the job's among them.
+    if (FJobs != nullptr && FJobs->Uses(ADev)) {
+        MainLog()->AddWarn(GetResStr(resJobBusy));
+        return;
+    }
     Q_EMIT queryRequested(ADev);
     if (FGrid != nullptr)
         FGrid->QueryDevParams(ADev);

@@ -2,6 +2,7 @@
 
 #include "jobs/uBackupFolder.h"
 #include "jobs/uFleetJob.h"
+#include "jobs/uJobCommands.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobValues.h"
 #include "model/uDevice.h"
@@ -46,6 +47,8 @@ QString ActionWord(TJobAction AAction)
         return QStringLiteral("diff");
     case TJobAction::Apply:
         return QStringLiteral("apply");
+    case TJobAction::Command:
+        return QStringLiteral("command");
     case TJobAction::Restore:
         break;
     }
@@ -60,22 +63,7 @@ bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASet
     TOrders orders;
     if (!LoadQueryOrders(DbFileOf(AOptions), orders, AsError))
         return false;
-    for (int i = 0; i < orders.Count(); ++i) {
-        const TQueryOrder *q = orders.GetItem(i)->AsQuery();
-        if (q == nullptr)
-            continue;
-        bool settable = false;
-        QList<bool> choices;
-        for (int p = 0; p < q->Params().Count(); ++p) {
-            const QString type = q->Params().GetItem(p)->sParamType();
-            settable = settable || type != QLatin1String("TcxLabelProperties");
-            choices << (type == QLatin1String("TcxComboBoxProperties") ||
-                        type == QLatin1String("TcxRadioGroupProperties"));
-        }
-        if (settable)
-            ASettable.push_back({q->sCmdWord(), QString()});
-        AChoiceFields.insert(q->sCmdWord().toUpper(), choices);
-    }
+    JobCommandInfo(orders, ASettable, AChoiceFields);
     return true;
 }
 

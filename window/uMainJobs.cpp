@@ -1,0 +1,126 @@
+// Fleet jobs in the window: the jobs pane, and the bulk actions that run as jobs (an edit of
+// the grid or a quick action for several ticked modules, an import of settings).
+
+#include "window/uMain.h"
+
+#include "exchange/uImportPanel.h"
+#include "grid/uParamGrid.h"
+#include "grid/uPfmToolBar.h"
+#include "jobs/uJobCommands.h"
+#include "jobsui/uJobsPane.h"
+#include "jobsui/uWindowJobs.h"
+#include "model/uCommaText.h"
+#include "model/uDevice.h"
+#include "model/uOrder.h"
+#include "store/uDmDatabase.h"
+#include "store/uSettings.h"
+#include "transport/uTRX.h"
+#include "window/uMainExportImport.h"
+#include "window/uTransportHost.h"
+
+
+namespace {
+
+std::vector<TDevice *> DevicesOf(TTrx *ATrx, bool AbTickedOnly)
+{
+    std::vector<TDevice *> devs;
+    if (ATrx == nullptr)
+        return devs;
+    TDevices &all = ATrx->GetDevices();
+    for (int i = 0; i < all.Count(); ++i)
+        if (TDevice *dev = all.GetItem(i); dev != nullptr && (!AbTickedOnly || dev->DbChecked()))
+            devs.push_back(dev);
+    return devs;
+}
+
+QHash<QString, QList<bool>> ChoiceFields()
+{
+    QHash<QString, QList<bool>> choices;
+    if (!GDmDatabase)
+        return choices;
+    TOrders orders;
+    std::vector<TJobSetting> settable;
+    try {
+        GDmDatabase->DefQueryOrders(orders);
+    } catch (const std::exception &) {
+        return choices; // without the database values compare exactly
+    }
+    JobCommandInfo(orders, settable, choices);
+    return choices;
+}
+
+} // namespace
+
+void TfrmMain::WireJobs()
+{
+    FJobs = new TWindowJobs(
+        this, [this] { return FTransport ? FTransport->CurrentTrx() : nullptr; },
+        [this] { return MainLog(); });
+    FJobs->KnownDevices = [this] {
+        return DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, false);
+    };
+    FJobs->TickedDevices = [this] {
+        return DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, true);
+    };
+    // Beside the export and import files: the working folder.
+    FJobs->sBackupRoot = QStringLiteral("Backups");
+    // Pointers to devices are void once the list is cleared: a running job stops first.
+    connect(this, &TfrmMain::devsCleared, FJobs, &TWindowJobs::DevicesGone);
+
+    TImportPanel *import = FExportImport->ImportPanel();
+    import->RunSettingsJob = [this, import](const std::vector<TJobSetting> &ASettings,
+                                            bool AbCompareOnly) {
+        TWindowJobRequest request;
+        request.Action = AbCompareOnly ? TJobAction::Diff : TJobAction::Apply;
+        request.sCommand = QStringLiteral("import");
+        request.sFile = import->cxComboBoxImport->currentText().trimmed();
+        request.Options.bVerify = true;
+        request.Options.bSendAll = import->SendAll();
+        if (!AbCompareOnly && import->BackUpFirst())
+            request.Options.sBackupRoot = FJobs->sBackupRoot;
+        return RunJobOnTicked(std::move(request), ASettings);
+    };
+    connect(FJobs, &TWindowJobs::finished, import, [this, import] {
+        if (FJobs->LastAction() == TJobAction::Diff)
+            import->ShowComparison(FJobs->Records());
+    });
+    connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);
+}
+
+void TfrmMain::WireJobsToGrid()
+{
+    FPfmBar->SendToMany = [this](const QString &AsText) {
+        TWindowJobRequest request;
+        request.Action = TJobAction::Command;
+        request.sCommand = QStringLiteral("quick");
+        const QString shown = QString(AsText).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        RunJobOnTicked(std::move(request), {TJobSetting{shown, AsText}});
+        return true;
+    };
+    FGrid->SaveToMany = [this](const QString &AsCmd, const QStringList &AFields) {
+        TWindowJobRequest request;
+        request.Action = TJobAction::Apply;
+        request.sCommand = QStringLiteral("save");
+        request.Options.bVerify = true;
+        // Several modules at once: each one's values are kept before anything changes.
+        request.Options.sBackupRoot = FJobs->sBackupRoot;
+        // Joined as a save joins them, so a value holding a comma stays one value.
+        RunJobOnTicked(std::move(request), {TJobSetting{AsCmd, JoinValueList(AFields)}});
+        // Taken either way: a busy job is said in the log, never bypassed by plain saves.
+        return true;
+    };
+}
+
+bool TfrmMain::RunJobOnTicked(TWindowJobRequest ARequest,
+                              const std::vector<TJobSetting> &ASettings)
+{
+    ARequest.Options.ChoiceFields = ChoiceFields();
+    for (TDevice *dev : DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, true)) {
+        TJobTarget t;
+        t.Dev = dev;
+        t.Module = JobModuleOf(dev);
+        t.Settings = ASettings;
+        ARequest.Targets.push_back(t);
+    }
+    return FJobs->Run(std::move(ARequest));
+}
