@@ -42,3 +42,4 @@ VANTA_RESSTR(resImportDiffNone, "No command differs; press Execute import to sen
 VANTA_RESSTR(resImportDiffAll, "%1 commands on %2 modules; press Execute import to send them")
 VANTA_RESSTR(resImportComparing, "comparing with %1 modules")
 VANTA_RESSTR(resImportNotRead, "(not read: %1)")
+VANTA_RESSTR(resImportReadOnly, "Left out of the import, the modules only report them: %1")

@@ -187,6 +187,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resImportDiffAll, "%2 个模块上共 %1 条指令；按“执行导入”发送"),
         VANTA_ROW(resImportComparing, "正在与 %1 个模块比较"),
         VANTA_ROW(resImportNotRead, "（未读取：%1）"),
+        VANTA_ROW(resImportReadOnly, "模块只报告这些值，未导入：%1"),
         VANTA_ROW(resNotRead, "未读取"),
     };
     // clang-format on

@@ -17,6 +17,10 @@
 #include "transport/uTRX.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
+#include "log/uRichEditCtrl.h"
+#include "ui/uJobsResStr.h"
+
+#include <QSet>
 
 
 namespace {
@@ -33,20 +37,49 @@ std::vector<TDevice *> DevicesOf(TTrx *ATrx, bool AbTickedOnly)
     return devs;
 }
 
-QHash<QString, QList<bool>> ChoiceFields()
+// Without the database values compare exactly and every command counts as settable.
+void CommandInfo(std::vector<TJobSetting> &ASettable, QHash<QString, QList<bool>> &AChoices)
 {
-    QHash<QString, QList<bool>> choices;
     if (!GDmDatabase)
-        return choices;
+        return;
     TOrders orders;
-    std::vector<TJobSetting> settable;
     try {
         GDmDatabase->DefQueryOrders(orders);
     } catch (const std::exception &) {
-        return choices; // without the database values compare exactly
+        return;
     }
-    JobCommandInfo(orders, settable, choices);
+    JobCommandInfo(orders, ASettable, AChoices);
+}
+
+QHash<QString, QList<bool>> ChoiceFields()
+{
+    std::vector<TJobSetting> settable;
+    QHash<QString, QList<bool>> choices;
+    CommandInfo(settable, choices);
     return choices;
+}
+
+// A command the module only reports (its version, its MAC) is refused by every module: an
+// import leaves it out and says so, rather than failing every module on it.
+std::vector<TJobSetting> SettableOnly(const std::vector<TJobSetting> &ASettings,
+                                      QStringList &ALeftOut)
+{
+    std::vector<TJobSetting> settable;
+    QHash<QString, QList<bool>> choices;
+    CommandInfo(settable, choices);
+    if (settable.empty())
+        return ASettings;
+    QSet<QString> words;
+    for (const TJobSetting &s : settable)
+        words.insert(s.sCmd.toUpper());
+    std::vector<TJobSetting> kept;
+    for (const TJobSetting &s : ASettings) {
+        if (words.contains(s.sCmd.toUpper()) || !choices.contains(s.sCmd.toUpper()))
+            kept.push_back(s);
+        else
+            ALeftOut << s.sCmd;
+    }
+    return kept;
 }
 
 } // namespace
@@ -78,7 +111,13 @@ void TfrmMain::WireJobs()
         request.Options.bSendAll = import->SendAll();
         if (!AbCompareOnly && import->BackUpFirst())
             request.Options.sBackupRoot = FJobs->sBackupRoot;
-        return RunJobOnTicked(std::move(request), ASettings);
+        QStringList leftOut;
+        const std::vector<TJobSetting> settings = SettableOnly(ASettings, leftOut);
+        if (!leftOut.isEmpty())
+            MainLog()->AddWarn(GetResStr(resImportReadOnly).arg(leftOut.join(QStringLiteral(", "))));
+        if (settings.empty())
+            return false;
+        return RunJobOnTicked(std::move(request), settings);
     };
     connect(FJobs, &TWindowJobs::finished, import, [this, import] {
         if (FJobs->LastAction() == TJobAction::Diff)
