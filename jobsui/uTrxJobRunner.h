@@ -37,6 +37,8 @@ private:
     TTrx *FTrx = nullptr;
     std::vector<TDevice *> FDevs;    // the batch's devices
     std::vector<TDevice *> FWaiting; // those whose queue has not drained yet
+    std::vector<TJobBatch> FPending; // waiting for the orders of others to leave the queue
+    std::vector<TDevice *> FEnqueued; // those holding the job's orders
     std::function<void()> FDone;
     QTimer *FDeadline;
     quint64 FiBatch = 0;

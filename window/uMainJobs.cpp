@@ -129,6 +129,12 @@ void TfrmMain::WireJobs()
 void TfrmMain::WireJobsToGrid()
 {
     FPfmBar->SendToMany = [this](const QString &AsText) {
+        // A text a queued order cannot carry as it is (a lone CR ends "AT+Z") goes out the plain
+        // way, unchanged, rather than altered to fit a job.
+        TSaveOrder probe;
+        probe.setSToSendText(AsText);
+        if (!probe.WhyUnsendable(TWireCodec::Ascii).isEmpty())
+            return false;
         TWindowJobRequest request;
         request.Action = TJobAction::Command;
         request.sCommand = QStringLiteral("quick");
