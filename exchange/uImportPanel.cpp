@@ -260,11 +260,13 @@ bool TImportPanel::LoadFile()
             FsComparing.clear();
             return false;
         }
-        if (compare)
+        if (compare) {
             cxLabelImportProgress->setText(
                 GetResStr(resImportComparing).arg(SelectedCount ? SelectedCount() : 0));
-        else
+        } else {
             ForgetComparison();
+            cxLabelImportProgress->clear(); // the jobs pane follows the modules from here
+        }
         return true;
     }
     ShowRunning(true);
@@ -309,10 +311,10 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
     tvImportDiff->clear();
     int differ = 0;
     int all = 0;
-    int modules = 0;
+    int modules = 0;    // the modules read
+    int differing = 0;  // those holding a value other than the file's
     for (const TJobRecord &r : ARecords) {
         const QString who = r.Module.sIp + QLatin1Char(' ') + r.Module.sMac;
-        ++modules;
         if (!IsJobSuccess(r.State)) {
             // A module not read shows why, so that nothing looks equal that was never compared.
             auto *row = new QTreeWidgetItem(tvImportDiff, {who, QString(), QString(),
@@ -321,14 +323,18 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
             row->setForeground(3, QColor(0xc0, 0x1c, 0x28));
             continue;
         }
+        ++modules;
+        bool any = false;
         for (const TJobChange &c : r.Changes) {
             ++all;
             if (!c.bDiffers)
                 continue;
             ++differ;
+            any = true;
             new QTreeWidgetItem(tvImportDiff, {who, c.sCmd, ShownValues(c.sCmd, c.sBefore),
                                                ShownValues(c.sCmd, c.sWanted)});
         }
+        differing += any ? 1 : 0;
     }
     tvImportDiff->show();
     if (SendAll())
@@ -336,7 +342,12 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
     else if (differ == 0)
         cxLabelImportProgress->setText(GetResStr(resImportDiffNone));
     else
-        cxLabelImportProgress->setText(GetResStr(resImportDiffCount).arg(differ).arg(modules));
+        cxLabelImportProgress->setText(GetResStr(resImportDiffCount).arg(differ).arg(differing));
+}
+
+void TImportPanel::ShowApplied(const QString &AsSummary)
+{
+    cxLabelImportProgress->setText(AsSummary);
 }
 
 void TImportPanel::ForgetComparison()

@@ -76,6 +76,8 @@ public:
         RunSettingsJob;
     // The comparison's records: per module the commands whose values differ.
     void ShowComparison(const std::vector<TJobRecord> &ARecords);
+    // How the import's job ended, in one line.
+    void ShowApplied(const QString &AsSummary);
     // The comparison no longer holds (the modules changed).
     void ForgetComparison();
     bool SendAll() const;

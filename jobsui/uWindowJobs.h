@@ -49,6 +49,7 @@ public:
     bool Run(TWindowJobRequest ARequest);
     const std::vector<TJobRecord> &Records() const;
     TJobAction LastAction() const { return FLast.Action; }
+    const QString &LastCommand() const { return FLast.sCommand; }
     QString BackupFolder() const;
 
     void Stop();

@@ -122,6 +122,8 @@ void TfrmMain::WireJobs()
     connect(FJobs, &TWindowJobs::finished, import, [this, import] {
         if (FJobs->LastAction() == TJobAction::Diff)
             import->ShowComparison(FJobs->Records());
+        else if (FJobs->LastCommand() == QLatin1String("import"))
+            import->ShowApplied(TWindowJobs::Summary(FJobs->Records()));
     });
     connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);
 }

@@ -116,7 +116,8 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, expected);
         QCOMPARE(notRead, (QStringList{"127.0.0.4", "127.0.0.5"}));
-        QVERIFY(panel->cxLabelImportProgress->text().startsWith(QStringLiteral("4 commands")));
+        QCOMPARE(panel->cxLabelImportProgress->text(),
+                 QStringLiteral("4 commands differ on 2 modules; press Execute import to send them"));
         log += sim.errors();
         QVERIFY2(!log.contains(QStringLiteral("AT+TCPTO=")), qPrintable(log.right(800)));
 
@@ -140,8 +141,10 @@ private Q_SLOTS:
         QVERIFY(RowOf(rows, QStringLiteral("127.0.0.3"))
                     ->text(5)
                     .contains(QStringLiteral("TCPTO: the module holds 300")));
-        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
-            QStringLiteral("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out")));
+        const QString summary = QStringLiteral("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out");
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(summary));
+        QCOMPARE(panel->cxLabelImportProgress->text(), summary);
+        QVERIFY(!diff->isVisible());
         // Only the modules that were read have a backup (and only they were touched).
         QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files),
                  (QStringList{"02A5C0000001.txt", "02A5C0000002.txt"}));
