@@ -184,6 +184,12 @@ private Q_SLOTS:
             {"127.0.0.3", "verified"}, {"127.0.0.4", "verified"}, {"127.0.0.5", "verified"}};
         QCOMPARE(States(rows), retried);
         QVERIFY(!jobs->Pane()->RetryButton()->isEnabled());
+
+        // The retry kept what the three held before it: Restore backup puts it back, verified.
+        QTest::mouseClick(jobs->Pane()->RestoreButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QCOMPARE(States(rows), retried);
+        QCOMPARE(healthy.errors().count(QStringLiteral("\"AT+TCPTO=300")), 3);
     }
 
     // An edit of the grid and a quick action while several modules are ticked are jobs: each
@@ -235,6 +241,17 @@ private Q_SLOTS:
         QCOMPARE(States(jobs->Pane()->List()), asked);
         QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
             QStringLiteral("4 modules: 3 ok, 1 timed out")));
+
+        // Clearing the list while a job runs stops it: what had not ended is cancelled, and
+        // nothing touches the devices that are gone.
+        QTest::mouseClick(version, Qt::LeftButton);
+        QVERIFY(jobs->IsRunning());
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButtonClearLvDevs")),
+                          Qt::LeftButton);
+        QVERIFY(!jobs->IsRunning());
+        QCOMPARE(States(jobs->Pane()->List()).value(QStringLiteral("127.0.0.5")),
+                 QStringLiteral("cancelled"));
+        QTest::qWait(1500); // late replies and timer steps find nothing of the job
     }
 
 private:
