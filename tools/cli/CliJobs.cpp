@@ -12,6 +12,7 @@
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliUpgradeReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -298,6 +299,13 @@ QString DocumentStatus(const TCliReport &AFlags, const std::vector<TJobRecord> &
 
 int RunCliJob(const TCliOptions &AOptions)
 {
+    if (AOptions.Command == TCliCommand::Retry) {
+        TJobReportHead old;
+        std::vector<TJobRecord> records;
+        QString error;
+        if (ReadJobReport(AOptions.sFile, old, records, error) && IsUpgradeReport(old))
+            return RetryUpgrade(AOptions, old, records);
+    }
     TJobReportHead head;
     head.sCommand = CliCommandName(AOptions.Command);
     std::vector<TJobRecord> records;
