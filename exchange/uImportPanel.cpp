@@ -1,18 +1,17 @@
 #include "exchange/uImportPanel.h"
 
 #include "base/uGlobals.h"
+#include "jobs/uJobValues.h"
 #include "ui/uExImResStr.h"
 #include "ui/uGridResStr.h"
 #include "ui/uJobsResStr.h"
-#include "jobs/uJobValues.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QHeaderView>
-#include <QTreeWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,6 +19,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -311,15 +311,15 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
     tvImportDiff->clear();
     int differ = 0;
     int all = 0;
-    int modules = 0;    // the modules read
-    int differing = 0;  // those holding a value other than the file's
+    int modules = 0;   // the modules read
+    int differing = 0; // those holding a value other than the file's
     for (const TJobRecord &r : ARecords) {
         const QString who = r.Module.sIp + QLatin1Char(' ') + r.Module.sMac;
         if (!IsJobSuccess(r.State)) {
             // A module not read shows why, so that nothing looks equal that was never compared.
-            auto *row = new QTreeWidgetItem(tvImportDiff, {who, QString(), QString(),
-                                                           GetResStr(resImportNotRead)
-                                                               .arg(r.sReason)});
+            auto *row =
+                new QTreeWidgetItem(tvImportDiff, {who, QString(), QString(),
+                                                   GetResStr(resImportNotRead).arg(r.sReason)});
             row->setForeground(3, QColor(0xc0, 0x1c, 0x28));
             continue;
         }

@@ -109,7 +109,7 @@ private:
     QTimer *FFillTimer;
     QStringList FFillLines; // a read file's lines still to go into the editor
     qsizetype FiFilled = 0;
-    QString FsFilled; // the label once all are in
+    QString FsFilled;    // the label once all are in
     QString FsComparing; // the editor's text while it is compared
     QString FsCompared;  // the text the difference table shows
 };

@@ -1,9 +1,8 @@
 // Edits and marks: an edited cell becomes a save order for the selected modules and its outcome
 // comes back into the row; in export mode a click toggles a command row's export mark.
 
-#include "grid/uParamGrid.h"
-
 #include "grid/uGridCells.h"
+#include "grid/uParamGrid.h"
 #include "grid/uParamGridRoles.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"

@@ -6,11 +6,14 @@
 #include "model/uOrder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <array>
 #include <utility>
 
 namespace {
+
+constexpr qint64 CBackupSliceMs = 20;
 
 QString OneLine(QString AsText)
 {
@@ -129,7 +132,14 @@ void TFleetJob::AfterRead()
     if (Stopped())
         return Finish();
     if (!FOptions.sBackupRoot.isEmpty())
-        Backup();
+        return Backup([this] { AfterBackup(); });
+    AfterBackup();
+}
+
+void TFleetJob::AfterBackup()
+{
+    if (Stopped())
+        return Finish();
     if (FAction != TJobAction::Apply && FAction != TJobAction::Restore) {
         Conclude();
         return Finish();
@@ -295,35 +305,62 @@ void TFleetJob::ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
     }
 }
 
-void TFleetJob::Backup()
+void TFleetJob::Backup(std::function<void()> ANext)
 {
     const std::vector<size_t> running = Running();
     if (running.empty())
-        return;
+        return ANext();
     QString error;
     FsBackupFolder = MakeBackupFolder(FOptions.sBackupRoot, FOptions.Now, error);
-    for (size_t i : running) {
-        TJobRecord &r = FRecords[i];
-        if (FsBackupFolder.isEmpty()) {
+    if (FsBackupFolder.isEmpty()) {
+        for (size_t i : running)
             Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
-            continue;
-        }
-        std::vector<TJobSetting> settings;
-        for (const TJobChange &c : r.Changes)
-            if (c.bRead)
-                settings.push_back({c.sCmd, c.sBefore});
-        if (settings.empty()) {
-            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
-            continue;
-        }
-        const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
-        // Without its backup a module is not touched.
-        if (!WriteSettingsFile(path, settings, error)) {
-            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
-            continue;
-        }
-        r.sBackupFile = path;
+        return ANext();
     }
+    BackupFrom(running, 0, std::move(ANext));
+}
+
+void TFleetJob::BackupFrom(const std::vector<size_t> &ARunning, size_t AFrom,
+                           std::function<void()> ANext)
+{
+    if (AFrom > 0 && Stopped())
+        return ANext();
+    // A file each takes a few milliseconds on a busy disk: written in slices, with the runner's
+    // event loop (if any) turning between them, so a thousand modules stall nothing.
+    QElapsedTimer clock;
+    clock.start();
+    size_t n = AFrom;
+    for (; n < ARunning.size(); ++n) {
+        if (n > AFrom && clock.elapsed() >= CBackupSliceMs)
+            break;
+        BackupOne(ARunning[n]);
+    }
+    if (n == ARunning.size())
+        return ANext();
+    FStart({}, [this, ARunning, n, ANext = std::move(ANext)]() mutable {
+        BackupFrom(ARunning, n, std::move(ANext));
+    });
+}
+
+void TFleetJob::BackupOne(size_t AIndex)
+{
+    TJobRecord &r = FRecords[AIndex];
+    std::vector<TJobSetting> settings;
+    for (const TJobChange &c : r.Changes)
+        if (c.bRead)
+            settings.push_back({c.sCmd, c.sBefore});
+    if (settings.empty()) {
+        Advance(AIndex, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
+        return;
+    }
+    const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
+    QString error;
+    // Without its backup a module is not touched.
+    if (!WriteSettingsFile(path, settings, error)) {
+        Advance(AIndex, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
+        return;
+    }
+    r.sBackupFile = path;
 }
 
 void TFleetJob::Send(std::function<void()> ANext)

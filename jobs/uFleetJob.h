@@ -20,9 +20,9 @@ class TOrder;
 
 enum class TJobAction
 {
-    Backup, // read and keep; nothing is sent
-    Diff,   // read and compare; nothing is sent
-    Apply,  // read, (back up,) send what differs, (verify)
+    Backup,  // read and keep; nothing is sent
+    Diff,    // read and compare; nothing is sent
+    Apply,   // read, (back up,) send what differs, (verify)
     Restore, // as Apply, with each module's own backup as the file
     Command  // each setting's wanted text goes out as it is (a quick action); nothing is read,
              // the module's "+OK" ends it ok
@@ -90,9 +90,12 @@ private:
     void Read(bool AbAfter, std::function<void()> ANext);
     void ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
                   const std::vector<TJobBatch> &ABatches);
-    void Backup();
+    void Backup(std::function<void()> ANext);
+    void BackupFrom(const std::vector<size_t> &ARunning, size_t AFrom, std::function<void()> ANext);
+    void BackupOne(size_t AIndex);
     void Send(std::function<void()> ANext);
     void AfterRead();
+    void AfterBackup();
     void AfterSend();
     void Finish();
     // Hands the batches to the runner; the step's work goes on in AThen unless the job stopped.

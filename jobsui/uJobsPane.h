@@ -23,7 +23,8 @@ public:
     // A new job: one row per record.
     void SetRecords(const std::vector<TJobRecord> &ARecords);
     // The rows follow the records (same order as SetRecords); AProgress gives 0..100.
-    void Update(const std::vector<TJobRecord> &ARecords, const std::function<int(size_t)> &AProgress);
+    void Update(const std::vector<TJobRecord> &ARecords,
+                const std::function<int(size_t)> &AProgress);
     void SetSummary(const QString &AsText);
     void SetRunning(bool AbRunning);
     void RetranslateCaptions();

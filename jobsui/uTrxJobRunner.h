@@ -35,9 +35,9 @@ private:
 
     std::function<TTrx *()> FTrxOf;
     TTrx *FTrx = nullptr;
-    std::vector<TDevice *> FDevs;    // the batch's devices
-    std::vector<TDevice *> FWaiting; // those whose queue has not drained yet
-    std::vector<TJobBatch> FPending; // waiting for the orders of others to leave the queue
+    std::vector<TDevice *> FDevs;     // the batch's devices
+    std::vector<TDevice *> FWaiting;  // those whose queue has not drained yet
+    std::vector<TJobBatch> FPending;  // waiting for the orders of others to leave the queue
     std::vector<TDevice *> FEnqueued; // those holding the job's orders
     std::function<void()> FDone;
     QTimer *FDeadline;

@@ -259,8 +259,8 @@ void TWindowJobs::RestoreBackup()
                 devs.push_back(dev);
     } else {
         // No backup of the last job: one chosen by hand, for the ticked modules.
-        const QString file = TDialogs::OpenFileName(FWindow, GetResStr(resJobNoBackup),
-                                                    sBackupRoot, QStringLiteral("*.txt"));
+        const QString file = TDialogs::OpenFileName(FWindow, GetResStr(resJobNoBackup), sBackupRoot,
+                                                    QStringLiteral("*.txt"));
         if (file.isEmpty())
             return;
         dir = QFileInfo(file).absolutePath();

@@ -1,27 +1,23 @@
 // Fleet jobs in the window: the jobs pane, and the bulk actions that run as jobs (an edit of
 // the grid or a quick action for several ticked modules, an import of settings).
 
-#include "window/uMain.h"
-
 #include "exchange/uImportPanel.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "jobs/uJobCommands.h"
-#include "jobsui/uJobsPane.h"
 #include "jobsui/uWindowJobs.h"
+#include "log/uRichEditCtrl.h"
 #include "model/uCommaText.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
-#include "store/uSettings.h"
 #include "transport/uTRX.h"
+#include "ui/uJobsResStr.h"
+#include "window/uMain.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
-#include "log/uRichEditCtrl.h"
-#include "ui/uJobsResStr.h"
 
 #include <QSet>
-
 
 namespace {
 
@@ -101,31 +97,31 @@ void TfrmMain::WireJobs()
     connect(this, &TfrmMain::devsCleared, FJobs, &TWindowJobs::DevicesGone);
 
     TImportPanel *import = FExportImport->ImportPanel();
-    import->RunSettingsJob = [this, import](const std::vector<TJobSetting> &ASettings,
-                                            bool AbCompareOnly) {
-        TWindowJobRequest request;
-        request.Action = AbCompareOnly ? TJobAction::Diff : TJobAction::Apply;
-        request.sCommand = QStringLiteral("import");
-        request.sFile = import->cxComboBoxImport->currentText().trimmed();
-        request.Options.bVerify = true;
-        request.Options.bSendAll = import->SendAll();
-        if (!AbCompareOnly && import->BackUpFirst())
-            request.Options.sBackupRoot = FJobs->sBackupRoot;
-        QStringList leftOut;
-        const std::vector<TJobSetting> settings = SettableOnly(ASettings, leftOut);
-        if (!leftOut.isEmpty())
-            MainLog()->AddWarn(GetResStr(resImportReadOnly).arg(leftOut.join(QStringLiteral(", "))));
-        if (settings.empty())
-            return false;
-        return RunJobOnTicked(std::move(request), settings);
-    };
-    connect(FJobs, &TWindowJobs::finished, import, [this, import] {
-        if (FJobs->LastAction() == TJobAction::Diff)
-            import->ShowComparison(FJobs->Records());
-        else if (FJobs->LastCommand() == QLatin1String("import"))
-            import->ShowApplied(TWindowJobs::Summary(FJobs->Records()));
-    });
-    connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);
+    import->RunSettingsJob =
+        [ this, import ](const std::vector<TJobSetting> &ASettings, bool AbCompareOnly) {
+            TWindowJobRequest request;
+    request.Action = AbCompareOnly ? TJobAction::Diff : TJobAction::Apply;
+    request.sCommand = QStringLiteral("import");
+    request.sFile = import->cxComboBoxImport->currentText().trimmed();
+    request.Options.bVerify = true;
+    request.Options.bSendAll = import->SendAll();
+    if (!AbCompareOnly && import->BackUpFirst())
+        request.Options.sBackupRoot = FJobs->sBackupRoot;
+    QStringList leftOut;
+    const std::vector<TJobSetting> settings = SettableOnly(ASettings, leftOut);
+    if (!leftOut.isEmpty())
+        MainLog()->AddWarn(GetResStr(resImportReadOnly).arg(leftOut.join(QStringLiteral(", "))));
+    if (settings.empty())
+        return false;
+    return RunJobOnTicked(std::move(request), settings);
+};
+connect(FJobs, &TWindowJobs::finished, import, [this, import] {
+    if (FJobs->LastAction() == TJobAction::Diff)
+        import->ShowComparison(FJobs->Records());
+    else if (FJobs->LastCommand() == QLatin1String("import"))
+        import->ShowApplied(TWindowJobs::Summary(FJobs->Records()));
+});
+connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);
 }
 
 void TfrmMain::WireJobsToGrid()
@@ -158,8 +154,7 @@ void TfrmMain::WireJobsToGrid()
     };
 }
 
-bool TfrmMain::RunJobOnTicked(TWindowJobRequest ARequest,
-                              const std::vector<TJobSetting> &ASettings)
+bool TfrmMain::RunJobOnTicked(TWindowJobRequest ARequest, const std::vector<TJobSetting> &ASettings)
 {
     ARequest.Options.ChoiceFields = ChoiceFields();
     for (TDevice *dev : DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, true)) {

@@ -1,8 +1,6 @@
 // What the window does on the modules: choosing the transport and taking its events to the
 // device list and the grid, clearing, search, the serial port, configuration mode, reading.
 
-#include "window/uMain.h"
-
 #include "base/uGlobals.h"
 #include "base/uPublic.h"
 #include "devices/uDevList.h"
@@ -10,17 +8,18 @@
 #include "devices/uSerialSettings.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
+#include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "pluginhost/uPluginHost.h"
 #include "store/uSettings.h"
 #include "transport/uTRX.h"
+#include "ui/uJobsResStr.h"
 #include "window/uLogPane.h"
+#include "window/uMain.h"
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
-#include "jobsui/uWindowJobs.h"
-#include "ui/uJobsResStr.h"
 
 #include <QAction>
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "exchange/uImportPanel.h"
 #include "exchange/uParamExport.h"
 #include "grid/uParamGrid.h"
+#include "jobsui/uWindowJobs.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
 #include "tests/support/FreePort.h"
@@ -14,10 +15,9 @@
 #include "ui/uDialogs.h"
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
-#include "jobsui/uWindowJobs.h"
-#include <QCheckBox>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -158,7 +158,8 @@ private Q_SLOTS:
         importPanel->chkImportSendAll->setChecked(true);
         importPanel->ActionLoadFile->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!form->Jobs()->IsRunning(), 60000);
-        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(QStringLiteral("3 modules: 3 verified")));
+        QTRY_VERIFY(
+            form->LogEdit()->toPlainText().contains(QStringLiteral("3 modules: 3 verified")));
         // What the modules only report is left out, and said.
         static const QRegularExpression readOnly(
             QStringLiteral("Left out of the import, the modules only report them: (.*)$"),

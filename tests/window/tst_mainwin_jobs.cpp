@@ -102,9 +102,10 @@ private Q_SLOTS:
         QTest::mouseClick(panel->cxButtonPerformImport, Qt::LeftButton);
         auto *diff = rig.Part<QTreeWidget>(QStringLiteral("tvImportDiff"));
         QTRY_VERIFY_WITH_TIMEOUT(diff->isVisible(), CJobWaitMs);
-        const QList<QStringList> expected{
-            {"127.0.0.2", "TCPTO", "300", "120"}, {"127.0.0.2", "UARTTE", "NORMAL", "FAST"},
-            {"127.0.0.3", "TCPTO", "300", "120"}, {"127.0.0.3", "UARTTE", "NORMAL", "FAST"}};
+        const QList<QStringList> expected{{"127.0.0.2", "TCPTO", "300", "120"},
+                                          {"127.0.0.2", "UARTTE", "NORMAL", "FAST"},
+                                          {"127.0.0.3", "TCPTO", "300", "120"},
+                                          {"127.0.0.3", "UARTTE", "NORMAL", "FAST"}};
         QList<QStringList> shown;
         QStringList notRead;
         for (const QStringList &row : Rows(diff, {0, 1, 2, 3})) {
@@ -116,8 +117,9 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, expected);
         QCOMPARE(notRead, (QStringList{"127.0.0.4", "127.0.0.5"}));
-        QCOMPARE(panel->cxLabelImportProgress->text(),
-                 QStringLiteral("4 commands differ on 2 modules; press Execute import to send them"));
+        QCOMPARE(
+            panel->cxLabelImportProgress->text(),
+            QStringLiteral("4 commands differ on 2 modules; press Execute import to send them"));
         log += sim.errors();
         QVERIFY2(!log.contains(QStringLiteral("AT+TCPTO=")), qPrintable(log.right(800)));
 
@@ -129,8 +131,8 @@ private Q_SLOTS:
         QVERIFY(jobs->Pane()->StopButton()->isEnabled());
         // A read would renew the orders the job has in flight: refused while it runs.
         form->QueryDevParams(rig.DevOfRow(0));
-        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
-            QStringLiteral("A job is still running")));
+        QTRY_VERIFY(
+            form->LogEdit()->toPlainText().contains(QStringLiteral("A job is still running")));
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
         QTreeWidget *rows = jobs->Pane()->List();
         const QMap<QString, QString> states{{"127.0.0.2", "verified"},
@@ -141,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(RowOf(rows, QStringLiteral("127.0.0.3"))
                     ->text(5)
                     .contains(QStringLiteral("TCPTO: the module holds 300")));
-        const QString summary = QStringLiteral("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out");
+        const QString summary =
+            QStringLiteral("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out");
         QTRY_VERIFY(form->LogEdit()->toPlainText().contains(summary));
         QCOMPARE(panel->cxLabelImportProgress->text(), summary);
         QVERIFY(!diff->isVisible());
@@ -257,9 +260,10 @@ private Q_SLOTS:
 private:
     bool StartSim(ModsimProcess &ASim, const QStringList &AModuleOptions)
     {
-        QStringList args{QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--port"),
-                         QString::number(FiPort), QStringLiteral("--verbose"),
-                         QStringLiteral("--db"), BinPath(QStringLiteral("data.db"))};
+        QStringList args{QStringLiteral("--count"),         QStringLiteral("4"),
+                         QStringLiteral("--port"),          QString::number(FiPort),
+                         QStringLiteral("--verbose"),       QStringLiteral("--db"),
+                         BinPath(QStringLiteral("data.db"))};
         for (const QString &m : AModuleOptions)
             args << QStringLiteral("--module") << m;
         return ASim.start(args);

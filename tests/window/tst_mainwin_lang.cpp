@@ -13,12 +13,12 @@
 #include "tests/support/ModsimProcess.h"
 #include "window/uMainActions.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDockWidget>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QAbstractButton>
-#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
