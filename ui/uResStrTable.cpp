@@ -175,7 +175,6 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resJobNoBackup, "没有备份：请在备份文件夹中选择一个模块的文件"),
         VANTA_ROW(resJobBackupIn, "备份位于 %1"),
         VANTA_ROW(resJobNotFound, "不在设备列表中"),
-        VANTA_ROW(resCptImportCompare, "先比较"),
         VANTA_ROW(resCptImportSendAll, "发送全部指令"),
         VANTA_ROW(resCptImportBackup, "先备份"),
         VANTA_ROW(resCptDiffModule, "模块"),
