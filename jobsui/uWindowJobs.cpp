@@ -8,10 +8,12 @@
 #include "ui/uDialogs.h"
 #include "ui/uJobsResStr.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
+#include <QTreeWidget>
 #include <array>
 
 namespace {
@@ -59,6 +61,17 @@ TWindowJobs::TWindowJobs(QMainWindow *AWindow, std::function<TTrx *()> ATrx,
     AWindow->addDockWidget(Qt::BottomDockWidgetArea, FDock);
     // Shown when the first job starts; the window's view menu can bring it back.
     FDock->hide();
+    // Ctrl+J from anywhere in the window: the pane, its list focused.
+    ActionJobs = new QAction(this);
+    ActionJobs->setObjectName(QStringLiteral("ActionJobs"));
+    ActionJobs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    ActionJobs->setShortcutContext(Qt::WindowShortcut);
+    AWindow->addAction(ActionJobs);
+    connect(ActionJobs, &QAction::triggered, this, [this] {
+        FDock->show();
+        FDock->raise();
+        FPane->List()->setFocus(Qt::ShortcutFocusReason);
+    });
     FRunner = new TTrxJobRunner(std::move(ATrx), this);
     FRefresh = new QTimer(this);
     FRefresh->setInterval(CRefreshMs);
@@ -310,6 +323,7 @@ QString TWindowJobs::Summary(const std::vector<TJobRecord> &ARecords)
 void TWindowJobs::RetranslateCaptions()
 {
     FDock->setWindowTitle(GetResStr(resCptJobs));
+    ActionJobs->setText(GetResStr(resCptJobs));
     FPane->RetranslateCaptions();
     if (FJob)
         FPane->SetSummary(Summary(FJob->Records()));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QDockWidget;
 class QMainWindow;
 class QTimer;
@@ -65,6 +66,8 @@ public:
     std::function<std::vector<TDevice *>()> TickedDevices;
     // Where backups go: one dated folder per job below it.
     QString sBackupRoot;
+    // Shows the pane and puts the focus on its list (Ctrl+J).
+    QAction *ActionJobs;
 
     // "14 modules: 12 verified, 1 differs, 1 timed out" in the interface language.
     static QString Summary(const std::vector<TJobRecord> &ARecords);

@@ -223,6 +223,11 @@ private Q_SLOTS:
         TWindowJobs *jobs = form->Jobs();
         QTRY_VERIFY(jobs->Dock()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        // Closed, the pane comes back by keyboard with its list focused.
+        jobs->Dock()->close();
+        QTest::keyClick(form, Qt::Key_J, Qt::ControlModifier);
+        QVERIFY(jobs->Dock()->isVisible());
+        QTRY_VERIFY(jobs->Pane()->List()->hasFocus());
         const QMap<QString, QString> saved{{"127.0.0.2", "verified"},
                                            {"127.0.0.3", "verified"},
                                            {"127.0.0.4", "verified"},
