@@ -1,13 +1,17 @@
 #include "exchange/uImportPanel.h"
 
 #include "base/uGlobals.h"
+#include "jobs/uJobValues.h"
 #include "ui/uExImResStr.h"
 #include "ui/uGridResStr.h"
+#include "ui/uJobsResStr.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -15,6 +19,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,20 +78,44 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     cxRichEditImport->setObjectName(QStringLiteral("cxRichEditImport"));
     cxRichEditImport->setLineWrapMode(QPlainTextEdit::NoWrap);
 
+    chkImportSendAll = new QCheckBox(this);
+    chkImportSendAll->setObjectName(QStringLiteral("chkImportSendAll"));
+    chkImportBackup = new QCheckBox(this);
+    chkImportBackup->setObjectName(QStringLiteral("chkImportBackup"));
+    chkImportBackup->setChecked(true);
+    tvImportDiff = new QTreeWidget(this);
+    tvImportDiff->setObjectName(QStringLiteral("tvImportDiff"));
+    tvImportDiff->setColumnCount(4);
+    tvImportDiff->setRootIsDecorated(false);
+    tvImportDiff->header()->setStretchLastSection(true);
+    tvImportDiff->hide();
+
     auto *bar = new QHBoxLayout;
     bar->addWidget(cxLabel2);
     bar->addWidget(cxComboBoxImport);
     bar->addWidget(cxButtonPerformImport);
     bar->addWidget(cxButtonStopImport);
+    bar->addWidget(chkImportSendAll);
+    bar->addWidget(chkImportBackup);
     bar->addWidget(cxLabelImportProgress);
     bar->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(cxRichEditImport);
-    for (QWidget *w : std::initializer_list<QWidget *>{this, cxLabel2, cxComboBoxImport,
-                                                       cxButtonPerformImport, cxButtonStopImport,
-                                                       cxLabelImportProgress, cxRichEditImport})
+    auto *texts = new QHBoxLayout;
+    texts->addWidget(cxRichEditImport, 1);
+    texts->addWidget(tvImportDiff, 1);
+    layout->addLayout(texts);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             this, cxLabel2, cxComboBoxImport, cxButtonPerformImport, cxButtonStopImport,
+             cxLabelImportProgress, cxRichEditImport, chkImportSendAll, chkImportBackup,
+             tvImportDiff})
         w->setAccessibleDescription(w->objectName());
+    // A comparison holds for the text compared only.
+    connect(cxRichEditImport, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FsCompared.isEmpty() && cxRichEditImport->toPlainText() != FsCompared)
+            ForgetComparison();
+    });
+    RetranslateCaptions();
 
     LegacyCodePage = [] { return QByteArray("windows-1252"); };
     IntervalMs = [] { return GSendIntervalMs; };
@@ -220,6 +249,26 @@ bool TImportPanel::LoadFile()
         Report(hint, false);
         return false;
     }
+    std::vector<TJobSetting> settings;
+    QString notSettings;
+    const QString text = cxRichEditImport->toPlainText();
+    if (RunSettingsJob && ParseSettingsText(text, QStringLiteral("import"), TWireCodec::Ascii,
+                                            settings, notSettings)) {
+        const bool compare = text != FsCompared;
+        FsComparing = compare ? text : QString();
+        if (!RunSettingsJob(settings, compare)) {
+            FsComparing.clear();
+            return false;
+        }
+        if (compare) {
+            cxLabelImportProgress->setText(
+                GetResStr(resImportComparing).arg(SelectedCount ? SelectedCount() : 0));
+        } else {
+            ForgetComparison();
+            cxLabelImportProgress->clear(); // the jobs pane follows the modules from here
+        }
+        return true;
+    }
     ShowRunning(true);
     FRunner.Run(lines, IntervalMs());
     ShowRunning(false);
@@ -252,4 +301,77 @@ void TImportPanel::ShowRunning(bool AbRunning)
     ActionStopImport->setEnabled(AbRunning);
     if (AbRunning)
         cxLabelImportProgress->clear();
+}
+
+void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
+{
+    if (FsComparing.isEmpty() || cxRichEditImport->toPlainText() != FsComparing)
+        return;
+    FsCompared = std::exchange(FsComparing, QString());
+    tvImportDiff->clear();
+    int differ = 0;
+    int all = 0;
+    int modules = 0;   // the modules read
+    int differing = 0; // those holding a value other than the file's
+    for (const TJobRecord &r : ARecords) {
+        const QString who = r.Module.sIp + QLatin1Char(' ') + r.Module.sMac;
+        if (!IsJobSuccess(r.State)) {
+            // A module not read shows why, so that nothing looks equal that was never compared.
+            auto *row =
+                new QTreeWidgetItem(tvImportDiff, {who, QString(), QString(),
+                                                   GetResStr(resImportNotRead).arg(r.sReason)});
+            row->setForeground(3, QColor(0xc0, 0x1c, 0x28));
+            continue;
+        }
+        ++modules;
+        bool any = false;
+        for (const TJobChange &c : r.Changes) {
+            ++all;
+            if (!c.bDiffers)
+                continue;
+            ++differ;
+            any = true;
+            new QTreeWidgetItem(tvImportDiff, {who, c.sCmd, ShownValues(c.sCmd, c.sBefore),
+                                               ShownValues(c.sCmd, c.sWanted)});
+        }
+        differing += any ? 1 : 0;
+    }
+    tvImportDiff->show();
+    if (SendAll())
+        cxLabelImportProgress->setText(GetResStr(resImportDiffAll).arg(all).arg(modules));
+    else if (differ == 0)
+        cxLabelImportProgress->setText(GetResStr(resImportDiffNone));
+    else
+        cxLabelImportProgress->setText(GetResStr(resImportDiffCount).arg(differ).arg(differing));
+}
+
+void TImportPanel::ShowApplied(const QString &AsSummary)
+{
+    cxLabelImportProgress->setText(AsSummary);
+}
+
+void TImportPanel::ForgetComparison()
+{
+    FsCompared.clear();
+    FsComparing.clear();
+    tvImportDiff->clear();
+    tvImportDiff->hide();
+}
+
+bool TImportPanel::SendAll() const
+{
+    return chkImportSendAll->isChecked();
+}
+
+bool TImportPanel::BackUpFirst() const
+{
+    return chkImportBackup->isChecked();
+}
+
+void TImportPanel::RetranslateCaptions()
+{
+    chkImportSendAll->setText(GetResStr(resCptImportSendAll));
+    chkImportBackup->setText(GetResStr(resCptImportBackup));
+    tvImportDiff->setHeaderLabels({GetResStr(resCptDiffModule), GetResStr(resCptDiffCmd),
+                                   GetResStr(resCptDiffBefore), GetResStr(resCptDiffAfter)});
 }

@@ -4,13 +4,17 @@
 
 #include "exchange/uImportFileRead.h"
 #include "exchange/uParamImport.h"
+#include "jobs/uJobRecord.h"
+#include "jobs/uSettingsFile.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QLabel;
+class QTreeWidget;
 class QPlainTextEdit;
 class QTimer;
 class QToolButton;
@@ -65,6 +69,20 @@ public:
     std::function<bool(const QString &AsQuestion)> AskYesNo;
     // A line for the log: the refusal and the outcome of a run (AbOk: all lines went out).
     std::function<void(const QString &AsText, bool AbOk)> Report;
+    // When set, an editor holding settings (one AT+CMD=VALUES per command) imports as a job:
+    // the first "Execute import" compares (AbCompareOnly), ShowComparison fills the difference
+    // table, and the next one on the same text applies. False when the job could not start.
+    std::function<bool(const std::vector<TJobSetting> &ASettings, bool AbCompareOnly)>
+        RunSettingsJob;
+    // The comparison's records: per module the commands whose values differ.
+    void ShowComparison(const std::vector<TJobRecord> &ARecords);
+    // How the import's job ended, in one line.
+    void ShowApplied(const QString &AsSummary);
+    // The comparison no longer holds (the modules changed).
+    void ForgetComparison();
+    bool SendAll() const;
+    bool BackUpFirst() const;
+    void RetranslateCaptions();
 
     QAction *ActionLoadFile;
     QAction *ActionStopImport;
@@ -74,6 +92,9 @@ public:
     QToolButton *cxButtonStopImport;
     QLabel *cxLabelImportProgress;
     QPlainTextEdit *cxRichEditImport;
+    QCheckBox *chkImportSendAll;
+    QCheckBox *chkImportBackup;
+    QTreeWidget *tvImportDiff;
 
 private:
     void ShowProgress(int AiLine, int AiCount);
@@ -88,5 +109,7 @@ private:
     QTimer *FFillTimer;
     QStringList FFillLines; // a read file's lines still to go into the editor
     qsizetype FiFilled = 0;
-    QString FsFilled; // the label once all are in
+    QString FsFilled;    // the label once all are in
+    QString FsComparing; // the editor's text while it is compared
+    QString FsCompared;  // the text the difference table shows
 };

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 class ISend;
 class QMenu;
@@ -71,6 +72,9 @@ public:
     // Category, command and cell captions again by the caption rule, at a language change:
     // the rows and their values stay.
     void RetranslateCaptions();
+    // When set, an edit for several ticked modules goes here (as one job) instead of a save
+    // per module; false: not taken, the saves go out as before.
+    std::function<bool(const QString &AsCmd, const QStringList &AFields)> SaveToMany;
     // Queues the reads of the visible commands below a category row.
     void QueryCatgParams(QTreeWidgetItem *ARow);
     // The transceiver's query and save events.

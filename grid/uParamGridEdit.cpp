@@ -1,9 +1,8 @@
 // Edits and marks: an edited cell becomes a save order for the selected modules and its outcome
 // comes back into the row; in export mode a click toggles a command row's export mark.
 
-#include "grid/uParamGrid.h"
-
 #include "grid/uGridCells.h"
+#include "grid/uParamGrid.h"
 #include "grid/uParamGridRoles.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
@@ -63,6 +62,8 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     // Field by field, so that a value holding a comma or a quote goes out quoted.
     const QStringList fields = GetsParamFieldsByGridRow(row);
     TDevices &devs = FSend->GetDevices();
+    if (SaveToMany && devs.SelectedCount() > 1 && SaveToMany(param->sParamOwnCmd(), fields))
+        return;
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
         if (!dev->DbChecked())

@@ -148,8 +148,11 @@ void TPfmToolBar::PfmButtonClick(QAbstractButton *ASender)
             FLog->AddWarn(GetResStr(resNoSelectedHint));
         return;
     }
-    if (ConfirmForSelected(ASender->toolTip()))
-        FSend->SendStrToDevs(ASender->toolTip());
+    if (!ConfirmForSelected(ASender->toolTip()))
+        return;
+    if (SendToMany && FSend->GetDevices().SelectedCount() > 1 && SendToMany(ASender->toolTip()))
+        return;
+    FSend->SendStrToDevs(ASender->toolTip());
 }
 
 QToolButton *TPfmToolBar::AddPluginButton(QAction *AAction)

@@ -6,6 +6,7 @@
 #include "ui/uCaptionRule.h"
 
 #include <QWidget>
+#include <functional>
 
 class ISend;
 class QAbstractButton;
@@ -35,6 +36,9 @@ public:
     void BuildPfmToolBar(QMenu *ADevMenu);
     // At a language change: captions anew, once the bar has been built.
     void RetranslateCaptions(QMenu *ADevMenu);
+    // When set, a quick action for several ticked modules goes here (as one job) instead of a
+    // plain send to each; false: not taken.
+    std::function<bool(const QString &AsText)> SendToMany;
     // Sends the button's text (its hint) to every selected module, asking first before a restart
     // or factory defaults of several; with none selected, sends nothing and logs the hint.
     void PfmButtonClick(QAbstractButton *ASender);

@@ -6,9 +6,14 @@
 #include "model/uOrder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
+
+constexpr qint64 CBackupSliceMs = 20;
 
 QString OneLine(QString AsText)
 {
@@ -18,7 +23,17 @@ QString OneLine(QString AsText)
 } // namespace
 
 TFleetJob::TFleetJob(TJobAction AAction, TJobOptions AOptions, TRunOrders ARun)
-    : FAction(AAction), FOptions(std::move(AOptions)), FRun(std::move(ARun))
+    : TFleetJob(AAction, std::move(AOptions),
+                [ARun = std::move(ARun)](const std::vector<TJobBatch> &ABatches,
+                                         const std::function<void()> &ADone) {
+                    ARun(ABatches);
+                    ADone();
+                })
+{
+}
+
+TFleetJob::TFleetJob(TJobAction AAction, TJobOptions AOptions, TStartOrders AStart)
+    : FAction(AAction), FOptions(std::move(AOptions)), FStart(std::move(AStart))
 {
     if (!FOptions.Now.isValid())
         FOptions.Now = QDateTime::currentDateTime();
@@ -32,6 +47,7 @@ void TFleetJob::Add(const TJobTarget &ATarget)
     for (const TJobSetting &s : ATarget.Settings)
         record.Changes.push_back(TJobChange{s.sCmd, QString(), s.sValues, QString()});
     FRecords.push_back(std::move(record));
+    FStepsDone.push_back(0);
 }
 
 void TFleetJob::Advance(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
@@ -83,8 +99,17 @@ bool TFleetJob::Stopped()
 
 void TFleetJob::Run(const std::function<bool()> &AStopped)
 {
+    Start(AStopped, {});
+}
+
+void TFleetJob::Start(const std::function<bool()> &AStopped, std::function<void()> AFinished)
+{
     FStopped = AStopped;
-    const auto stopped = [this] { return Stopped(); };
+    FOnFinished = std::move(AFinished);
+    const bool sends = FAction == TJobAction::Apply || FAction == TJobAction::Restore;
+    FiSteps = FAction == TJobAction::Command
+                  ? 1
+                  : 1 + (sends ? 1 : 0) + (sends && FOptions.bVerify ? 1 : 0);
     for (size_t i = 0; i < FRecords.size(); ++i) {
         if (!FTargets[i].sNotStarted.isEmpty())
             Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
@@ -93,20 +118,96 @@ void TFleetJob::Run(const std::function<bool()> &AStopped)
         else
             Advance(i, TJobEvent::Start);
     }
-    Read(false);
-    if (stopped())
-        return;
+    if (FAction == TJobAction::Command)
+        return Send([this] {
+            if (!Stopped())
+                Conclude();
+            Finish();
+        });
+    Read(false, [this] { AfterRead(); });
+}
+
+void TFleetJob::AfterRead()
+{
+    if (Stopped())
+        return Finish();
     if (!FOptions.sBackupRoot.isEmpty())
-        Backup();
-    if (FAction == TJobAction::Apply || FAction == TJobAction::Restore) {
-        if (stopped())
-            return;
-        Send();
-        if (FOptions.bVerify && !stopped())
-            Read(true);
-    }
-    if (!stopped())
+        return Backup([this] { AfterBackup(); });
+    AfterBackup();
+}
+
+void TFleetJob::AfterBackup()
+{
+    if (Stopped())
+        return Finish();
+    if (FAction != TJobAction::Apply && FAction != TJobAction::Restore) {
         Conclude();
+        return Finish();
+    }
+    Send([this] { AfterSend(); });
+}
+
+void TFleetJob::AfterSend()
+{
+    if (Stopped())
+        return Finish();
+    if (!FOptions.bVerify) {
+        Conclude();
+        return Finish();
+    }
+    Read(true, [this] {
+        if (!Stopped())
+            Conclude();
+        Finish();
+    });
+}
+
+void TFleetJob::Finish()
+{
+    FCurrent.clear();
+    FCurrentRunning.clear();
+    FbFinished = true;
+    if (FOnFinished)
+        std::exchange(FOnFinished, nullptr)();
+}
+
+int TFleetJob::Progress(size_t AIndex) const
+{
+    if (AIndex >= FRecords.size())
+        return 0;
+    if (IsFinalJobState(FRecords[AIndex].State))
+        return 100;
+    int decided = 0;
+    int count = 0;
+    for (size_t b = 0; b < FCurrentRunning.size(); ++b) {
+        if (FCurrentRunning[b] != AIndex)
+            continue;
+        for (const TOrder *order : FCurrent[b].Orders) {
+            ++count;
+            const TOrderStatus status = order->OrderStatus();
+            decided += status == osSuccess || status == osFailure || status == osRequestTimedOut;
+        }
+    }
+    const double step = count > 0 ? double(decided) / count : 0.0;
+    return int(100.0 * (FStepsDone[AIndex] + step) / std::max(FiSteps, 1));
+}
+
+void TFleetJob::RunBatches(const std::vector<size_t> &ARunning, std::vector<TJobBatch> ABatches,
+                           std::function<void()> AThen, std::function<void()> ANext)
+{
+    FCurrentRunning = ARunning;
+    FCurrent = std::move(ABatches);
+    FStart(FCurrent, [this, AThen = std::move(AThen), ANext = std::move(ANext)] {
+        // Orders cut short by a stop did not time out: their modules are cancelled instead.
+        if (!Stopped()) {
+            AThen();
+            for (size_t i : FCurrentRunning)
+                ++FStepsDone[i];
+        }
+        FCurrent.clear();
+        FCurrentRunning.clear();
+        ANext();
+    });
 }
 
 bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd)
@@ -115,7 +216,9 @@ bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCm
     const QString reply = ShownReply(AsCmd, OneLine(AOrder->sNewRcv()));
     // What went out, on one line and with any key masked.
     QString what = QStringLiteral("AT+") + AsCmd;
-    if (AOrder->AsSave() != nullptr) {
+    if (FAction == TJobAction::Command)
+        what = OneLine(AOrder->sToSendText());
+    else if (AOrder->AsSave() != nullptr) {
         const QString sent = OneLine(AOrder->sToSendText());
         what += QLatin1Char('=') + ShownValues(AsCmd, sent.mid(sent.indexOf(QLatin1Char('=')) + 1));
     }
@@ -139,7 +242,7 @@ bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCm
     return false;
 }
 
-void TFleetJob::Read(bool AbAfter)
+void TFleetJob::Read(bool AbAfter, std::function<void()> ANext)
 {
     const std::vector<size_t> running = Running();
     std::vector<TJobBatch> batches;
@@ -153,17 +256,21 @@ void TFleetJob::Read(bool AbAfter)
         batches.push_back(std::move(batch));
     }
     if (batches.empty())
-        return;
-    FRun(batches);
-    // Orders cut short by a stop did not time out: their modules are cancelled instead.
-    if (Stopped())
-        return;
-    for (size_t b = 0; b < batches.size(); ++b) {
-        const size_t i = running[b];
+        return ANext();
+    RunBatches(
+        running, std::move(batches),
+        [this, AbAfter] { ReadDone(AbAfter, FCurrentRunning, FCurrent); }, std::move(ANext));
+}
+
+void TFleetJob::ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
+                         const std::vector<TJobBatch> &ABatches)
+{
+    for (size_t b = 0; b < ABatches.size(); ++b) {
+        const size_t i = ARunning[b];
         TJobRecord &r = FRecords[i];
         for (size_t k = 0; k < r.Changes.size(); ++k) {
             TJobChange &c = r.Changes[k];
-            const TOrder *order = batches[b].Orders[k];
+            const TOrder *order = ABatches[b].Orders[k];
             // A backup keeps what the module has: a command its firmware refuses is left out
             // (and said), rather than the module going without any backup.
             if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
@@ -198,38 +305,65 @@ void TFleetJob::Read(bool AbAfter)
     }
 }
 
-void TFleetJob::Backup()
+void TFleetJob::Backup(std::function<void()> ANext)
 {
     const std::vector<size_t> running = Running();
     if (running.empty())
-        return;
+        return ANext();
     QString error;
     FsBackupFolder = MakeBackupFolder(FOptions.sBackupRoot, FOptions.Now, error);
-    for (size_t i : running) {
-        TJobRecord &r = FRecords[i];
-        if (FsBackupFolder.isEmpty()) {
+    if (FsBackupFolder.isEmpty()) {
+        for (size_t i : running)
             Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
-            continue;
-        }
-        std::vector<TJobSetting> settings;
-        for (const TJobChange &c : r.Changes)
-            if (c.bRead)
-                settings.push_back({c.sCmd, c.sBefore});
-        if (settings.empty()) {
-            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
-            continue;
-        }
-        const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
-        // Without its backup a module is not touched.
-        if (!WriteSettingsFile(path, settings, error)) {
-            Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
-            continue;
-        }
-        r.sBackupFile = path;
+        return ANext();
     }
+    BackupFrom(running, 0, std::move(ANext));
 }
 
-void TFleetJob::Send()
+void TFleetJob::BackupFrom(const std::vector<size_t> &ARunning, size_t AFrom,
+                           std::function<void()> ANext)
+{
+    if (AFrom > 0 && Stopped())
+        return ANext();
+    // A file each takes a few milliseconds on a busy disk: written in slices, with the runner's
+    // event loop (if any) turning between them, so a thousand modules stall nothing.
+    QElapsedTimer clock;
+    clock.start();
+    size_t n = AFrom;
+    for (; n < ARunning.size(); ++n) {
+        if (n > AFrom && clock.elapsed() >= CBackupSliceMs)
+            break;
+        BackupOne(ARunning[n]);
+    }
+    if (n == ARunning.size())
+        return ANext();
+    FStart({}, [this, ARunning, n, ANext = std::move(ANext)]() mutable {
+        BackupFrom(ARunning, n, std::move(ANext));
+    });
+}
+
+void TFleetJob::BackupOne(size_t AIndex)
+{
+    TJobRecord &r = FRecords[AIndex];
+    std::vector<TJobSetting> settings;
+    for (const TJobChange &c : r.Changes)
+        if (c.bRead)
+            settings.push_back({c.sCmd, c.sBefore});
+    if (settings.empty()) {
+        Advance(AIndex, TJobEvent::Failed, QStringLiteral("no backup: the module gave no value"));
+        return;
+    }
+    const QString path = QDir(FsBackupFolder).filePath(BackupFileName(r.Module));
+    QString error;
+    // Without its backup a module is not touched.
+    if (!WriteSettingsFile(path, settings, error)) {
+        Advance(AIndex, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
+        return;
+    }
+    r.sBackupFile = path;
+}
+
+void TFleetJob::Send(std::function<void()> ANext)
 {
     const std::vector<size_t> running = Running();
     std::vector<TJobBatch> batches;
@@ -239,6 +373,13 @@ void TFleetJob::Send()
         std::vector<size_t> which;
         const std::vector<TJobChange> &changes = FRecords[i].Changes;
         for (size_t k = 0; k < changes.size(); ++k) {
+            if (FAction == TJobAction::Command) {
+                TSaveOrder *order = batch.Dev->Orders().AddSave(changes[k].sCmd, QString());
+                order->setSToSendText(changes[k].sWanted);
+                batch.Orders.push_back(order);
+                which.push_back(k);
+                continue;
+            }
             if (!changes[k].bDiffers && !FOptions.bSendAll)
                 continue;
             batch.Orders.push_back(
@@ -252,19 +393,21 @@ void TFleetJob::Send()
     for (const TJobBatch &b : batches)
         any = any || !b.Orders.empty();
     if (!any)
-        return;
-    FRun(batches);
-    if (Stopped())
-        return;
-    for (size_t b = 0; b < batches.size(); ++b) {
-        const size_t i = running[b];
-        for (size_t n = 0; n < sent[b].size(); ++n) {
-            TJobChange &c = FRecords[i].Changes[sent[b][n]];
-            if (!Outcome(i, batches[b].Orders[n], c.sCmd))
-                break;
-            c.bSent = true;
-        }
-    }
+        return ANext();
+    RunBatches(
+        running, std::move(batches),
+        [this, sent = std::move(sent)] {
+            for (size_t b = 0; b < FCurrent.size(); ++b) {
+                const size_t i = FCurrentRunning[b];
+                for (size_t n = 0; n < sent[b].size(); ++n) {
+                    TJobChange &c = FRecords[i].Changes[sent[b][n]];
+                    if (!Outcome(i, FCurrent[b].Orders[n], c.sCmd))
+                        break;
+                    c.bSent = true;
+                }
+            }
+        },
+        std::move(ANext));
 }
 
 void TFleetJob::Conclude()

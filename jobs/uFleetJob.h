@@ -2,8 +2,9 @@
 // One action on a set of modules, each followed in its own record: read the commands the
 // action touches, keep them as a backup, work out which values differ, send only those (or all
 // of them), read them back and compare. The orders go through the caller's transceiver and
-// queues (ARun); the job never sends on its own. Runs synchronously: ARun returns when every
-// queue has drained or its deadline passed.
+// queues; the job never sends on its own. Each step hands its batches to the caller's runner
+// together with what comes next, so a window runs a job on its own event loop without waiting
+// anywhere, while the command line's blocking runner simply returns when the queues drained.
 
 #include "jobs/uJobRecord.h"
 #include "jobs/uSettingsFile.h"
@@ -19,10 +20,12 @@ class TOrder;
 
 enum class TJobAction
 {
-    Backup, // read and keep; nothing is sent
-    Diff,   // read and compare; nothing is sent
-    Apply,  // read, (back up,) send what differs, (verify)
-    Restore // as Apply, with each module's own backup as the file
+    Backup,  // read and keep; nothing is sent
+    Diff,    // read and compare; nothing is sent
+    Apply,   // read, (back up,) send what differs, (verify)
+    Restore, // as Apply, with each module's own backup as the file
+    Command  // each setting's wanted text goes out as it is (a quick action); nothing is read,
+             // the module's "+OK" ends it ok
 };
 
 struct TJobOptions
@@ -41,7 +44,12 @@ struct TJobBatch
     TDevice *Dev = nullptr;
     std::vector<TOrder *> Orders;
 };
+// Returns when every queue has drained or its deadline passed.
 using TRunOrders = std::function<void(const std::vector<TJobBatch> &)>;
+// Starts the batches and calls ADone once when they drained, hit their deadline or were cut
+// short (then AStopped of Start says yes). ADone may be called from inside the runner's call.
+using TStartOrders =
+    std::function<void(const std::vector<TJobBatch> &, std::function<void()> ADone)>;
 
 struct TJobTarget
 {
@@ -55,10 +63,17 @@ class TFleetJob
 {
 public:
     TFleetJob(TJobAction AAction, TJobOptions AOptions, TRunOrders ARun);
+    TFleetJob(TJobAction AAction, TJobOptions AOptions, TStartOrders AStart);
 
     void Add(const TJobTarget &ATarget);
     // AStopped is asked between steps: when it says yes, the modules not ended are cancelled.
+    // With a blocking runner the job has ended when Run returns.
     void Run(const std::function<bool()> &AStopped = {});
+    // Starts the job; AFinished is called once every module has ended (or was cancelled).
+    void Start(const std::function<bool()> &AStopped, std::function<void()> AFinished);
+    bool Finished() const { return FbFinished; }
+    // How far the module has come, 0 to 100 (100 once it ended).
+    int Progress(size_t AIndex) const;
 
     TJobAction Action() const { return FAction; }
     const std::vector<TJobRecord> &Records() const { return FRecords; }
@@ -71,9 +86,21 @@ private:
     void Advance(size_t AIndex, TJobEvent AEvent, const QString &AsReason = QString(),
                  const QString &AsReply = QString());
     std::vector<size_t> Running() const;
-    void Read(bool AbAfter);
-    void Backup();
-    void Send();
+    // The steps; each calls ANext when its orders are decided.
+    void Read(bool AbAfter, std::function<void()> ANext);
+    void ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
+                  const std::vector<TJobBatch> &ABatches);
+    void Backup(std::function<void()> ANext);
+    void BackupFrom(const std::vector<size_t> &ARunning, size_t AFrom, std::function<void()> ANext);
+    void BackupOne(size_t AIndex);
+    void Send(std::function<void()> ANext);
+    void AfterRead();
+    void AfterBackup();
+    void AfterSend();
+    void Finish();
+    // Hands the batches to the runner; the step's work goes on in AThen unless the job stopped.
+    void RunBatches(const std::vector<size_t> &ARunning, std::vector<TJobBatch> ABatches,
+                    std::function<void()> AThen, std::function<void()> ANext);
     void Conclude();
     void CancelUnfinished();
     // True (and the modules not ended cancelled) once the caller asks to stop.
@@ -84,11 +111,18 @@ private:
 
     TJobAction FAction;
     TJobOptions FOptions;
-    TRunOrders FRun;
+    TStartOrders FStart;
     std::vector<TJobTarget> FTargets;
     std::vector<TJobRecord> FRecords;
     QString FsBackupFolder;
     std::function<bool()> FStopped;
+    std::function<void()> FOnFinished;
+    bool FbFinished = false;
+    // Progress: steps each running module goes through, steps done, and the orders out now.
+    int FiSteps = 1;
+    std::vector<int> FStepsDone;
+    std::vector<size_t> FCurrentRunning;
+    std::vector<TJobBatch> FCurrent;
 };
 
 // A summary in one line: "14 modules: 12 verified, 1 differs, 1 timed out".

@@ -22,10 +22,16 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
         AsError = QStringLiteral("\"%1\": %2").arg(AsFileName, text.sError);
         return false;
     }
+    return ParseSettingsText(text.sText, AsFileName, ACodec, ASettings, AsError);
+}
+
+bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec ACodec,
+                       std::vector<TJobSetting> &ASettings, QString &AsError)
+{
     static const QRegularExpression form(QStringLiteral("^AT\\+([A-Za-z0-9_]+)=(.*)$"),
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = text.sText.split(lineEnd);
+    const QStringList lines = AsText.split(lineEnd);
     QSet<QString> seen;
     ASettings.clear();
     for (int i = 0; i < lines.size(); ++i) {
@@ -33,7 +39,7 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
         if (line.isEmpty())
             continue;
         const auto where = [&](const QString &AsWhy) {
-            AsError = QStringLiteral("\"%1\" line %2: %3").arg(AsFileName).arg(i + 1).arg(AsWhy);
+            AsError = QStringLiteral("\"%1\" line %2: %3").arg(AsName).arg(i + 1).arg(AsWhy);
             return false;
         };
         const auto m = form.match(line);
@@ -50,7 +56,7 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
         ASettings.push_back({cmd, m.captured(2)});
     }
     if (ASettings.empty()) {
-        AsError = QStringLiteral("\"%1\" holds no setting (AT+CMD=VALUES)").arg(AsFileName);
+        AsError = QStringLiteral("\"%1\" holds no setting (AT+CMD=VALUES)").arg(AsName);
         return false;
     }
     return true;

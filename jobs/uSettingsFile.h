@@ -20,6 +20,10 @@ struct TJobSetting
 bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
                       std::vector<TJobSetting> &ASettings, QString &AsError);
 
+// The same rules over text already read (an editor's lines); AsName names it in messages.
+bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec ACodec,
+                       std::vector<TJobSetting> &ASettings, QString &AsError);
+
 // Writes the settings, replacing the file whole, readable by its owner only (a backup holds the
 // module's keys as they are, since it must restore them).
 bool WriteSettingsFile(const QString &AsFileName, const std::vector<TJobSetting> &ASettings,

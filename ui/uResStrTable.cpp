@@ -10,6 +10,7 @@
 #include "ui/uDevResStr.h"
 #include "ui/uExImResStr.h"
 #include "ui/uGridResStr.h"
+#include "ui/uJobsResStr.h"
 #include "ui/uPluginHostResStr.h"
 #include "ui/uResStrings.h"
 
@@ -148,6 +149,44 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptLwShowKey, "显示密码"),
         VANTA_ROW(resCptLwSend, "发送"),
         VANTA_ROW(resCptLwRestart, "重启"),
+        VANTA_ROW(resCptJobs, "任务"),
+        VANTA_ROW(resCptJobsFailedOnly, "只看失败"),
+        VANTA_ROW(resCptJobsRetry, "重试失败"),
+        VANTA_ROW(resCptJobsExport, "导出报告"),
+        VANTA_ROW(resCptJobsRestore, "恢复备份"),
+        VANTA_ROW(resCptJobsStop, "停止"),
+        VANTA_ROW(resCptJobsProgress, "进度"),
+        VANTA_ROW(resCptJobsState, "状态"),
+        VANTA_ROW(resCptJobsReason, "原因"),
+        VANTA_ROW(resJobQueued, "排队"),
+        VANTA_ROW(resJobRunning, "进行中"),
+        VANTA_ROW(resJobOk, "完成"),
+        VANTA_ROW(resJobVerified, "已验证"),
+        VANTA_ROW(resJobDiffers, "不一致"),
+        VANTA_ROW(resJobFailed, "失败"),
+        VANTA_ROW(resJobTimedOut, "超时"),
+        VANTA_ROW(resJobSkipped, "跳过"),
+        VANTA_ROW(resJobCancelled, "已取消"),
+        VANTA_ROW(resJobModules, "%1 个模块"),
+        VANTA_ROW(resJobBusy, "仍有任务在进行：请等待其结束或先停止它"),
+        VANTA_ROW(resJobNothingToRetry, "上一个任务的所有模块均已完成或已验证"),
+        VANTA_ROW(resJobNoReport, "尚未执行任何任务"),
+        VANTA_ROW(resJobReportWritten, "报告已写入 %1"),
+        VANTA_ROW(resJobNoBackup, "没有备份：请在备份文件夹中选择一个模块的文件"),
+        VANTA_ROW(resJobBackupIn, "备份位于 %1"),
+        VANTA_ROW(resJobNotFound, "不在设备列表中"),
+        VANTA_ROW(resCptImportSendAll, "发送全部指令"),
+        VANTA_ROW(resCptImportBackup, "先备份"),
+        VANTA_ROW(resCptDiffModule, "模块"),
+        VANTA_ROW(resCptDiffCmd, "指令"),
+        VANTA_ROW(resCptDiffBefore, "模块当前值"),
+        VANTA_ROW(resCptDiffAfter, "新值"),
+        VANTA_ROW(resImportDiffCount, "%2 个模块上有 %1 条指令不同；按“执行导入”发送"),
+        VANTA_ROW(resImportDiffNone, "没有不同的指令；按“执行导入”仍然发送"),
+        VANTA_ROW(resImportDiffAll, "%2 个模块上共 %1 条指令；按“执行导入”发送"),
+        VANTA_ROW(resImportComparing, "正在与 %1 个模块比较"),
+        VANTA_ROW(resImportNotRead, "（未读取：%1）"),
+        VANTA_ROW(resImportReadOnly, "模块只报告这些值，未导入：%1"),
         VANTA_ROW(resNotRead, "未读取"),
     };
     // clang-format on

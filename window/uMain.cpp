@@ -84,6 +84,7 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
                               [this] { return FLogPane->MainLog(); });
     connect(this, &TfrmMain::devsCleared, FExportImport, &TMainExportImport::StopImport);
     WirePluginHost();
+    WireJobs();
     WireActions();
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
@@ -272,6 +273,7 @@ void TfrmMain::CreateGrid()
     FParamsLayout->addWidget(FGrid, 1);
     FParamsLayout->addWidget(FPfmBar);
     FExportImport->SetGrid(FGrid);
+    WireJobsToGrid();
     connect(FGrid, &TParamGrid::saveStatusChanged, FDevList, &TDevListPane::OnDevRcvSave);
     connect(FGrid, &TParamGrid::paramGroupCaptionChanged, cxGroupBoxParams, &QGroupBox::setTitle);
     connect(FDevList, &TDevListPane::selectionChanged, FGrid, &TParamGrid::RefreshSelectedDevsRow);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class ISend;
 class QGroupBox;
@@ -39,6 +40,9 @@ class TSendBox;
 class TSerialSettings;
 class TSoftCfg;
 class TTransportHost;
+class TWindowJobs;
+struct TJobSetting;
+struct TWindowJobRequest;
 struct TToolOptions;
 
 class TfrmMain : public QMainWindow
@@ -64,6 +68,8 @@ public:
     TMainLanguage *Language() const { return FLanguage; }
     TPluginHost *PluginHost() const { return FPluginHost; }
     TMainExportImport *ExportImport() const { return FExportImport; }
+    // Fleet jobs: the jobs pane and the job running now.
+    TWindowJobs *Jobs() const { return FJobs; }
     // "UI debug": the component inspector, made on first use and kept.
     void ShowInspector();
     TPfmToolBar *PfmToolBar() const { return FPfmBar; }
@@ -105,6 +111,10 @@ private:
     void BuildLayout();
     void CreateGrid();
     void WirePluginHost();
+    void WireJobs();
+    void WireJobsToGrid();
+    // Runs the job on the ticked modules, each getting ASettings.
+    bool RunJobOnTicked(TWindowJobRequest ARequest, const std::vector<TJobSetting> &ASettings);
     void WireActions();
     void FormCreate();
     void FormShow();
@@ -143,5 +153,6 @@ private:
     TMainLanguage *FLanguage;
     TPluginHost *FPluginHost = nullptr; // child: unloads the plug-ins with the window
     TMainExportImport *FExportImport;
+    TWindowJobs *FJobs = nullptr;
     std::unique_ptr<TfrmView> FFrmView;
 };

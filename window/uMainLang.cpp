@@ -1,8 +1,10 @@
 #include "window/uMainLang.h"
 
 #include "base/uResStr.h"
+#include "exchange/uImportPanel.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
+#include "jobsui/uWindowJobs.h"
 #include "pluginhost/uPluginHost.h"
 #include "plugins/framework/uPluginTexts.h"
 #include "ui/uResStrTable.h"
@@ -144,4 +146,8 @@ void TMainLang::RetranslateParts()
         quick->RetranslateCaptions(devMenu);
     if (auto *plugins = FWindow->findChild<TPluginHost *>())
         plugins->RetranslateCaptions();
+    if (auto *jobs = FWindow->findChild<TWindowJobs *>())
+        jobs->RetranslateCaptions();
+    if (auto *import = FWindow->findChild<TImportPanel *>())
+        import->RetranslateCaptions();
 }

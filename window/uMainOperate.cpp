@@ -1,8 +1,6 @@
 // What the window does on the modules: choosing the transport and taking its events to the
 // device list and the grid, clearing, search, the serial port, configuration mode, reading.
 
-#include "window/uMain.h"
-
 #include "base/uGlobals.h"
 #include "base/uPublic.h"
 #include "devices/uDevList.h"
@@ -10,12 +8,15 @@
 #include "devices/uSerialSettings.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
+#include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "pluginhost/uPluginHost.h"
 #include "store/uSettings.h"
 #include "transport/uTRX.h"
+#include "ui/uJobsResStr.h"
 #include "window/uLogPane.h"
+#include "window/uMain.h"
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
@@ -115,6 +116,11 @@ void TfrmMain::QueryDevParams(TDevice *ADev)
 {
     if (ADev == nullptr)
         return;
+    // A read renews the device's orders, the job's among them.
+    if (FJobs != nullptr && FJobs->Uses(ADev)) {
+        MainLog()->AddWarn(GetResStr(resJobBusy));
+        return;
+    }
     Q_EMIT queryRequested(ADev);
     if (FGrid != nullptr)
         FGrid->QueryDevParams(ADev);

@@ -1,13 +1,17 @@
 // The main window under load, offscreen: 1000 simulated modules answering one search (time
-// until every row is listed, longest event-loop stall), and a burst of 100,000 log entries
-// (longest stall while the log takes them). Prints figures.
+// until every row is listed, longest event-loop stall), a burst of 100,000 log entries
+// (longest stall while the log takes them), and a fleet job on all 1000 modules (backup,
+// difference, apply, verify; time, longest stall, modules verified). Prints figures.
 
 #include "base/uGlobals.h"
 #include "devices/uDevList.h"
+#include "jobsui/uWindowJobs.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
+#include "model/uDevice.h"
 #include "store/uDmDatabase.h"
 #include "store/uSettings.h"
+#include "transport/uSendIntf.h"
 #include "window/uMain.h"
 #include "window/uMainActions.h"
 
@@ -144,6 +148,36 @@ int main(int argc, char *argv[])
                     CLogEntries, static_cast<long long>(took), static_cast<long long>(probe.Stop()),
                     view->document()->blockCount(), shown ? "" : " (NOT all shown)");
         if (!shown)
+            status = 1;
+
+        // A job on every module, run on the window's own queues.
+        TWindowJobRequest request;
+        request.sCommand = QStringLiteral("bench");
+        request.Options.bVerify = true;
+        request.Options.sBackupRoot = work.filePath(QStringLiteral("Backups"));
+        const std::vector<TJobSetting> settings{{QStringLiteral("TCPTO"), QStringLiteral("120")},
+                                                {QStringLiteral("UARTTE"), QStringLiteral("FAST")},
+                                                {QStringLiteral("MID"), QStringLiteral("Hall")}};
+        TDevices &devs = frm.CurrentSend()->GetDevices();
+        for (int i = 0; i < devs.Count(); ++i) {
+            TDevice *dev = devs.GetItem(i);
+            request.Targets.push_back(TJobTarget{dev, JobModuleOf(dev), settings, QString()});
+        }
+        TWindowJobs *jobs = frm.Jobs();
+        probe.Start();
+        clock.restart();
+        jobs->Run(request);
+        const bool ended = WaitFor([&] { return !jobs->IsRunning(); }, 600000);
+        const qint64 jobMs = clock.elapsed();
+        const qint64 jobStall = probe.Stop();
+        int verified = 0;
+        for (const TJobRecord &r : jobs->Records())
+            verified += r.State == TJobState::Verified ? 1 : 0;
+        std::printf("job on %d modules (read, back up, send %zu differing commands each, read "
+                    "back): %lld ms, longest event-loop stall %lld ms, %d verified%s\n",
+                    int(request.Targets.size()), settings.size(), static_cast<long long>(jobMs),
+                    static_cast<long long>(jobStall), verified, ended ? "" : " (NOT ended)");
+        if (!ended || verified != int(request.Targets.size()))
             status = 1;
     }
     sim.terminate();

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void signalCancelsAndReports();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
+    void upgradeReportRetried();
 
 private:
     bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
@@ -325,6 +326,46 @@ void TstJobsCli::refusedBeforeAnythingIsSent()
     const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", dir.filePath("check.txt")}));
     QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""),
              qPrintable(after.out + after.err));
+    QVERIFY(sim.stop());
+}
+
+// An upgrade's report names a module that refused the download; once it takes it, retry
+// upgrades exactly that one, with the same firmware, and proves it by its new version.
+void TstJobsCli::upgradeReportRetried()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile fw(dir.filePath(QStringLiteral("fw%1.bin").arg(QCoreApplication::applicationPid())));
+    QVERIFY(fw.open(QIODevice::WriteOnly) && fw.write(QByteArray(4096, '\x5A')) == 4096);
+    fw.close();
+    const QString report = dir.filePath("upgrade.json");
+    const QStringList upgrading{"--wifi", "upg-version=V2.0.0,restart-ms=300"};
+    const QStringList cli{"--port", FPort, "--bind", "127.0.0.1", "--proof-wait", "4"};
+    {
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, upgrading + QStringList{"--module", "2:upg=err"}),
+                 qPrintable(sim.errors()));
+        const CliRun run = runCli(cli + QStringList{"--timeout", "3", "--report", report,
+                                                    "wifi-upgrade", "all", fw.fileName()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(sim.stop());
+    }
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, upgrading), qPrintable(sim.errors()));
+    const QString again = dir.filePath("again.json");
+    const CliRun retry = runCli(cli + QStringList{"--json", "--report", again, "retry", report});
+    QVERIFY2(retry.exitCode == 0, qPrintable(retry.out + retry.err));
+    const QJsonArray results = json(retry)["results"].toArray();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0)["module"]["mac"].toString(), kMacs[1]);
+    QCOMPARE(results.at(0)["detail"].toString(), QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0"));
+    QCOMPARE(retry.err.count(QStringLiteral("AT+HTTPUPG")), 1);
+    // The retry's report is an upgrade report again, with the module verified.
+    QFile saved(again);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(saved.readAll()).object();
+    QCOMPARE(doc["command"].toString(), QStringLiteral("wifi-upgrade"));
+    QCOMPARE(statesOf(doc), (QMap<QString, QString>{{kMacs[1], "verified"}}));
     QVERIFY(sim.stop());
 }
 

@@ -7,6 +7,7 @@
 #include "exchange/uImportPanel.h"
 #include "exchange/uParamExport.h"
 #include "grid/uParamGrid.h"
+#include "jobsui/uWindowJobs.h"
 #include "model/uDevice.h"
 #include "store/uSettings.h"
 #include "tests/support/FreePort.h"
@@ -16,6 +17,7 @@
 #include "window/uMainExportImport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -129,14 +131,50 @@ private Q_SLOTS:
         importPanel->cxComboBoxImport->setCurrentIndex(index);
         QTRY_COMPARE(importPanel->EditorLines(), exported);
         QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        // The station line as exported carries no key, and a module refuses an empty station:
+        // it is left out here, or every module would rightly fail on it.
+        QStringList lines = exported;
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &l) { return l.startsWith("AT+WSTA="); }),
+                    lines.end());
+        importPanel->cxRichEditImport->setPlainText(lines.join(QLatin1Char('\n')));
         QString log = sim.errors();
+        // Settings import as a job: compared first (the three hold the same values), then sent
+        // whole with "Send all commands", backed up and read back.
         importPanel->ActionLoadFile->trigger();
-        QCOMPARE(importPanel->cxLabelImportProgress->text(),
-                 QStringLiteral("%1 lines sent to 3 modules, 0 failed").arg(exported.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Jobs()->IsRunning(), 60000);
+        // Only what is the module's own differs (its name, address, MAC), never what all
+        // three hold alike.
+        auto *diff = rig.Part<QTreeWidget>(QStringLiteral("tvImportDiff"));
+        QStringList differing;
+        for (int i = 0; i < diff->topLevelItemCount(); ++i)
+            differing << diff->topLevelItem(i)->text(0).section(QLatin1Char(' '), 0, 0) +
+                             QLatin1Char(':') + diff->topLevelItem(i)->text(1);
+        QVERIFY2(differing.contains(QStringLiteral("127.0.0.3:MID")) &&
+                     differing.contains(QStringLiteral("127.0.0.4:WANN")) &&
+                     !differing.contains(QStringLiteral("127.0.0.2:MID")) &&
+                     !differing.join(QLatin1Char(' ')).contains(QStringLiteral(":UART")),
+                 qPrintable(differing.join(QLatin1Char(' '))));
+        importPanel->chkImportSendAll->setChecked(true);
+        importPanel->ActionLoadFile->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Jobs()->IsRunning(), 60000);
+        QTRY_VERIFY(
+            form->LogEdit()->toPlainText().contains(QStringLiteral("3 modules: 3 verified")));
+        // What the modules only report is left out, and said.
+        static const QRegularExpression readOnly(
+            QStringLiteral("Left out of the import, the modules only report them: (.*)$"),
+            QRegularExpression::MultilineOption);
+        const auto leftOutOfImport = readOnly.match(form->LogEdit()->toPlainText());
+        QVERIFY(leftOutOfImport.hasMatch());
+        const QStringList reportedOnly = leftOutOfImport.captured(1).split(QStringLiteral(", "));
+        QVERIFY2(reportedOnly.contains(QStringLiteral("VER")) &&
+                     !reportedOnly.contains(QStringLiteral("UART")),
+                 qPrintable(leftOutOfImport.captured(1)));
 
         QStringList wire;
-        for (const QString &line : exported)
-            wire << line + QStringLiteral("\\r\\n");
+        for (const QString &line : lines)
+            if (!reportedOnly.contains(line.mid(3).section(QLatin1Char('='), 0, 0)))
+                wire << line + QStringLiteral("\\r\\n");
         QTRY_VERIFY((log += sim.errors(), Received(log).value("127.0.0.4").size() >= wire.size()));
         for (const char *module : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
             QStringList got = Received(log).value(QLatin1String(module));

@@ -13,7 +13,9 @@
 #include "tests/support/ModsimProcess.h"
 #include "window/uMainActions.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDockWidget>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,6 +54,10 @@ QString ShownText(QObject *APart)
         return group->title();
     if (auto *edit = qobject_cast<QLineEdit *>(APart))
         return edit->placeholderText();
+    if (auto *button = qobject_cast<QAbstractButton *>(APart))
+        return button->text();
+    if (auto *dock = qobject_cast<QDockWidget *>(APart))
+        return dock->windowTitle();
     return QStringLiteral("<no such part>");
 }
 
@@ -150,6 +156,13 @@ private Q_SLOTS:
             {"cxGroupBoxImport", "Import", "导入"},
             {"cxGroupBoxImport/cxLabel2", "Select the import file:", "选择导入文件"},
             {"cxTextEditPos", "Find device ...", "查找设备 ..."},
+            {"dockJobs", "Jobs", "任务"},
+            {"chkJobsFailedOnly", "Failed only", "只看失败"},
+            {"btnJobsRetry", "Retry failed", "重试失败"},
+            {"btnJobsExport", "Export report", "导出报告"},
+            {"btnJobsRestore", "Restore backup", "恢复备份"},
+            {"cxGroupBoxImport/chkImportSendAll", "Send all commands", "发送全部指令"},
+            {"cxGroupBoxImport/chkImportBackup", "Back up first", "先备份"},
         };
         QVERIFY2(FRig->Open(), qPrintable(FRig->Error()));
         for (const bool english : {true, false}) {

@@ -413,8 +413,9 @@ void TestMainwinNet::restartOrFactoryAsksForSeveral()
     }
     QCOMPARE(TDialogs::takeAnsweredTexts(),
              question.isEmpty() ? QStringList{} : QStringList{question});
+    // Several modules make a job, whose order waits behind the reads queued for the first.
     if (sent > 0)
-        QTRY_COMPARE_WITH_TIMEOUT(Received(wire), sent, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Received(wire), sent, 30000);
     // Nothing more arrives later (a refused question sends nothing at all).
     QTest::qWait(sent > 0 ? 300 : 1000);
     QCOMPARE(Received(wire), sent);

@@ -2,6 +2,7 @@
 
 #include "jobs/uBackupFolder.h"
 #include "jobs/uFleetJob.h"
+#include "jobs/uJobCommands.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobValues.h"
 #include "model/uDevice.h"
@@ -11,6 +12,7 @@
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliUpgradeReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,8 @@ QString ActionWord(TJobAction AAction)
         return QStringLiteral("diff");
     case TJobAction::Apply:
         return QStringLiteral("apply");
+    case TJobAction::Command:
+        return QStringLiteral("command");
     case TJobAction::Restore:
         break;
     }
@@ -60,22 +64,7 @@ bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASet
     TOrders orders;
     if (!LoadQueryOrders(DbFileOf(AOptions), orders, AsError))
         return false;
-    for (int i = 0; i < orders.Count(); ++i) {
-        const TQueryOrder *q = orders.GetItem(i)->AsQuery();
-        if (q == nullptr)
-            continue;
-        bool settable = false;
-        QList<bool> choices;
-        for (int p = 0; p < q->Params().Count(); ++p) {
-            const QString type = q->Params().GetItem(p)->sParamType();
-            settable = settable || type != QLatin1String("TcxLabelProperties");
-            choices << (type == QLatin1String("TcxComboBoxProperties") ||
-                        type == QLatin1String("TcxRadioGroupProperties"));
-        }
-        if (settable)
-            ASettable.push_back({q->sCmdWord(), QString()});
-        AChoiceFields.insert(q->sCmdWord().toUpper(), choices);
-    }
+    JobCommandInfo(orders, ASettable, AChoiceFields);
     return true;
 }
 
@@ -310,6 +299,13 @@ QString DocumentStatus(const TCliReport &AFlags, const std::vector<TJobRecord> &
 
 int RunCliJob(const TCliOptions &AOptions)
 {
+    if (AOptions.Command == TCliCommand::Retry) {
+        TJobReportHead old;
+        std::vector<TJobRecord> records;
+        QString error;
+        if (ReadJobReport(AOptions.sFile, old, records, error) && IsUpgradeReport(old))
+            return RetryUpgrade(AOptions, old, records);
+    }
     TJobReportHead head;
     head.sCommand = CliCommandName(AOptions.Command);
     std::vector<TJobRecord> records;

@@ -2,6 +2,13 @@
 
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
+#include "model/uDevice.h"
+#include "tools/cli/CliCommands.h"
+#include "tools/cli/CliEthUpgrade.h"
+#include "tools/cli/CliFirmware.h"
+#include "tools/cli/CliSession.h"
+#include "tools/cli/CliText.h"
+#include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
 
@@ -70,4 +77,102 @@ bool WriteUpgradeReport(const TCliOptions &AOptions, const TCliReport &AReport, 
     head.sFile =
         AOptions.sFile.isEmpty() ? QString() : QFileInfo(AOptions.sFile).absoluteFilePath();
     return WriteJobReport(AOptions.sReportFile, head, records, AsError);
+}
+
+bool IsUpgradeReport(const TJobReportHead &AHead)
+{
+    return AHead.sAction == CliCommandName(TCliCommand::WifiUpgrade) ||
+           AHead.sAction == CliCommandName(TCliCommand::EthUpgrade);
+}
+
+namespace {
+
+bool SameMac(const TDevice *ADev, const TJobModule &AModule)
+{
+    return !AModule.sMac.isEmpty() && ADev->DsMac().compare(AModule.sMac, Qt::CaseInsensitive) == 0;
+}
+
+// The upgrade itself, on the modules found again; false when it could not begin.
+int RunUpgradeOn(const TCliOptions &AOptions, const std::vector<TJobModule> &AModules,
+                 TCliReport &AReport)
+{
+    const bool wifi = AOptions.Command == TCliCommand::WifiUpgrade;
+    QString error;
+    if (!CheckFirmwareFile(AOptions.sFile, wifi ? TFirmwareKind::Wifi : TFirmwareKind::Ethernet,
+                           error)) {
+        AReport.sMessage = error;
+        CliMessage(error);
+        return CExitFailed;
+    }
+    TCliSession session(AOptions);
+    if (!session.Open(error)) {
+        AReport.sMessage = error;
+        CliMessage(error);
+        return CExitFailed;
+    }
+    std::vector<TDevice *> found;
+    TCliReport search;
+    FindTargets(session, AOptions, found, search); // "all": none found is said per module below
+    std::vector<TDevice *> devs;
+    for (const TJobModule &m : AModules) {
+        const auto it = std::find_if(found.begin(), found.end(),
+                                     [&m](const TDevice *d) { return SameMac(d, m); });
+        if (it != found.end()) {
+            devs.push_back(*it);
+            continue;
+        }
+        TCliResult r;
+        r.Module = TCliModule{m.sIp, m.sMac, m.sName, m.sVersion, m.bMacRepeated};
+        r.State = TCliResult::rsFailed;
+        r.sDetail = QStringLiteral("did not answer the search");
+        AReport.Results.push_back(r);
+    }
+    if (devs.empty())
+        return CExitFailed;
+    const int status = wifi ? RunWifiUpgrade(session, AOptions, devs, AReport)
+                            : RunEthUpgrade(session, AOptions, devs, AReport);
+    if (session.Interrupted())
+        AReport.bInterrupted = true;
+    return AllOk(AReport.Results) ? status : CExitFailed;
+}
+
+} // namespace
+
+int RetryUpgrade(const TCliOptions &AOptions, const TJobReportHead &AOld,
+                 const std::vector<TJobRecord> &ARecords)
+{
+    TCliOptions options = AOptions;
+    options.Command = AOld.sAction == CliCommandName(TCliCommand::WifiUpgrade)
+                          ? TCliCommand::WifiUpgrade
+                          : TCliCommand::EthUpgrade;
+    options.sFile = AOld.sFile;
+    options.sTarget = QStringLiteral("all"); // the modules are picked from the report
+    TCliReport report;
+    report.sCommand = CliCommandName(options.Command);
+    std::vector<TJobModule> modules;
+    for (const TJobRecord &r : ARecords)
+        if (!IsJobSuccess(r.State))
+            modules.push_back(r.Module);
+    int status = CExitOk;
+    if (modules.empty()) {
+        report.sMessage = QStringLiteral("every module of the report ended ok or verified");
+        CliMessage(report.sMessage);
+    } else if (options.bSerial) {
+        report.sMessage = QStringLiteral("an upgrade is retried over the network only");
+        CliMessage(report.sMessage);
+        status = CExitFailed;
+    } else {
+        status = RunUpgradeOn(options, modules, report);
+    }
+    QString error;
+    if (!modules.empty() && !WriteUpgradeReport(options, report, error)) {
+        CliMessage(error);
+        status = CExitFailed;
+    }
+    if (!PrintReport(report, options.bJson) || !StdoutOk()) {
+        CliMessage(QStringLiteral("the output could not be written to stdout"));
+        if (status == CExitOk)
+            status = CExitFailed;
+    }
+    return status;
 }

@@ -1,0 +1,330 @@
+#include "jobsui/uWindowJobs.h"
+
+#include "jobs/uBackupFolder.h"
+#include "jobsui/uJobsPane.h"
+#include "jobsui/uTrxJobRunner.h"
+#include "log/uRichEditCtrl.h"
+#include "model/uDevice.h"
+#include "ui/uDialogs.h"
+#include "ui/uJobsResStr.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+#include <QTreeWidget>
+#include <array>
+
+namespace {
+constexpr int CRefreshMs = 200;
+
+QString ActionWord(TJobAction AAction)
+{
+    switch (AAction) {
+    case TJobAction::Backup:
+        return QStringLiteral("backup");
+    case TJobAction::Diff:
+        return QStringLiteral("diff");
+    case TJobAction::Apply:
+        return QStringLiteral("apply");
+    case TJobAction::Command:
+        return QStringLiteral("command");
+    case TJobAction::Restore:
+        break;
+    }
+    return QStringLiteral("restore");
+}
+
+bool SameModule(const TJobModule &AA, const TJobModule &AB)
+{
+    if (!AA.sMac.isEmpty() && !AB.sMac.isEmpty())
+        return AA.sMac.compare(AB.sMac, Qt::CaseInsensitive) == 0;
+    return AA.sIp == AB.sIp;
+}
+} // namespace
+
+TJobModule JobModuleOf(const TDevice *ADev)
+{
+    return TJobModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(), false};
+}
+
+TWindowJobs::TWindowJobs(QMainWindow *AWindow, std::function<TTrx *()> ATrx,
+                         std::function<TRichEditCtrl *()> ALog)
+    : QObject(AWindow), FWindow(AWindow), FLog(std::move(ALog))
+{
+    FDock = new QDockWidget(AWindow);
+    FDock->setObjectName(QStringLiteral("dockJobs"));
+    FDock->setAccessibleDescription(FDock->objectName());
+    FPane = new TJobsPane(FDock);
+    FDock->setWidget(FPane);
+    AWindow->addDockWidget(Qt::BottomDockWidgetArea, FDock);
+    // Shown when the first job starts; the window's view menu can bring it back.
+    FDock->hide();
+    // Ctrl+J from anywhere in the window: the pane, its list focused.
+    ActionJobs = new QAction(this);
+    ActionJobs->setObjectName(QStringLiteral("ActionJobs"));
+    ActionJobs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    ActionJobs->setShortcutContext(Qt::WindowShortcut);
+    AWindow->addAction(ActionJobs);
+    connect(ActionJobs, &QAction::triggered, this, [this] {
+        FDock->show();
+        FDock->raise();
+        FPane->List()->setFocus(Qt::ShortcutFocusReason);
+    });
+    FRunner = new TTrxJobRunner(std::move(ATrx), this);
+    FRefresh = new QTimer(this);
+    FRefresh->setInterval(CRefreshMs);
+    connect(FRefresh, &QTimer::timeout, this, &TWindowJobs::Refresh);
+    connect(FPane, &TJobsPane::retryRequested, this, &TWindowJobs::Retry);
+    connect(FPane, &TJobsPane::exportRequested, this, &TWindowJobs::ExportReport);
+    connect(FPane, &TJobsPane::restoreRequested, this, &TWindowJobs::RestoreBackup);
+    connect(FPane, &TJobsPane::stopRequested, this, &TWindowJobs::Stop);
+    RetranslateCaptions();
+}
+
+TWindowJobs::~TWindowJobs()
+{
+    // The runner (a child) must not call back into a job being destroyed.
+    delete FRunner;
+    FRunner = nullptr;
+}
+
+bool TWindowJobs::IsRunning() const
+{
+    return FJob && !FJob->Finished();
+}
+
+bool TWindowJobs::Uses(const TDevice *ADev) const
+{
+    if (!IsRunning() || ADev == nullptr)
+        return false;
+    for (const TJobTarget &t : FLast.Targets)
+        if (t.Dev == ADev)
+            return true;
+    return false;
+}
+
+const std::vector<TJobRecord> &TWindowJobs::Records() const
+{
+    static const std::vector<TJobRecord> none;
+    return FJob ? FJob->Records() : none;
+}
+
+QString TWindowJobs::BackupFolder() const
+{
+    return FJob ? FJob->BackupFolder() : QString();
+}
+
+bool TWindowJobs::Run(TWindowJobRequest ARequest)
+{
+    TRichEditCtrl *log = FLog();
+    if (IsRunning()) {
+        if (log != nullptr)
+            log->AddWarn(GetResStr(resJobBusy));
+        return false;
+    }
+    if (ARequest.Targets.empty())
+        return false;
+    // The old job may be on the stack (a job started from the end of another): it goes later.
+    if (FJob) {
+        FRetired.push_back(std::move(FJob));
+        QTimer::singleShot(0, this, [this] { FRetired.clear(); });
+    }
+    FLast = ARequest;
+    FbStop = false;
+    FJob = std::make_unique<TFleetJob>(
+        ARequest.Action, ARequest.Options,
+        [this](const std::vector<TJobBatch> &ABatches, std::function<void()> ADone) {
+            FRunner->Start(ABatches, std::move(ADone));
+        });
+    for (const TJobTarget &t : ARequest.Targets)
+        FJob->Add(t);
+    FPane->SetRecords(FJob->Records());
+    FPane->SetSummary(Summary(FJob->Records()));
+    FPane->SetRunning(true);
+    FDock->show();
+    FDock->raise();
+    FRefresh->start();
+    FJob->Start([this] { return FbStop; }, [this] { Finished(); });
+    return true;
+}
+
+void TWindowJobs::Refresh()
+{
+    if (!FJob)
+        return;
+    const TFleetJob *job = FJob.get();
+    FPane->Update(job->Records(), [job](size_t i) { return job->Progress(i); });
+    FPane->SetSummary(Summary(job->Records()));
+}
+
+void TWindowJobs::Finished()
+{
+    FRefresh->stop();
+    Refresh();
+    FPane->SetRunning(false);
+    const std::vector<TJobRecord> &records = FJob->Records();
+    if (TRichEditCtrl *log = FLog()) {
+        if (!FJob->BackupFolder().isEmpty())
+            log->AddHint(GetResStr(resJobBackupIn).arg(FJob->BackupFolder()));
+        const QString line = Summary(records);
+        FJob->AllSucceeded() ? log->AddOk(line) : log->AddWarn(line);
+    }
+    Q_EMIT finished();
+}
+
+void TWindowJobs::Stop()
+{
+    if (!IsRunning())
+        return;
+    FbStop = true;
+    FRunner->Abort();
+}
+
+void TWindowJobs::DevicesGone()
+{
+    Stop();
+}
+
+TDevice *TWindowJobs::FindDevice(const TJobModule &AModule) const
+{
+    if (!KnownDevices)
+        return nullptr;
+    for (TDevice *dev : KnownDevices())
+        if (SameModule(JobModuleOf(dev), AModule))
+            return dev;
+    return nullptr;
+}
+
+void TWindowJobs::Retry()
+{
+    if (IsRunning() || !FJob)
+        return;
+    TWindowJobRequest retry = FLast;
+    retry.Targets.clear();
+    const std::vector<TJobRecord> &records = FJob->Records();
+    for (size_t i = 0; i < records.size() && i < FLast.Targets.size(); ++i) {
+        if (IsJobSuccess(records[i].State))
+            continue;
+        TJobTarget t = FLast.Targets[i];
+        t.Dev = FindDevice(t.Module);
+        // A module gone from the list is said so, not silently left out.
+        t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
+        retry.Targets.push_back(t);
+    }
+    if (retry.Targets.empty()) {
+        if (TRichEditCtrl *log = FLog())
+            log->AddHint(GetResStr(resJobNothingToRetry));
+        return;
+    }
+    retry.Options.Now = QDateTime();
+    Run(retry);
+}
+
+TJobReportHead TWindowJobs::ReportHead() const
+{
+    TJobReportHead head;
+    head.sCommand = FLast.sCommand;
+    head.sAction = ActionWord(FLast.Action);
+    head.sStatus = FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
+    head.sTarget = QStringLiteral("window");
+    head.sFile = FLast.sFile.isEmpty() ? QString() : QFileInfo(FLast.sFile).absoluteFilePath();
+    head.sBackupRoot = FLast.Options.sBackupRoot.isEmpty()
+                           ? QString()
+                           : QFileInfo(FLast.Options.sBackupRoot).absoluteFilePath();
+    head.sBackupFolder = BackupFolder();
+    head.bVerify = FLast.Options.bVerify;
+    head.bSendAll = FLast.Options.bSendAll;
+    return head;
+}
+
+void TWindowJobs::ExportReport()
+{
+    TRichEditCtrl *log = FLog();
+    if (!FJob || IsRunning()) {
+        if (log != nullptr && !FJob)
+            log->AddWarn(GetResStr(resJobNoReport));
+        return;
+    }
+    const QString name = TDialogs::SaveFileName(FWindow, GetResStr(resCptJobsExport), QString(),
+                                                QStringLiteral("JSON (*.json);;CSV (*.csv)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!WriteJobReport(name, ReportHead(), FJob->Records(), error)) {
+        TDialogs::Error(FWindow, error);
+        return;
+    }
+    if (log != nullptr)
+        log->AddOk(GetResStr(resJobReportWritten).arg(QFileInfo(name).absoluteFilePath()));
+}
+
+void TWindowJobs::RestoreBackup()
+{
+    if (IsRunning())
+        return;
+    QString dir = BackupFolder();
+    std::vector<TDevice *> devs;
+    if (!dir.isEmpty()) {
+        for (const TJobRecord &r : FJob->Records())
+            if (TDevice *dev = FindDevice(r.Module); dev != nullptr && !r.sBackupFile.isEmpty())
+                devs.push_back(dev);
+    } else {
+        // No backup of the last job: one chosen by hand, for the ticked modules.
+        const QString file = TDialogs::OpenFileName(FWindow, GetResStr(resJobNoBackup), sBackupRoot,
+                                                    QStringLiteral("*.txt"));
+        if (file.isEmpty())
+            return;
+        dir = QFileInfo(file).absolutePath();
+        if (TickedDevices)
+            devs = TickedDevices();
+    }
+    TWindowJobRequest request;
+    request.Action = TJobAction::Restore;
+    request.sCommand = QStringLiteral("restore");
+    // A restore proves itself: every value is read back.
+    request.Options.bVerify = true;
+    request.Options.ChoiceFields = FLast.Options.ChoiceFields;
+    for (TDevice *dev : devs) {
+        TJobTarget t;
+        t.Dev = dev;
+        t.Module = JobModuleOf(dev);
+        const QString file = FindBackupFile(dir, t.Module);
+        QString error;
+        if (file.isEmpty())
+            t.sNotStarted =
+                QStringLiteral("no backup of %1 in %2").arg(BackupFileName(t.Module), dir);
+        else if (!ReadSettingsFile(file, TWireCodec::Ascii, t.Settings, error))
+            t.sNotStarted = error;
+        request.Targets.push_back(t);
+    }
+    Run(request);
+}
+
+QString TWindowJobs::Summary(const std::vector<TJobRecord> &ARecords)
+{
+    constexpr std::array<TJobState, 9> order{
+        TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
+        TJobState::Failed,    TJobState::TimedOut, TJobState::Skipped,
+        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
+    QStringList parts;
+    for (const TJobState s : order) {
+        int n = 0;
+        for (const TJobRecord &r : ARecords)
+            n += r.State == s ? 1 : 0;
+        if (n > 0)
+            parts << QStringLiteral("%1 %2").arg(n).arg(TJobsPane::StateText(s));
+    }
+    const QString head = GetResStr(resJobModules).arg(ARecords.size());
+    return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+void TWindowJobs::RetranslateCaptions()
+{
+    FDock->setWindowTitle(GetResStr(resCptJobs));
+    ActionJobs->setText(GetResStr(resCptJobs));
+    FPane->RetranslateCaptions();
+    if (FJob)
+        FPane->SetSummary(Summary(FJob->Records()));
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The window's fleet jobs: starts a job on the window's transceiver, shows it in the jobs pane
+// (a dock of the main window), writes its summary to the log, and acts on the last job: retry
+// the modules that did not end as asked, export its report, restore its backup, stop it.
+// One job runs at a time.
+
+#include "jobs/uFleetJob.h"
+#include "jobs/uJobReport.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QDockWidget;
+class QMainWindow;
+class QTimer;
+class TDevice;
+class TJobsPane;
+class TRichEditCtrl;
+class TTrx;
+class TTrxJobRunner;
+
+struct TWindowJobRequest
+{
+    TJobAction Action = TJobAction::Apply;
+    TJobOptions Options;
+    std::vector<TJobTarget> Targets;
+    QString sCommand; // what started it, for the report: "save", "import", "restore", ...
+    QString sFile;    // the settings file, when there is one
+};
+
+TJobModule JobModuleOf(const TDevice *ADev);
+
+class TWindowJobs : public QObject
+{
+    Q_OBJECT
+public:
+    TWindowJobs(QMainWindow *AWindow, std::function<TTrx *()> ATrx,
+                std::function<TRichEditCtrl *()> ALog);
+    ~TWindowJobs() override;
+
+    TJobsPane *Pane() const { return FPane; }
+    QDockWidget *Dock() const { return FDock; }
+    bool IsRunning() const;
+    // A running job has orders of this device in flight: nothing may renew its orders now.
+    bool Uses(const TDevice *ADev) const;
+    // False (and why, in the log) while another job runs or when there is no module.
+    bool Run(TWindowJobRequest ARequest);
+    const std::vector<TJobRecord> &Records() const;
+    TJobAction LastAction() const { return FLast.Action; }
+    const QString &LastCommand() const { return FLast.sCommand; }
+    QString BackupFolder() const;
+
+    void Stop();
+    void Retry();
+    void ExportReport();
+    void RestoreBackup();
+    // The devices are about to go (list cleared, transport changed): a running job stops.
+    void DevicesGone();
+    void RetranslateCaptions();
+
+    // The modules known now (for retry and restore); the ticked ones (for a restore by hand).
+    std::function<std::vector<TDevice *>()> KnownDevices;
+    std::function<std::vector<TDevice *>()> TickedDevices;
+    // Where backups go: one dated folder per job below it.
+    QString sBackupRoot;
+    // Shows the pane and puts the focus on its list (Ctrl+J).
+    QAction *ActionJobs;
+
+    // "14 modules: 12 verified, 1 differs, 1 timed out" in the interface language.
+    static QString Summary(const std::vector<TJobRecord> &ARecords);
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void Refresh();
+    void Finished();
+    TDevice *FindDevice(const TJobModule &AModule) const;
+    TJobReportHead ReportHead() const;
+
+    QMainWindow *FWindow;
+    std::function<TRichEditCtrl *()> FLog;
+    QDockWidget *FDock;
+    TJobsPane *FPane;
+    TTrxJobRunner *FRunner;
+    QTimer *FRefresh;
+    TWindowJobRequest FLast;
+    std::unique_ptr<TFleetJob> FJob;
+    std::vector<std::unique_ptr<TFleetJob>> FRetired; // ended jobs, deleted from the event loop
+    bool FbStop = false;
+};

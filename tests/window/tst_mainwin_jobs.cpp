@@ -1,0 +1,296 @@
+// Fleet jobs in the real window against simulated modules, some of them faulty: the import's
+// difference table, the per-module states in the jobs pane, retrying the failed ones once the
+// fault is gone, the report, and an edit of the grid for several ticked modules as a job.
+
+#include "WindowRig.h"
+#include "exchange/uImportPanel.h"
+#include "jobs/uJobReport.h"
+#include "jobsui/uJobsPane.h"
+#include "jobsui/uWindowJobs.h"
+#include "model/uDevice.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ModsimProcess.h"
+#include "ui/uDialogs.h"
+#include "window/uMainActions.h"
+#include "window/uMainExportImport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int CJobWaitMs = 60000;
+
+// Column texts of every row of a tree, row by row.
+QList<QStringList> Rows(const QTreeWidget *ATree, const QList<int> &AColumns)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < ATree->topLevelItemCount(); ++i) {
+        QStringList row;
+        for (int c : AColumns)
+            row << ATree->topLevelItem(i)->text(c);
+        rows << row;
+    }
+    return rows;
+}
+
+// IP -> state shown in the jobs pane.
+QMap<QString, QString> States(const QTreeWidget *ATree)
+{
+    QMap<QString, QString> states;
+    for (const QStringList &row : Rows(ATree, {0, 4}))
+        states.insert(row[0], row[1]);
+    return states;
+}
+
+QTreeWidgetItem *RowOf(const QTreeWidget *ATree, const QString &AsIp)
+{
+    for (int i = 0; i < ATree->topLevelItemCount(); ++i)
+        if (ATree->topLevelItem(i)->text(0) == AsIp)
+            return ATree->topLevelItem(i);
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainwinJobs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { FiPort = FreeUdpPort(); }
+
+    // One healthy module, one that forgets a save, one silent, one refusing a command: the
+    // comparison lists only differing commands, the import ends per module as it really did,
+    // Retry failed brings the others to verified once the faults are gone, the report says it.
+    void importWithFailuresThenRetry()
+    {
+        ModsimProcess sim;
+        QVERIFY2(StartSim(sim, {QStringLiteral("2:forget=TCPTO"), QStringLiteral("3:silent"),
+                                QStringLiteral("4:error=UARTTE")}),
+                 qPrintable(sim.errors()));
+        TWindowRig rig;
+        QVERIFY2(OpenAndSearch(rig, 4), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        QFile file(rig.Dir() + QStringLiteral("/fleet.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // WMODE holds this value already: it must not show as a difference.
+        file.write("AT+TCPTO=120\r\nAT+UARTTE=FAST\r\nAT+WMODE=AP\r\n");
+        file.close();
+
+        form->Actions()->ActionImport->trigger();
+        TImportPanel *panel = form->ExportImport()->ImportPanel();
+        panel->cxComboBoxImport->setEditText(QStringLiteral("fleet.txt"));
+        QTRY_COMPARE(panel->EditorLines().size(), 3);
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        QString log = sim.errors();
+
+        // First press: compared, nothing sent.
+        QTest::mouseClick(panel->cxButtonPerformImport, Qt::LeftButton);
+        auto *diff = rig.Part<QTreeWidget>(QStringLiteral("tvImportDiff"));
+        QTRY_VERIFY_WITH_TIMEOUT(diff->isVisible(), CJobWaitMs);
+        const QList<QStringList> expected{{"127.0.0.2", "TCPTO", "300", "120"},
+                                          {"127.0.0.2", "UARTTE", "NORMAL", "FAST"},
+                                          {"127.0.0.3", "TCPTO", "300", "120"},
+                                          {"127.0.0.3", "UARTTE", "NORMAL", "FAST"}};
+        QList<QStringList> shown;
+        QStringList notRead;
+        for (const QStringList &row : Rows(diff, {0, 1, 2, 3})) {
+            const QString ip = row[0].section(QLatin1Char(' '), 0, 0);
+            if (row[1].isEmpty())
+                notRead << ip;
+            else
+                shown << QStringList{ip, row[1], row[2], row[3]};
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(notRead, (QStringList{"127.0.0.4", "127.0.0.5"}));
+        QCOMPARE(
+            panel->cxLabelImportProgress->text(),
+            QStringLiteral("4 commands differ on 2 modules; press Execute import to send them"));
+        log += sim.errors();
+        QVERIFY2(!log.contains(QStringLiteral("AT+TCPTO=")), qPrintable(log.right(800)));
+
+        // Second press: applied, backed up first.
+        QTest::mouseClick(panel->cxButtonPerformImport, Qt::LeftButton);
+        TWindowJobs *jobs = form->Jobs();
+        QVERIFY(jobs->IsRunning());
+        // The window is not blocked while the job runs.
+        QVERIFY(jobs->Pane()->StopButton()->isEnabled());
+        // A read would renew the orders the job has in flight: refused while it runs.
+        form->QueryDevParams(rig.DevOfRow(0));
+        QTRY_VERIFY(
+            form->LogEdit()->toPlainText().contains(QStringLiteral("A job is still running")));
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QTreeWidget *rows = jobs->Pane()->List();
+        const QMap<QString, QString> states{{"127.0.0.2", "verified"},
+                                            {"127.0.0.3", "differs"},
+                                            {"127.0.0.4", "timed out"},
+                                            {"127.0.0.5", "failed"}};
+        QCOMPARE(States(rows), states);
+        QVERIFY(RowOf(rows, QStringLiteral("127.0.0.3"))
+                    ->text(5)
+                    .contains(QStringLiteral("TCPTO: the module holds 300")));
+        const QString summary =
+            QStringLiteral("4 modules: 1 verified, 1 differs, 1 failed, 1 timed out");
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(summary));
+        QCOMPARE(panel->cxLabelImportProgress->text(), summary);
+        QVERIFY(!diff->isVisible());
+        // Only the modules that were read have a backup (and only they were touched).
+        QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files),
+                 (QStringList{"02A5C0000001.txt", "02A5C0000002.txt"}));
+        if (const QString shot = qEnvironmentVariable("VANTA_JOBS_SCREENSHOT"); !shot.isEmpty())
+            form->grab().save(shot);
+
+        // Failed only: the verified module is hidden.
+        QTest::mouseClick(jobs->Pane()->FailedOnly(), Qt::LeftButton);
+        for (const char *ip : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+            QCOMPARE(RowOf(rows, QLatin1String(ip))->isHidden(), ip == QLatin1String("127.0.0.2"));
+
+        // The report, through the file dialog.
+        const QString report = rig.Dir() + QStringLiteral("/report.json");
+        TDialogs::setNextFileName(report);
+        QTest::mouseClick(jobs->Pane()->ExportButton(), Qt::LeftButton);
+        TJobReportHead head;
+        std::vector<TJobRecord> records;
+        QString error;
+        QVERIFY2(ReadJobReport(report, head, records, error), qPrintable(error));
+        QCOMPARE(records.size(), size_t(4));
+        QMap<QString, QString> words;
+        for (const TJobRecord &r : records)
+            words.insert(r.Module.sIp, JobStateWord(r.State));
+        QCOMPARE(words.value(QStringLiteral("127.0.0.4")), QStringLiteral("timed-out"));
+        QCOMPARE(words.value(QStringLiteral("127.0.0.3")), QStringLiteral("differs"));
+        QCOMPARE(head.sAction, QStringLiteral("apply"));
+
+        // The faults gone (the same modules, answering properly), the failed ones again.
+        QVERIFY(sim.stop());
+        ModsimProcess healthy;
+        QVERIFY2(StartSim(healthy, {}), qPrintable(healthy.errors()));
+        QVERIFY(jobs->Pane()->RetryButton()->isEnabled());
+        jobs->Pane()->RetryButton()->setFocus();
+        QTest::keyClick(jobs->Pane()->RetryButton(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        const QMap<QString, QString> retried{
+            {"127.0.0.3", "verified"}, {"127.0.0.4", "verified"}, {"127.0.0.5", "verified"}};
+        QCOMPARE(States(rows), retried);
+        QVERIFY(!jobs->Pane()->RetryButton()->isEnabled());
+
+        // The retry kept what the three held before it: Restore backup puts it back, verified.
+        QTest::mouseClick(jobs->Pane()->RestoreButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QCOMPARE(States(rows), retried);
+        QCOMPARE(healthy.errors().count(QStringLiteral("\"AT+TCPTO=300")), 3);
+    }
+
+    // An edit of the grid and a quick action while several modules are ticked are jobs: each
+    // module backed up, saved only where it differs, read back; a silent module is never shown
+    // as done.
+    void bulkGridActionsRunAsJobs()
+    {
+        ModsimProcess sim;
+        QVERIFY2(StartSim(sim, {QStringLiteral("4:silent")}), qPrintable(sim.errors()));
+        TWindowRig rig;
+        QVERIFY2(OpenAndSearch(rig, 4), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        TDevice *dev = rig.DevOfRow(0);
+        QVERIFY(dev->DsIp() != QLatin1String("127.0.0.5"));
+        form->QueryDevParams(dev);
+        QTRY_VERIFY_WITH_TIMEOUT(dev->Queue().empty(), 30000);
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        auto *grid = rig.Part<QTreeWidget>(QStringLiteral("cxVerticalGridParams"));
+        auto *edit =
+            grid->findChild<QWidget *>(QStringLiteral("cell_MID_0"))->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("LAB3"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        TWindowJobs *jobs = form->Jobs();
+        QTRY_VERIFY(jobs->Dock()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        // Closed, the pane comes back by keyboard with its list focused.
+        jobs->Dock()->close();
+        QTest::keyClick(form, Qt::Key_J, Qt::ControlModifier);
+        QVERIFY(jobs->Dock()->isVisible());
+        QTRY_VERIFY(jobs->Pane()->List()->hasFocus());
+        const QMap<QString, QString> saved{{"127.0.0.2", "verified"},
+                                           {"127.0.0.3", "verified"},
+                                           {"127.0.0.4", "verified"},
+                                           {"127.0.0.5", "timed out"}};
+        QCOMPARE(States(jobs->Pane()->List()), saved);
+        QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files).size(), 3);
+        QString log = sim.errors();
+        QCOMPARE(log.count(QStringLiteral("\"AT+MID=LAB3")), 3);
+
+        // A quick action: "ok" only where the module answered.
+        auto *version = rig.Part<QToolButton>(QStringLiteral("btnPfm_VER"));
+        QVERIFY(version);
+        QTest::mouseClick(version, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        const QMap<QString, QString> asked{{"127.0.0.2", "ok"},
+                                           {"127.0.0.3", "ok"},
+                                           {"127.0.0.4", "ok"},
+                                           {"127.0.0.5", "timed out"}};
+        QCOMPARE(States(jobs->Pane()->List()), asked);
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
+            QStringLiteral("4 modules: 3 ok, 1 timed out")));
+
+        // Clearing the list while a job runs stops it: what had not ended is cancelled, and
+        // nothing touches the devices that are gone.
+        QTest::mouseClick(version, Qt::LeftButton);
+        QVERIFY(jobs->IsRunning());
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButtonClearLvDevs")),
+                          Qt::LeftButton);
+        QVERIFY(!jobs->IsRunning());
+        QCOMPARE(States(jobs->Pane()->List()).value(QStringLiteral("127.0.0.5")),
+                 QStringLiteral("cancelled"));
+        QTest::qWait(1500); // late replies and timer steps find nothing of the job
+    }
+
+private:
+    bool StartSim(ModsimProcess &ASim, const QStringList &AModuleOptions)
+    {
+        QStringList args{QStringLiteral("--count"),         QStringLiteral("4"),
+                         QStringLiteral("--port"),          QString::number(FiPort),
+                         QStringLiteral("--verbose"),       QStringLiteral("--db"),
+                         BinPath(QStringLiteral("data.db"))};
+        for (const QString &m : AModuleOptions)
+            args << QStringLiteral("--module") << m;
+        return ASim.start(args);
+    }
+
+    bool OpenAndSearch(TWindowRig &ARig, int AiCount)
+    {
+        if (!ARig.Prepare(FiPort) || !ARig.Open()) {
+            FsError = ARig.Error();
+            return false;
+        }
+        ARig.Form()->Actions()->ActionSearch->trigger();
+        if (!QTest::qWaitFor([&] { return ARig.List()->topLevelItemCount() == AiCount; }, 10000)) {
+            FsError = QStringLiteral("modules not found");
+            return false;
+        }
+        return true;
+    }
+
+    quint16 FiPort = 0;
+    QString FsError;
+};
+
+QTEST_MAIN(TestMainwinJobs)
+#include "tst_mainwin_jobs.moc"
