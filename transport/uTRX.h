@@ -114,6 +114,12 @@ protected:
     virtual void DoSendStr(TDevice *ADev, const QString &AsStr) = 0;
     // A transport replaces the search parser when its search word changes.
     void SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser);
+    // What a newly registered device's Subnet() says, by the binding its answer came on.
+    virtual QString SubnetFor(const TUdpBinding &ABinding) const
+    {
+        Q_UNUSED(ABinding)
+        return QString();
+    }
     // For a transport whose active state changed, whoever caused it.
     void DoActiveChanged(bool AbActive);
 
@@ -134,6 +140,8 @@ private:
     bool AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv);
     void PopHead(TDevice *ADev);
     bool HasDevice(const TDevice *ADev) const;
+    static QString ConflictText(const TDevice *ADev, TConflictKind AKind,
+                                const TUdpBinding &ABinding);
     bool DropQueue(TDevice *ADev); // false when it was empty
     // After the queue changed by its own course; false when the handler removed the device.
     bool ReportIfDrained(TDevice *ADev);

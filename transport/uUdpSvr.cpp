@@ -11,6 +11,9 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 TUdpSvr::TUdpSvr(QObject *AOwner) : QObject(AOwner), FAddressSource(GetLocalIpList) {}
 
@@ -192,6 +195,20 @@ bool TUdpSvr::SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
     }
     LogData(ABuffer, ltTx, origin, QStringLiteral("%1:%2").arg(AIP).arg(APort));
     return true;
+}
+
+bool TUdpSvr::SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByteArray &ABuffer)
+{
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(APort);
+    to.sin_addr.s_addr = htonl(AAddress);
+    const int fd = static_cast<int>(FBindings[static_cast<size_t>(AiIndex)].Sock->socketDescriptor());
+    const ssize_t sent = ::sendto(fd, ABuffer.constData(), static_cast<size_t>(ABuffer.size()),
+                                  MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    return sent == ABuffer.size();
 }
 
 void TUdpSvr::DoUDPRead(QUdpSocket *ASock)

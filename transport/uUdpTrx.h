@@ -7,6 +7,7 @@
 #include "transport/uTRX.h"
 #include "transport/uUdpSvr.h"
 
+#include <QHash>
 #include <vector>
 
 class TUdpTrx : public TTrx
@@ -50,6 +51,7 @@ public:
 
 protected:
     TWireCodec WireCodec() const override { return TWireCodec::Ascii; }
+    QString SubnetFor(const TUdpBinding &ABinding) const override;
     void LogWarning(const QString &AsMsg) override;
     void DoSendStr(TDevice *ADev, const QString &AsStr) override;
 
@@ -60,4 +62,5 @@ private:
     QString FsSearchWord;
     quint16 FiSearchPort = 0;
     std::vector<TAddressTargets> FSwept;
+    mutable QHash<QString, int> FLocalPrefix; // local address -> its network's prefix length
 };

@@ -10,11 +10,15 @@
 #include "base/uAddressTargets.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 class QTimer;
+class TRouteProbe;
 class TUdpTrx;
 
 // How a sweep ended.
@@ -58,7 +62,7 @@ public:
     const TAddressTargets &Targets() const { return FTargets; }
     TSweepSummary Summary() const { return FSummary; }
 
-signals:
+Q_SIGNALS:
     // After each slice that sent something: addresses done (sent or skipped) of the total.
     void progress(quint64 AiDone, quint64 AiTotal);
     // Once per Start that returned true: after the linger that follows the last datagram, or
@@ -68,22 +72,30 @@ signals:
 private:
     void Slice();
     void SendOne(quint32 AAddress);
+    void AllSent();
     void Finish(bool AbStopped);
+    void Log(const QString &AsMsg, bool AbWarn);
 
-    TUdpTrx *FTrx;
+    QPointer<TUdpTrx> FTrx;
     QTimer *FTimer;  // the pacing slices; child of this object
     QTimer *FLingerTimer; // child of this object
     TAddressTargets FTargets;
     TSweepSummary FSummary;
     QElapsedTimer FClock;
-    quint64 FiNext = 0;      // index of the next address
+    size_t FiInterval = 0;   // the next address: this interval of the targets,
+    quint64 FiOffset = 0;    // this far into it
+    quint64 FiDone = 0;
     double FdBudget = 0;     // datagrams owed by the pace, not yet sent
     qint64 FiLastSliceNs = 0;
+    qint64 FiLastProgressNs = 0;
     int FiRate = CDefRate;
-    int FiDevsAtStart = 0;
+    quint64 FiRegisteredAtStart = 0;
     std::chrono::milliseconds FLinger = CDefLinger;
     bool FbRunning = false;
-    int FiRouteFd = -1; // a datagram socket that only asks the routing table
+    std::unique_ptr<TRouteProbe> FRoute;
+    QHash<quint32, int> FBindingOfSource; // local address -> binding index (-1: not bound)
+    QByteArray FWord;                     // the search word as it goes on the wire
+    QString FsLastNoRoute;                // the reason, told once in the summary
 };
 
 Q_DECLARE_METATYPE(TSweepSummary)
