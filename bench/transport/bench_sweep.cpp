@@ -4,6 +4,7 @@
 // loopback addresses are ever sent to).
 // Usage: bench_sweep [N [RATE ...]]   (default 1000 modules, rates 2000 20000)
 
+#include "BenchModsim.h"
 #include "log/uLogSink.h"
 #include "transport/uUdpTrx.h"
 #include "transport/uUnicastSweep.h"
@@ -11,45 +12,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTimer>
-#include <QUdpSocket>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 const QString CBase = QStringLiteral("127.88.0.2");
 const QString CRange = QStringLiteral("127.88.0.0/16");
-
-quint16 FreePort()
-{
-    for (quint16 port = 23000; port < 24000; ++port) {
-        QUdpSocket probe;
-        if (probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return 0;
-}
-
-bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
-{
-    AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
-                {QStringLiteral("--base"), CBase, QStringLiteral("--count"),
-                 QString::number(AiCount), QStringLiteral("--port"), QString::number(AiPort),
-                 QStringLiteral("--db"), QStringLiteral("/nonexistent")});
-    const QDeadlineTimer deadline(60000);
-    QByteArray out;
-    while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
-        AProc.waitForReadyRead(50);
-        out += AProc.readAllStandardOutput();
-        if (out.contains("modules on"))
-            return true;
-    }
-    return false;
-}
 
 struct TRun
 {
@@ -109,17 +80,6 @@ TRun SweepOnce(quint16 AiPort, int AiRate)
     return run;
 }
 
-rlim_t RaiseFileLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-    return limit.rlim_cur;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,13 +91,16 @@ int main(int argc, char *argv[])
         rates.push_back(std::atoi(argv[i]));
     if (rates.empty())
         rates = {2000, 20000};
-    if (modules < 1 || modules > 65000 || rlim_t(modules) + 64 > RaiseFileLimit()) {
+    if (modules < 1 || modules > 65000 || rlim_t(modules) + 64 > BenchRaiseFileLimit()) {
         std::fprintf(stderr, "N=%d: 1..65000 modules, within the open file limit\n", modules);
         return 1;
     }
-    const quint16 port = FreePort();
+    const quint16 port = BenchFreePort(23000);
     QProcess sim;
-    if (!StartModSim(sim, modules, port)) {
+    if (!BenchStartModSim(sim, {QStringLiteral("--base"), CBase, QStringLiteral("--count"),
+                                QString::number(modules), QStringLiteral("--port"),
+                                QString::number(port), QStringLiteral("--db"),
+                                QStringLiteral("/nonexistent")})) {
         std::fprintf(stderr, "modsim did not start\n");
         return 1;
     }
@@ -152,9 +115,6 @@ int main(int argc, char *argv[])
                     modules - run.Registered, run.LongestGapMs);
         std::fflush(stdout);
     }
-    sim.terminate();
-    if (!sim.waitForFinished(3000))
-        sim.kill();
-    sim.waitForFinished(3000);
+    BenchStopModSim(sim);
     return 0;
 }
