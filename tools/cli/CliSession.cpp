@@ -290,7 +290,7 @@ TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
     module.Conflicts = ConflictWords(ADev->Conflicts());
     module.sSubnet = ADev->Subnet();
     for (const TUdpBinding &path : ADev->Paths())
-        module.Paths << QStringLiteral("%1 -> %2:%3").arg(path.IP, path.PeerIP).arg(path.PeerPort);
+        module.Paths << TDevice::PathText(path);
     return module;
 }
 
