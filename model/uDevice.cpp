@@ -2,7 +2,6 @@
 
 #include "base/uPublic.h"
 
-
 QString ConflictWord(TConflicts ASet)
 {
     const QStringList words = ConflictWords(ASet);

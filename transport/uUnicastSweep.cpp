@@ -58,8 +58,8 @@ bool TUnicastSweep::Start(const TAddressTargets &ATargets, QString &AsError)
     }
     // Bound as a search binds: on the search port of every local address.
     if (!FTrx->BindSearchPort()) {
-        AsError = QStringLiteral("cannot bind the search port %1 (see the log)")
-                      .arg(FTrx->iSearchPort());
+        AsError =
+            QStringLiteral("cannot bind the search port %1 (see the log)").arg(FTrx->iSearchPort());
         return false;
     }
     FTargets = ATargets;

@@ -24,20 +24,20 @@ class TUdpTrx;
 // How a sweep ended.
 struct TSweepSummary
 {
-    quint64 iTotal = 0;     // addresses in the targets
-    quint64 iSent = 0;      // datagrams sent
-    quint64 iNoRoute = 0;   // no route to the address, or only from a local address not bound
-    quint64 iFailed = 0;    // the system refused the send
-    quint64 iSkipped = 0;   // the PC's own addresses
-    int iAnswered = 0;      // modules newly registered while the sweep ran
-    bool bStopped = false;  // Stop() ended it early
+    quint64 iTotal = 0;    // addresses in the targets
+    quint64 iSent = 0;     // datagrams sent
+    quint64 iNoRoute = 0;  // no route to the address, or only from a local address not bound
+    quint64 iFailed = 0;   // the system refused the send
+    quint64 iSkipped = 0;  // the PC's own addresses
+    int iAnswered = 0;     // modules newly registered while the sweep ran
+    bool bStopped = false; // Stop() ended it early
 };
 
 class TUnicastSweep : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int CDefRate = 2000;  // datagrams per second
+    static constexpr int CDefRate = 2000; // datagrams per second
     static constexpr int CMinRate = 1;
     static constexpr int CMaxRate = 50000; // beyond this a sweep is a flood
     // How long answers are awaited after the last datagram went out, unless set otherwise.
@@ -77,15 +77,15 @@ private:
     void Log(const QString &AsMsg, bool AbWarn);
 
     QPointer<TUdpTrx> FTrx;
-    QTimer *FTimer;  // the pacing slices; child of this object
+    QTimer *FTimer;       // the pacing slices; child of this object
     QTimer *FLingerTimer; // child of this object
     TAddressTargets FTargets;
     TSweepSummary FSummary;
     QElapsedTimer FClock;
-    size_t FiInterval = 0;   // the next address: this interval of the targets,
-    quint64 FiOffset = 0;    // this far into it
+    size_t FiInterval = 0; // the next address: this interval of the targets,
+    quint64 FiOffset = 0;  // this far into it
     quint64 FiDone = 0;
-    double FdBudget = 0;     // datagrams owed by the pace, not yet sent
+    double FdBudget = 0; // datagrams owed by the pace, not yet sent
     qint64 FiLastSliceNs = 0;
     qint64 FiLastProgressNs = 0;
     int FiRate = CDefRate;
