@@ -199,6 +199,8 @@ void TstSweep::oneModuleThroughTwoBindingsIsOneDevice()
              qPrintable(sim.errors()));
     // Two local addresses: the broadcast leaves through both and every module answers both.
     TUdpRig rig(port, 300, 2, {QStringLiteral("127.0.0.1"), QStringLiteral("127.61.9.200")});
+    int changed = 0;
+    rig.Trx.RegisterOnDevChanged([&changed](TDevice *) { ++changed; });
     rig.Trx.Search();
     QTRY_VERIFY(rig.Trx.Devices().Count() == 2 &&
                 rig.Trx.Devices().GetItem(0)->Paths().size() == 2 &&
@@ -216,6 +218,7 @@ void TstSweep::oneModuleThroughTwoBindingsIsOneDevice()
         QTRY_COMPARE(order->OrderStatus(), osSuccess);
     }
     QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("heard through 2 paths")), 2);
+    QCOMPARE(changed, 2); // each module told again once, with its second path
     QVERIFY(sim.stop());
 }
 
