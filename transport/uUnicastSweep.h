@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -28,7 +29,7 @@ struct TSweepSummary
     quint64 iSent = 0;     // datagrams sent
     quint64 iNoRoute = 0;  // no route to the address, or only from a local address not bound
     quint64 iFailed = 0;   // the system refused the send
-    quint64 iSkipped = 0;  // the PC's own addresses
+    quint64 iSkipped = 0;  // the PC's own addresses, its networks' broadcast addresses
     int iAnswered = 0;     // modules newly registered while the sweep ran
     bool bStopped = false; // Stop() ended it early
 };
@@ -94,6 +95,7 @@ private:
     bool FbRunning = false;
     std::unique_ptr<TRouteProbe> FRoute;
     QHash<quint32, int> FBindingOfSource; // local address -> binding index (-1: not bound)
+    QSet<quint32> FLocalBroadcasts;       // a datagram there would reach every local module
     QByteArray FWord;                     // the search word as it goes on the wire
     QString FsLastNoRoute;                // the reason, told once in the summary
 };

@@ -197,6 +197,13 @@ void TstCliReach::sweepFindsEveryModuleBehindTheRouterOnce()
     QVERIFY2(run.err.contains(QStringLiteral("search: 521/521 addresses (100%), 6 modules")),
              qPrintable(run.err));
 
+    // The broadcast address of the PC's own network is left out: every module there would
+    // answer it, also those outside the range.
+    const CliRun edge = Cli({"--verbose", "--json", "--range", "10.77.9.250-10.77.10.3", "search"});
+    QCOMPARE(Modules(edge).size(), 0);
+    QVERIFY2(edge.err.contains(QStringLiteral("9 of 10 addresses sent, 0 modules found")),
+             qPrintable(edge.err));
+
     // A mistyped line in the hosts file searches nothing.
     QVERIFY(file.open(QIODevice::Append));
     file.write("10.77.4.0/33\n");

@@ -249,10 +249,15 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     FUdp->RegisterOnNewDev(nullptr);
     FlushLog();
 
-    // The registry keeps one device per module and flags the rest.
+    // The registry keeps one device per module and flags the rest. A unicast search names
+    // what "all" means: a module that answered from outside its ranges is left out.
     TDevices &devs = FUdp->Devices();
-    for (int i = 0; i < devs.Count(); ++i)
-        found.push_back(devs.GetItem(i));
+    for (int i = 0; i < devs.Count(); ++i) {
+        TDevice *dev = devs.GetItem(i);
+        if (FSweep == nullptr ||
+            FTargets.Contains(QHostAddress(dev->BindPeerIP()).toIPv4Address()))
+            found.push_back(dev);
+    }
     std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
         const quint32 a = QHostAddress(A->DsIp()).toIPv4Address();
         const quint32 b = QHostAddress(B->DsIp()).toIPv4Address();
