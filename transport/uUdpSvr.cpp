@@ -11,9 +11,6 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QUdpSocket>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 TUdpSvr::TUdpSvr(QObject *AOwner) : QObject(AOwner), FAddressSource(GetLocalIpList) {}
 
@@ -201,15 +198,8 @@ bool TUdpSvr::SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByt
 {
     if (AiIndex < 0 || AiIndex >= BindingCount())
         return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(APort);
-    to.sin_addr.s_addr = htonl(AAddress);
-    const int fd =
-        static_cast<int>(FBindings[static_cast<size_t>(AiIndex)].Sock->socketDescriptor());
-    const ssize_t sent = ::sendto(fd, ABuffer.constData(), static_cast<size_t>(ABuffer.size()),
-                                  MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    return sent == ABuffer.size();
+    const QUdpSocket *sock = FBindings[static_cast<size_t>(AiIndex)].Sock;
+    return SendUdpDatagram(static_cast<int>(sock->socketDescriptor()), AAddress, APort, ABuffer);
 }
 
 void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
