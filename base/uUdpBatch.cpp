@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <vector>
@@ -87,4 +88,15 @@ int EnsureRecvBuffer(int AFd, int AiBytes)
         ::setsockopt(AFd, SOL_SOCKET, SO_RCVBUFFORCE, &AiBytes, sizeof AiBytes) == 0)
         got = current();
     return got;
+}
+
+bool SendUdpDatagram(int AFd, quint32 AAddress, quint16 APort, const QByteArray &AData)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(APort);
+    to.sin_addr.s_addr = htonl(AAddress);
+    const ssize_t sent = ::sendto(AFd, AData.constData(), static_cast<size_t>(AData.size()),
+                                  MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    return sent == AData.size();
 }

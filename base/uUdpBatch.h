@@ -42,3 +42,7 @@ private:
 // Asks for a receive buffer of AiBytes on the socket, beyond net.core.rmem_max where the process
 // may (CAP_NET_ADMIN); the size the system then reports, 0 when it can't be read.
 int EnsureRecvBuffer(int AFd, int AiBytes);
+
+// One datagram to an IPv4 address (host order) through the socket AFd, without blocking and
+// without anything around it: a sweep sends tens of thousands. False when the system refused it.
+bool SendUdpDatagram(int AFd, quint32 AAddress, quint16 APort, const QByteArray &AData);

@@ -3,6 +3,7 @@
 #include "base/uPublic.h"
 #include "fwup/uFwUpResStr.h"
 #include "store/uSettings.h"
+#include "transport/uReach.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,7 +96,8 @@ QString TFwUpWorkflow::CheckInput(const QString &AsFileName, const QString &AsMa
         return GetResStr(resFwUpFileMissing).arg(AsFileName);
     if (info.size() < CFwTagSize)
         return GetResStr(resFwUpFileTooSmall).arg(info.size());
-    return QString();
+    // Said before anything starts: the module's broadcast BOOTP request would never arrive.
+    return WhyNotOnSegment(AsSvrIp, AsDevIp);
 }
 
 bool TFwUpWorkflow::Start(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,

@@ -2,6 +2,26 @@
 
 #include "base/uPublic.h"
 
+QString ConflictWord(TConflicts ASet)
+{
+    const QStringList words = ConflictWords(ASet);
+    return words.isEmpty() ? QStringLiteral("none") : words.first();
+}
+
+QStringList ConflictWords(TConflicts ASet)
+{
+    QStringList words;
+    if (ASet & ckIp)
+        words << QStringLiteral("ip");
+    if (ASet & ckMac)
+        words << QStringLiteral("mac");
+    if (ASet & ckSource)
+        words << QStringLiteral("nat");
+    if (ASet & ckPaths)
+        words << QStringLiteral("paths");
+    return words;
+}
+
 void TDevice::SetDBinding(const TUdpBinding &ABinding)
 {
     FBindIP = ABinding.IP;
@@ -9,6 +29,11 @@ void TDevice::SetDBinding(const TUdpBinding &ABinding)
     FBindPort = ABinding.Port;
     FBindPeerPort = ABinding.PeerPort;
     FBindIndex = ABinding.Index;
+}
+
+QString TDevice::PathText(const TUdpBinding &APath)
+{
+    return QStringLiteral("%1 -> %2:%3").arg(APath.IP, APath.PeerIP).arg(APath.PeerPort);
 }
 
 QString TDevice::GetDevRowName(const QString &AsMac)
@@ -52,10 +77,83 @@ TDevice *TDevices::AddEx(const QString &AsIp, const QString &AsMac, const QStrin
     dev->setDsName(*name);
     dev->setDsVer(AsVer);
     dev->SetDBinding(ABinding);
-    const QString key = PeerKey(dev->BindPeerIP(), dev->BindPeerPort());
-    if (!FByPeer.contains(key))
-        FByPeer.insert(key, dev);
+    dev->FPaths.push_back(ABinding);
+    Index(dev);
     return dev;
+}
+
+void TDevices::Index(TDevice *ADev)
+{
+    const QString key = PeerKey(ADev->BindPeerIP(), ADev->BindPeerPort());
+    if (!FByPeer.contains(key))
+        FByPeer.insert(key, ADev);
+    FByMac.insert(MacKey(ADev->DsMac()), ADev);
+    FByIp.insert(ADev->DsIp(), ADev);
+}
+
+QString TDevices::MacKey(const QString &AsMac)
+{
+    QString key;
+    for (const QChar c : AsMac)
+        if (c.isLetterOrNumber())
+            key += c.toUpper();
+    return key;
+}
+
+TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, const QString &AsName,
+                                 const QString &AsVer, const TUdpBinding &ABinding)
+{
+    TRegistration result;
+    const QString mac = IsMacStr(AsMac) ? AsMac : AsName; // name-first modules swap the two
+    const auto raise = [&result](TDevice *ADev, TConflictKind AKind) {
+        if (ADev->HasConflict(AKind))
+            return;
+        ADev->FConflicts |= AKind;
+        result.Raised.emplace_back(ADev, AKind);
+    };
+    // A module already known: the same MAC reporting the same address.
+    const QString macKey = MacKey(mac);
+    for (auto it = FByMac.constFind(macKey); it != FByMac.cend() && it.key() == macKey; ++it) {
+        TDevice *dev = it.value();
+        if (dev->DsIp() != AsIp || !IsIPv4Str(AsIp))
+            continue;
+        result.Dev = dev;
+        bool known = false;
+        for (const TUdpBinding &path : dev->FPaths)
+            known = known || (path.IP == ABinding.IP && path.PeerIP == ABinding.PeerIP &&
+                              path.PeerPort == ABinding.PeerPort);
+        if (!known) {
+            result.bNewPath = true;
+            dev->FPaths.push_back(ABinding);
+            const QString key = PeerKey(ABinding.PeerIP, ABinding.PeerPort);
+            if (!FByPeer.contains(key))
+                FByPeer.insert(key, dev);
+            raise(dev, ckPaths);
+            if (ABinding.PeerIP != AsIp)
+                raise(dev, ckSource);
+        }
+        return result;
+    }
+    TDevice *dev = AddEx(AsIp, AsMac, AsName, AsVer, ABinding);
+    if (dev == nullptr)
+        return result;
+    result.Dev = dev;
+    result.bNew = true;
+    for (auto it = FByIp.constFind(AsIp); it != FByIp.cend() && it.key() == AsIp; ++it) {
+        if (it.value() == dev || MacKey(it.value()->DsMac()) == macKey)
+            continue;
+        raise(it.value(), ckIp);
+        raise(dev, ckIp);
+    }
+    for (auto it = FByMac.constFind(macKey); it != FByMac.cend() && it.key() == macKey; ++it) {
+        if (it.value() == dev)
+            continue;
+        raise(it.value(), ckMac);
+        raise(dev, ckMac);
+    }
+    if (!ABinding.PeerIP.isEmpty() && ABinding.PeerIP != AsIp)
+        raise(dev, ckSource);
+    return result;
 }
 
 QString TDevices::PeerKey(const QString &AsIp, quint16 AiPort)
@@ -77,6 +175,8 @@ void TDevices::Clear()
 {
     ++FiClearCount;
     FByPeer.clear();
+    FByMac.clear();
+    FByIp.clear();
     FItems.clear();
 }
 

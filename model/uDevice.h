@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -15,6 +16,22 @@
 VANTA_RESSTR(resParamsQueryFromDevice, "Params request from the device")
 VANTA_RESSTR(resDevsSelectedNum, "Devices Selected number")
 VANTA_RESSTR(resSelectedEffect, "Operation effect all selected devices.please reboot after operate")
+
+// What is wrong or unusual about how a module answered; several may hold at once (a bit set).
+enum TConflictKind : unsigned
+{
+    ckNone = 0,
+    ckIp = 1u << 0,     // another module (another MAC) reports the same IP address
+    ckMac = 1u << 1,    // another module at another address reports the same MAC (a clone)
+    ckSource = 1u << 2, // the answer came from another address than the module reports (NAT,
+                        // or a misconfigured module)
+    ckPaths = 1u << 3   // one module heard through several adapters or addresses
+};
+using TConflicts = unsigned;
+// The most serious kind in ASet as a word for scripts: "ip", "mac", "nat", "paths"; "none".
+QString ConflictWord(TConflicts ASet);
+// Every kind of ASet as words, most serious first.
+QStringList ConflictWords(TConflicts ASet);
 
 class TDevice
 {
@@ -57,6 +74,19 @@ public:
     int BindIndex() const { return FBindIndex; }
     void SetDBinding(const TUdpBinding &ABinding);
 
+    // Every way the module's answers came (local binding and sender), first heard first; the
+    // first is the one commands take (the Bind* fields above).
+    const std::vector<TUdpBinding> &Paths() const { return FPaths; }
+    // "local -> sender:port", as a path is shown.
+    static QString PathText(const TUdpBinding &APath);
+    // Conflicts found where answers register (TDevices::Register).
+    TConflicts Conflicts() const { return FConflicts; }
+    bool HasConflict(TConflictKind AKind) const { return (FConflicts & AKind) != 0; }
+    // Where it was found: the swept range that holds its address ("10.20.0.0/16"), or the local
+    // network its answer came from ("192.168.1.0/24"); empty when unknown.
+    const QString &Subnet() const { return FsSubnet; }
+    void setSubnet(const QString &AsSubnet) { FsSubnet = AsSubnet; }
+
     // Name of the grid's device row: always "cxGrid_Dev_Dev", whatever the MAC.
     static QString GetDevRowName(const QString &AsMac);
     // resParamsQueryFromDevice, then "[ <mac> ]" when AsMac is not empty, then " : ".
@@ -89,6 +119,21 @@ private:
     quint16 FBindPeerPort = 0;
     int FBindIndex = -1;
     bool FPingReply = true;
+    std::vector<TUdpBinding> FPaths;
+    TConflicts FConflicts = ckNone;
+    QString FsSubnet;
+    friend class TDevices;
+};
+
+// What one search answer did to the registry.
+struct TRegistration
+{
+    TDevice *Dev = nullptr; // the module it belongs to; nullptr when the answer is not valid
+    bool bNew = false;      // a device was added for it
+    bool bNewPath = false;  // a known module was heard another way
+    // Devices that got a conflict kind they did not have before, with that kind (a device may
+    // appear once per kind); the answering device and the ones it conflicts with.
+    std::vector<std::pair<TDevice *, TConflictKind>> Raised;
 };
 
 // The registry owns its devices; pointers stay valid until Clear() or destruction.
@@ -104,6 +149,15 @@ public:
     // An existing entry with the same values is not looked for.
     TDevice *AddEx(const QString &AsIp, const QString &AsMac, const QString &AsName,
                    const QString &AsVer, const TUdpBinding &ABinding);
+    // Where answers register: the module of a valid search answer, found again or added, with
+    // its conflicts decided. One device per module, a module being its MAC (any letter case,
+    // with or without separators) and the IP address it reports: an answer of a known module
+    // through another binding or from another sender adds a path (ckPaths); a second MAC for
+    // one address flags both (ckIp); a second address for one MAC flags both (ckMac); a sender
+    // other than the reported address flags the module (ckSource). A later answer never changes
+    // which path commands take.
+    TRegistration Register(const QString &AsIp, const QString &AsMac, const QString &AsName,
+                           const QString &AsVer, const TUdpBinding &ABinding);
     // A bare device (the serial line's implicit module).
     TDevice *Add();
     void Clear();
@@ -133,6 +187,11 @@ private:
     static QString PeerKey(const QString &AsIp, quint16 AiPort);
 
     std::vector<std::unique_ptr<TDevice>> FItems;
+    static QString MacKey(const QString &AsMac);
+    void Index(TDevice *ADev);
+
     QHash<QString, TDevice *> FByPeer; // first device of each peer
+    QMultiHash<QString, TDevice *> FByMac; // MacKey -> devices
+    QMultiHash<QString, TDevice *> FByIp;  // reported address -> devices
     quint64 FiClearCount = 0;
 };

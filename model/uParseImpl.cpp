@@ -12,10 +12,26 @@ constexpr int CSearchReplyFields = 4; // IP, MAC, name, version
 TDevice *TMultiOrderParse::AddNewDev(TDevices &ADevs, const QString &AsText,
                                      const TUdpBinding &ABinding)
 {
+    const TRegistration registration = RegisterAnswer(ADevs, AsText, ABinding);
+    return registration.bNew ? registration.Dev : nullptr;
+}
+
+TRegistration TMultiOrderParse::RegisterAnswer(TDevices &ADevs, const QString &AsText,
+                                               const TUdpBinding &ABinding)
+{
     const QStringList fields = SplitCommaText(AsText);
     if (fields.size() != CSearchReplyFields)
-        return nullptr;
-    return ADevs.AddEx(fields.at(0), fields.at(1), fields.at(2), fields.at(3), ABinding);
+        return {};
+    return ADevs.Register(fields.at(0), fields.at(1), fields.at(2), fields.at(3), ABinding);
+}
+
+bool TMultiOrderParse::IsSearchAnswer(const QString &AsText)
+{
+    if (AsText.startsWith(QLatin1Char('+')))
+        return false;
+    const QStringList fields = SplitCommaText(AsText);
+    return fields.size() == CSearchReplyFields && IsIPv4Str(fields.at(0)) &&
+           (IsMacStr(fields.at(1)) || IsMacStr(fields.at(2)));
 }
 
 std::vector<TOrder *> TMultiOrderParse::GetArrOrder(TDevice *ADev, const QString &AsText)

@@ -164,6 +164,11 @@ void TTrx::RegisterOnQueueDrained(TQueueDrainedEvent AQueueDrained)
     OnQueueDrained = std::move(AQueueDrained);
 }
 
+void TTrx::RegisterOnDevChanged(TDevChangedEvent ADevChanged)
+{
+    OnDevChanged = std::move(ADevChanged);
+}
+
 void TTrx::RegisterOnActiveChanged(TActiveChangedEvent AActiveChanged)
 {
     OnActiveChanged = std::move(AActiveChanged);
@@ -331,11 +336,62 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
     }
 }
 
+bool TTrx::IsSearchAnswer(const QString &AsRcv) const
+{
+    return TMultiOrderParse::IsSearchAnswer(AsRcv);
+}
+
 void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
 {
-    TDevice *dev = FIParseSearch->AddNewDev(FDevices, AsRcv, ABinding);
-    if (dev != nullptr && OnNewDev)
-        OnNewDev(dev);
+    const TRegistration added = TMultiOrderParse::RegisterAnswer(FDevices, AsRcv, ABinding);
+    if (added.Dev == nullptr)
+        return;
+    if (added.bNew) {
+        ++FiRegistered;
+        added.Dev->setSubnet(SubnetFor(ABinding));
+    }
+    // Warnings first, then the events: a handler may clear the registry.
+    for (const auto &[dev, kind] : added.Raised)
+        LogWarning(ConflictText(dev, kind, ABinding));
+    const quint64 clears = FDevices.ClearCount();
+    if (added.bNew && OnNewDev)
+        OnNewDev(added.Dev);
+    std::vector<TDevice *> changed;
+    if (added.bNewPath)
+        changed.push_back(added.Dev);
+    for (const auto &raised : added.Raised)
+        if (raised.first != added.Dev || !added.bNew)
+            if (std::find(changed.begin(), changed.end(), raised.first) == changed.end())
+                changed.push_back(raised.first);
+    for (TDevice *dev : changed) {
+        if (FDevices.ClearCount() != clears || !OnDevChanged)
+            return;
+        OnDevChanged(dev);
+    }
+}
+
+QString TTrx::ConflictText(const TDevice *ADev, TConflictKind AKind, const TUdpBinding &ABinding)
+{
+    const QString who = QStringLiteral("%1 (%2)").arg(ADev->DsIp(), ADev->DsMac());
+    switch (AKind) {
+    case ckIp:
+        return QStringLiteral("Address conflict: %1 shares its IP address with another module")
+            .arg(who);
+    case ckMac:
+        return QStringLiteral("MAC conflict: %1 shares its MAC with a module at another address")
+            .arg(who);
+    case ckSource:
+        return QStringLiteral("%1 answered from %2 (behind NAT, or a misconfigured module)")
+            .arg(who, ABinding.PeerIP);
+    case ckPaths:
+        return QStringLiteral("%1 heard through %2 paths; commands go from %3 to %4")
+            .arg(who)
+            .arg(ADev->Paths().size())
+            .arg(ADev->BindIP(), ADev->BindPeerIP());
+    case ckNone:
+        break;
+    }
+    return who;
 }
 
 void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy)

@@ -33,6 +33,9 @@ using TQueueDrainedEvent = std::function<void(TDevice *ADev)>;
 // The transport was opened or closed, also when it closed by itself (a serial port that
 // vanished).
 using TActiveChangedEvent = std::function<void(bool AbActive)>;
+// A device already reported by the new-device event changed how it is seen: a conflict kind
+// was added (another module's answer may flag it) or another path was heard.
+using TDevChangedEvent = std::function<void(TDevice *ADev)>;
 
 class TTrx : public QObject, public ISend
 {
@@ -69,6 +72,10 @@ public:
     void RegisterOnRcvStr(TRcvStrEvent ARcvStr) override;
     void RegisterOnQueueDrained(TQueueDrainedEvent AQueueDrained);
     void RegisterOnActiveChanged(TActiveChangedEvent AActiveChanged);
+    void RegisterOnDevChanged(TDevChangedEvent ADevChanged);
+    // Devices added by search answers since this transceiver was made (never goes down; a
+    // sweep counts its finds by it).
+    quint64 RegisteredCount() const { return FiRegistered; }
 
     // Appends orders (of the device's own Orders()) to the device's queue as they are; they go
     // out at the next timer step, or at once with StartQueue. Null devices and orders are
@@ -90,8 +97,12 @@ public:
     QString UnsendableIn(const QString &AsStr) const override;
     // The reply path: a text received from a known device.
     void PerformParseOrder(TDevice *ADev, const QString &AsRcv);
-    // The search path: a text from a peer that is not in the registry.
+    // The search path: a search answer, from a known or an unknown peer. The module is
+    // registered (TDevices::Register); each new conflict gets a warning line in the log.
     void PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding);
+    // A search answer ("IP,MAC,name,version" with a valid address and MAC), as opposed to a
+    // reply to a command: it goes to the search path whoever sent it.
+    bool IsSearchAnswer(const QString &AsRcv) const;
 
 protected:
     // How this transport turns text into bytes: what it cannot carry is refused, never changed.
@@ -103,6 +114,12 @@ protected:
     virtual void DoSendStr(TDevice *ADev, const QString &AsStr) = 0;
     // A transport replaces the search parser when its search word changes.
     void SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser);
+    // What a newly registered device's Subnet() says, by the binding its answer came on.
+    virtual QString SubnetFor(const TUdpBinding &ABinding) const
+    {
+        Q_UNUSED(ABinding)
+        return QString();
+    }
     // For a transport whose active state changed, whoever caused it.
     void DoActiveChanged(bool AbActive);
 
@@ -123,6 +140,8 @@ private:
     bool AbsorbLateAnswer(TDevice *ADev, const QString &AsRcv);
     void PopHead(TDevice *ADev);
     bool HasDevice(const TDevice *ADev) const;
+    static QString ConflictText(const TDevice *ADev, TConflictKind AKind,
+                                const TUdpBinding &ABinding);
     bool DropQueue(TDevice *ADev); // false when it was empty
     // After the queue changed by its own course; false when the handler removed the device.
     bool ReportIfDrained(TDevice *ADev);
@@ -137,6 +156,8 @@ private:
     TRcvStrEvent OnRcvStr;
     TQueueDrainedEvent OnQueueDrained;
     TActiveChangedEvent OnActiveChanged;
+    TDevChangedEvent OnDevChanged;
+    quint64 FiRegistered = 0;
     TRefusalPolicy FRefusalPolicy = TRefusalPolicy::StopDevice;
     std::shared_ptr<TMultiOrderParse> FIParseOrder;
     // Orders first sent by a reply, between two timer steps: the next timer step leaves them

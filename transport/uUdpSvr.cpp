@@ -1,12 +1,12 @@
 #include "transport/uUdpSvr.h"
 
 #include "base/uGlobals.h"
-#include "transport/uRxLineType.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
 #include "base/uWireText.h"
 #include "log/uLogMask.h"
+#include "transport/uRxLineType.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -192,6 +192,14 @@ bool TUdpSvr::SendBufOnBinding(int AiIndex, const QString &AIP, quint16 APort,
     }
     LogData(ABuffer, ltTx, origin, QStringLiteral("%1:%2").arg(AIP).arg(APort));
     return true;
+}
+
+bool TUdpSvr::SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByteArray &ABuffer)
+{
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return false;
+    const QUdpSocket *sock = FBindings[static_cast<size_t>(AiIndex)].Sock;
+    return SendUdpDatagram(static_cast<int>(sock->socketDescriptor()), AAddress, APort, ABuffer);
 }
 
 void TUdpSvr::DoUDPRead(QUdpSocket *ASock)

@@ -79,6 +79,10 @@ public:
     void SendBufTo(const QString &AIP, quint16 APort, const QByteArray &ABuffer,
                    int AiBindingIndex);
 
+    // One datagram through one binding without a log line (a sweep sends tens of thousands;
+    // it logs a summary). False when there is no such binding or the system refused it.
+    bool SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByteArray &ABuffer);
+
     // 7-bit ASCII on the wire: every character from 128 upward leaves as '?'.
     static QByteArray StrToWire(const QString &AsStr);
     // One character per byte; bytes from 128 upward arrive as U+FFFD.

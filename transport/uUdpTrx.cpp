@@ -5,6 +5,9 @@
 #include "model/uOrder.h"
 #include "model/uParseImpl.h"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
+
 TUdpTrx::TUdpTrx(QObject *AOwner, const TTrxSettings &ASettings)
     : TTrx(AOwner, ASettings), FUdpSvr(new TUdpSvr(this))
 {
@@ -89,6 +92,15 @@ void TUdpTrx::Search()
         DoActiveChanged(!was);
 }
 
+bool TUdpTrx::BindSearchPort()
+{
+    const bool was = FUdpSvr->Active();
+    FUdpSvr->F5Bindings(FiSearchPort);
+    if (FUdpSvr->Active() != was)
+        DoActiveChanged(!was);
+    return FUdpSvr->Active();
+}
+
 TRichEditCtrl *TUdpTrx::CreatLogCtrl(TLogSink *ARichEdit)
 {
     TRichEditCtrl *console = FUdpSvr->CreatLogCtrl(ARichEdit);
@@ -100,10 +112,53 @@ void TUdpTrx::UdpSvrUDPRead(const QByteArray &ABytes, const TUdpBinding &ABindin
 {
     const QString text = TUdpSvr::WireToStr(ABytes);
     TDevice *dev = Devices().GetDevByPeer(ABinding);
-    if (dev != nullptr)
+    // A search answer is never a command's reply: taken as one, it would fail the order that
+    // waits, and a second module on a known address would stay unseen.
+    if (dev != nullptr && !IsSearchAnswer(text))
         PerformParseOrder(dev, text);
     else
         PerformParseSearch(text, ABinding);
+}
+
+void TUdpTrx::AddSweptRanges(const TAddressTargets &ATargets)
+{
+    FSwept.push_back(ATargets);
+}
+
+QString TUdpTrx::SubnetFor(const TUdpBinding &ABinding) const
+{
+    return SubnetOf(ABinding.PeerIP, ABinding.IP);
+}
+
+QString TUdpTrx::SubnetOf(const QString &AsPeerIp, const QString &AsLocalIp) const
+{
+    const QHostAddress peer(AsPeerIp);
+    if (peer.protocol() != QAbstractSocket::IPv4Protocol)
+        return QString();
+    // The latest sweep first: its ranges are what the user asked for last.
+    for (auto it = FSwept.crbegin(); it != FSwept.crend(); ++it) {
+        const QString range = it->RangeOf(peer.toIPv4Address());
+        if (!range.isEmpty())
+            return range;
+    }
+    // Looked up once per local address: the interface list costs a system call or more.
+    if (!FLocalPrefix.contains(AsLocalIp)) {
+        for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry &entry : nic.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    FLocalPrefix.insert(entry.ip().toString(), entry.prefixLength());
+        if (!FLocalPrefix.contains(AsLocalIp))
+            FLocalPrefix.insert(AsLocalIp, -1);
+    }
+    const int prefix = FLocalPrefix.value(AsLocalIp);
+    const QHostAddress local(AsLocalIp);
+    if (prefix >= 0 && peer.isInSubnet(local, prefix)) {
+        const quint32 mask = prefix == 0 ? 0u : ~0u << (32 - prefix);
+        return QStringLiteral("%1/%2")
+            .arg(QHostAddress(local.toIPv4Address() & mask).toString())
+            .arg(prefix);
+    }
+    return QString();
 }
 
 void TUdpTrx::LogWarning(const QString &AsMsg)

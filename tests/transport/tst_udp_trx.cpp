@@ -299,12 +299,17 @@ private Q_SLOTS:
         peer.readDatagram(got.data(), got.size());
         QCOMPARE(got, QByteArray("AT+MID=Z!\r\n"));
 
-        // The same address from another port is another peer: a search reply, a new entry.
+        // The same module (MAC and address) answering from another port is another path to
+        // it, not another module: one entry with both paths; commands keep the first.
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
         other.writeDatagram(QByteArray("127.0.0.9,02A5C0ABCDEF,again,V1"), to, port);
-        QTRY_COMPARE(rig.Trx.Devices().Count(), 2);
-        QCOMPARE(rig.Trx.Devices().GetItem(1)->BindPeerPort(), other.localPort());
+        QTRY_COMPARE(dev->Paths().size(), size_t(2));
+        QCOMPARE(rig.Trx.Devices().Count(), 1);
+        QCOMPARE(dev->Paths().at(1).PeerPort, other.localPort());
+        QCOMPARE(dev->BindPeerPort(), peer.localPort());
+        QVERIFY(dev->HasConflict(ckPaths));
+        QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("heard through 2 paths")), 1);
     }
 
     void portHeldByAnotherProcess()

@@ -71,15 +71,32 @@ QString Addresses(const std::vector<TDevice *> &ADevs)
     return list.join(QStringLiteral(", "));
 }
 
-void WarnRepeatedMacs(const TCliSession &ASession, const std::vector<TDevice *> &AFound)
+// What the registry flagged, on stderr: a script's user sees it without --verbose.
+void WarnConflicts(const std::vector<TDevice *> &AFound)
 {
     QStringList repeated;
-    for (const TDevice *dev : AFound)
-        if (ASession.ModuleOf(dev).bMacRepeated)
-            repeated << dev->DsMac() + QStringLiteral(" at ") + dev->DsIp();
+    QStringList sharedIp;
+    for (const TDevice *dev : AFound) {
+        const QString who = dev->DsMac() + QStringLiteral(" at ") + dev->DsIp();
+        if (dev->HasConflict(ckMac))
+            repeated << who;
+        if (dev->HasConflict(ckIp))
+            sharedIp << who;
+        if (dev->HasConflict(ckSource))
+            CliMessage(QStringLiteral("%1 answered from %2 (behind NAT, or misconfigured)")
+                           .arg(who, dev->BindPeerIP()));
+        if (dev->HasConflict(ckPaths))
+            CliMessage(QStringLiteral("%1 answered through %2 paths; commands go from %3 to %4")
+                           .arg(who)
+                           .arg(dev->Paths().size())
+                           .arg(dev->BindIP(), dev->BindPeerIP()));
+    }
     if (!repeated.isEmpty())
         CliMessage(QStringLiteral("modules report the same MAC at different addresses: %1")
                        .arg(repeated.join(QStringLiteral(", "))));
+    if (!sharedIp.isEmpty())
+        CliMessage(QStringLiteral("modules with different MACs report the same IP address: %1")
+                       .arg(sharedIp.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -101,13 +118,23 @@ int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<
     for (TDevice *dev : found)
         if (all || Matches(dev, target))
             ADevs.push_back(dev);
-    WarnRepeatedMacs(ASession, found);
-    if (!byIp && !all && ADevs.size() > 1) {
-        AReport.sMessage = QStringLiteral("MAC %1 is reported by %2 modules, at %3: name the "
-                                          "module by its IP address")
-                               .arg(NormalizeMac(target))
-                               .arg(ADevs.size())
-                               .arg(Addresses(ADevs));
+    WarnConflicts(found);
+    if (!all && ADevs.size() > 1) {
+        QStringList macs;
+        for (const TDevice *dev : ADevs)
+            macs << dev->DsMac();
+        // Two modules on one address both take what is sent there: neither can be told apart.
+        AReport.sMessage =
+            byIp ? QStringLiteral("%1 is the address of %2 modules (%3): give one of them another "
+                                  "address first")
+                       .arg(target)
+                       .arg(ADevs.size())
+                       .arg(macs.join(QStringLiteral(", ")))
+                 : QStringLiteral("MAC %1 is reported by %2 modules, at %3: name the "
+                                  "module by its IP address")
+                       .arg(NormalizeMac(target))
+                       .arg(ADevs.size())
+                       .arg(Addresses(ADevs));
         CliMessage(AReport.sMessage);
         ADevs.clear();
         AReport.bRefused = true;
@@ -162,7 +189,7 @@ int StatusOf(const TCliReport &AReport)
 int RunSearch(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport)
 {
     const std::vector<TDevice *> found = ASession.Search();
-    WarnRepeatedMacs(ASession, found);
+    WarnConflicts(found);
     for (TDevice *dev : found) {
         TCliResult r;
         r.Module = ASession.ModuleOf(dev);

@@ -8,6 +8,7 @@
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliUpgradeProof.h"
+#include "transport/uReach.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -135,14 +136,22 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     auto svr = std::make_shared<TFwUpSvr>();
     if (ASession.LogSink() != nullptr)
         svr->CreatLogCtrl(ASession.LogSink());
-    const bool serverUp = svr->StartServer();
+    // A module behind a router never gets the server's BOOTP reply: told before starting, and
+    // when no module is on a segment of ours the server (and its privileged ports) stays shut.
+    std::vector<QString> offSegment;
+    for (const TDevice *dev : ADevs)
+        offSegment.push_back(WhyNotOnSegment(dev->BindIP(), dev->BindPeerIP()));
+    const bool anyOnSegment = std::any_of(offSegment.begin(), offSegment.end(),
+                                          [](const QString &AsWhy) { return AsWhy.isEmpty(); });
+    const bool serverUp = anyOnSegment && svr->StartServer();
     const QString whyNoServer =
-        serverUp ? QString() : WhyServerCannotStart(svr->Ports(), svr->IpList());
-    if (!serverUp)
+        serverUp || !anyOnSegment ? QString() : WhyServerCannotStart(svr->Ports(), svr->IpList());
+    if (!whyNoServer.isEmpty())
         CliMessage(whyNoServer);
     QObject context;
     std::vector<std::unique_ptr<TUpgrade>> ups;
-    for (TDevice *dev : ADevs) {
+    for (size_t i = 0; i < ADevs.size(); ++i) {
+        TDevice *dev = ADevs[i];
         auto up = std::make_unique<TUpgrade>();
         up->Module = ASession.ModuleOf(dev);
         up->Flow = std::make_shared<TFwUpWorkflow>(svr);
@@ -152,7 +161,10 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         // address that heard it. The server numbers its bindings by its own address list,
         // which need not be the search's (--bind), so the address decides.
         const int index = svr->IpList().indexOf(dev->BindIP());
-        if (!serverUp)
+        const QString &whyOff = offSegment[i];
+        if (!whyOff.isEmpty())
+            up->sWhyNotStarted = whyOff;
+        else if (!serverUp)
             up->sWhyNotStarted = whyNoServer;
         else if (svr->ObserverDevIpExists(dev->BindPeerIP()))
             up->sWhyNotStarted =
@@ -168,7 +180,7 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
             up->sWhyNotStarted = QStringLiteral("the module's MAC %1 or address %2 is not usable")
                                      .arg(dev->DsMac(), dev->BindPeerIP());
         up->Ended = !up->Started;
-        if (!up->Started && serverUp)
+        if (!up->Started && (serverUp || !whyOff.isEmpty()))
             CliMessage(QStringLiteral("%1: not started: %2").arg(up->Who(), up->sWhyNotStarted));
         ups.push_back(std::move(up));
     }

@@ -7,6 +7,7 @@
 #include "tools/cli/CliJobArgs.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
+#include "transport/uUnicastSweep.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -43,7 +44,14 @@ Network options:
   --word WORD         search word (settings: [Search] Word)
   --port PORT         search and command port (settings: [Search] Port, 48899)
   --bind IP[,IP...]   search only from these local addresses (default: every local address)
-  --wait MS           how long search and send listen for answers (default 1500)
+  --wait MS           how long search and send listen for answers (default 1500; after a
+                      unicast search: after its last datagram)
+  --range RANGE       search these addresses by unicast instead of the broadcast, to reach
+                      modules behind routers: 10.20.0.0/16, 192.168.7.10-40, 172.16.5.9,
+                      10.0.0.250-10.0.1.5 (repeatable; a /8 at most); progress on stderr
+  --hosts FILE        search the entries of an address book file by unicast (repeatable;
+                      lines "ADDRESSES[, NAME[, GROUP]]", # comments)
+  --rate N            datagrams per second of the unicast search (default 2000, 1..50000)
 Queue options:
   --interval MS       send interval of the queue (settings: 2000 network, 1200 serial)
   --resend N          resends of an unanswered command (settings: [AT] ATMaxReSendNum, 3)
@@ -355,8 +363,9 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         p.addOption(QCommandLineOption(ANames));
     };
     for (const char *v :
-         {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud", "parity",
-          "data-bits", "stop-bits", "flow", "db", "timeout", "backup", "report", "proof-wait"})
+         {"word",   "port",   "bind",       "wait",      "interval", "resend", "serial",
+          "baud",   "parity", "data-bits",  "stop-bits", "flow",     "db",     "timeout",
+          "backup", "report", "proof-wait", "range",     "hosts",    "rate"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -403,6 +412,20 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     qint64 interval = o.bSerial ? ADefaults.iUartIntervalMs : ADefaults.iUdpIntervalMs;
     qint64 resend = ADefaults.iReSendNum;
     qint64 baud = o.Serial.BaudRate;
+    qint64 rate = o.iRate;
+    if (!ReadInt(p, "rate", {TUnicastSweep::CMinRate, TUnicastSweep::CMaxRate}, rate, error))
+        return usage(error);
+    o.iRate = static_cast<int>(rate);
+    for (const QString &range : p.values(QStringLiteral("range")))
+        if (!o.Ranges.Add(range, error))
+            return usage(QStringLiteral("--range: ") + error);
+    for (const QString &file : p.values(QStringLiteral("hosts"))) {
+        if (file.isEmpty())
+            return usage(QStringLiteral("--hosts needs a FILE"));
+        o.HostsFiles << file;
+    }
+    if (o.bSerial && o.Sweeps())
+        return usage(QStringLiteral("--range and --hosts search the network, not with --serial"));
     if (!ReadInt(p, "port", {1, 65535}, port, error) ||
         !ReadInt(p, "wait", {0, 600000}, wait, error) ||
         !ReadInt(p, "interval", {CMinSendIntervalMs, CMaxSendIntervalMs}, interval, error) ||

@@ -3,6 +3,7 @@
 // Parsing never talks to the network or the disk; defaults for the timing and the search come
 // from the settings the caller loaded before.
 
+#include "base/uAddressTargets.h"
 #include "transport/uTrxParams.h"
 
 #include <QByteArray>
@@ -44,6 +45,12 @@ struct TCliOptions
     int iIntervalMs = 0;
     int iReSendNum = 0;
     QStringList BindAddresses; // empty: every local IPv4 address
+    // --range: addresses searched by unicast instead of the broadcast (modules behind routers)
+    TAddressTargets Ranges;
+    QStringList HostsFiles; // --hosts: address book files whose entries are searched too
+    int iRate = 2000;       // --rate: datagrams per second of the unicast search
+    // The search is a unicast sweep of Ranges and the hosts files, not a broadcast.
+    bool Sweeps() const { return !Ranges.IsEmpty() || !HostsFiles.isEmpty(); }
 
     bool bSerial = false;
     TrOpenCom Serial;

@@ -38,11 +38,21 @@ QString StateText(const TCliResult &AResult)
 
 QJsonObject ModuleJson(const TCliModule &AModule)
 {
-    return QJsonObject{{QStringLiteral("ip"), AModule.sIp},
-                       {QStringLiteral("mac"), AModule.sMac},
-                       {QStringLiteral("name"), AModule.sName},
-                       {QStringLiteral("version"), AModule.sVersion},
-                       {QStringLiteral("macRepeated"), AModule.bMacRepeated}};
+    QJsonObject o{{QStringLiteral("ip"), AModule.sIp},
+                  {QStringLiteral("mac"), AModule.sMac},
+                  {QStringLiteral("name"), AModule.sName},
+                  {QStringLiteral("version"), AModule.sVersion},
+                  {QStringLiteral("macRepeated"), AModule.bMacRepeated},
+                  {QStringLiteral("conflict"), AModule.Conflicts.isEmpty()
+                                                   ? QStringLiteral("none")
+                                                   : AModule.Conflicts.first()}};
+    if (!AModule.Conflicts.isEmpty())
+        o[QStringLiteral("conflicts")] = QJsonArray::fromStringList(AModule.Conflicts);
+    if (!AModule.sSubnet.isEmpty())
+        o[QStringLiteral("subnet")] = AModule.sSubnet;
+    if (!AModule.Paths.isEmpty())
+        o[QStringLiteral("paths")] = QJsonArray::fromStringList(AModule.Paths);
+    return o;
 }
 
 QString ModuleColumns(const TCliModule &AModule)
@@ -77,7 +87,12 @@ QString ResultLine(const QString &AsCommand, const TCliResult &AResult)
     const TCliModule &m = AResult.Module;
     if (AsCommand == QLatin1String("search"))
         return ModuleColumns(m) + CTab + EscapeForLine(m.sName) + CTab + EscapeForLine(m.sVersion) +
-               (m.bMacRepeated ? CTab + QStringLiteral("MAC REPEATED") : QString());
+               (m.bMacRepeated ? CTab + QStringLiteral("MAC REPEATED") : QString()) +
+               (m.Conflicts.contains(QStringLiteral("ip")) ? CTab + QStringLiteral("IP CONFLICT")
+                                                           : QString()) +
+               (m.Conflicts.contains(QStringLiteral("nat"))
+                    ? CTab + QStringLiteral("ANSWERS FROM ANOTHER ADDRESS")
+                    : QString());
     if (AsCommand == QLatin1String("read"))
         return AResult.State == TCliResult::rsOk
                    ? AResult.sCmd + QLatin1Char('=') + EscapeForLine(AResult.sValues)

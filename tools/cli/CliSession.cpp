@@ -4,16 +4,18 @@
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "log/uLogSink.h"
+#include "store/uAddressBook.h"
+#include "tools/cli/CliReport.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpTrx.h"
+#include "transport/uUnicastSweep.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QHash>
 #include <QHostAddress>
-#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -109,6 +111,8 @@ bool TCliSession::OpenNetwork(QString &AsError)
         AsError = QStringLiteral("no local IPv4 address to search from");
         return false;
     }
+    if (!LoadTargets(AsError))
+        return false;
     if (FUdp->UdpSvr()->F5Bindings(FOptions.iSearchPort) && FUdp->GetIsActive())
         return true;
     const qint64 pid = GetUdpPortOwnerPid(FOptions.iSearchPort, addresses);
@@ -124,6 +128,75 @@ bool TCliSession::OpenNetwork(QString &AsError)
         AsError += QStringLiteral(" (is every --bind address local?)");
     }
     return false;
+}
+
+bool TCliSession::LoadTargets(QString &AsError)
+{
+    FTargets = FOptions.Ranges;
+    for (const QString &file : FOptions.HostsFiles) {
+        TAddressBook book;
+        QString error;
+        if (!QFileInfo::exists(file))
+            error = QStringLiteral("no such file");
+        else if (book.Load(file, error) && !book.Problems().isEmpty())
+            error = book.Problems().join(QStringLiteral("; "));
+        else if (error.isEmpty())
+            book.Targets(QString(), FTargets, error);
+        if (!error.isEmpty()) {
+            // A mistyped line would leave its modules out without a word: nothing is searched.
+            AsError = QStringLiteral("--hosts %1: %2").arg(file, error);
+            return false;
+        }
+    }
+    if (FTargets.IsEmpty())
+        return true;
+    FSweep = new TUnicastSweep(FUdp, this);
+    FSweep->setRate(FOptions.iRate);
+    FSweep->setLinger(std::chrono::milliseconds(FOptions.iWaitMs));
+    return true;
+}
+
+void TCliSession::Sweep(QEventLoop &ALoop)
+{
+    QString error;
+    QElapsedTimer told;
+    told.start();
+    const quint64 registered = FUdp->RegisteredCount();
+    const auto tell = [this, registered](quint64 AiDone, quint64 AiTotal) {
+        CliMessage(QStringLiteral("search: %1/%2 addresses (%3%), %4 modules")
+                       .arg(AiDone)
+                       .arg(AiTotal)
+                       .arg(AiDone * 100 / qMax<quint64>(AiTotal, 1))
+                       .arg(FUdp->RegisteredCount() - registered));
+    };
+    // About once a second while sending, and once at the end with every answer in.
+    connect(FSweep, &TUnicastSweep::progress, &ALoop,
+            [&told, tell](quint64 AiDone, quint64 AiTotal) {
+                if (AiDone >= AiTotal || told.elapsed() < 1000)
+                    return;
+                told.restart();
+                tell(AiDone, AiTotal);
+            });
+    connect(FSweep, &TUnicastSweep::finished, &ALoop, [&ALoop, tell](const TSweepSummary &A) {
+        tell(A.iSent + A.iSkipped + A.iNoRoute + A.iFailed, A.iTotal);
+        ALoop.quit();
+    });
+    if (!FSweep->Start(FTargets, error)) {
+        CliMessage(QStringLiteral("unicast search: ") + error);
+        return;
+    }
+    // Bounded by the pace it keeps, with room for a slow event loop.
+    const qint64 bound =
+        qint64(FTargets.Count()) * 2000 / FSweep->Rate() + 2 * FOptions.iWaitMs + CQueueSlackMs;
+    Wait(ALoop, int(std::min<qint64>(bound, std::numeric_limits<int>::max())));
+    if (FSweep->Running())
+        FSweep->Stop(); // the module looked for answered, or a signal came
+    const TSweepSummary summary = FSweep->Summary();
+    if (summary.iNoRoute > 0)
+        CliMessage(QStringLiteral("unicast search: %1 of %2 addresses not reachable from the "
+                                  "searched local addresses (no route, or --bind)")
+                       .arg(summary.iNoRoute)
+                       .arg(summary.iTotal));
 }
 
 bool TCliSession::OpenSerial(QString &AsError)
@@ -167,29 +240,24 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
         if (AStopWhen && AStopWhen(ADev))
             loop.quit();
     });
-    FUdp->Search();
-    Wait(loop, FOptions.iWaitMs);
+    if (FSweep != nullptr) {
+        Sweep(loop);
+    } else {
+        FUdp->Search();
+        Wait(loop, FOptions.iWaitMs);
+    }
     FUdp->RegisterOnNewDev(nullptr);
     FlushLog();
 
-    // A module heard on two local addresses answers twice; the first answer wins.
-    QSet<QString> seen;
+    // The registry keeps one device per module and flags the rest. A unicast search names
+    // what "all" means: a module that answered from outside its ranges is left out.
     TDevices &devs = FUdp->Devices();
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
-        const QString key = dev->DsMac().toUpper() + QLatin1Char('@') + dev->DsIp();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        found.push_back(dev);
+        if (FSweep == nullptr ||
+            FTargets.Contains(QHostAddress(dev->BindPeerIP()).toIPv4Address()))
+            found.push_back(dev);
     }
-    QHash<QString, int> macCount;
-    for (const TDevice *dev : found)
-        ++macCount[dev->DsMac().toUpper()];
-    FRepeatedMacs.clear();
-    for (auto it = macCount.cbegin(); it != macCount.cend(); ++it)
-        if (it.value() > 1)
-            FRepeatedMacs.insert(it.key());
     std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
         const quint32 a = QHostAddress(A->DsIp()).toIPv4Address();
         const quint32 b = QHostAddress(B->DsIp()).toIPv4Address();
@@ -212,10 +280,22 @@ TDevice *TCliSession::SerialDevice()
 
 TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
 {
-    if (FUart != nullptr || ADev == nullptr)
-        return TCliModule{FOptions.Serial.sComName, QString(), QString(), QString()};
-    return TCliModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(),
-                      FRepeatedMacs.contains(ADev->DsMac().toUpper())};
+    if (FUart != nullptr || ADev == nullptr) {
+        TCliModule serial;
+        serial.sIp = FOptions.Serial.sComName;
+        return serial;
+    }
+    TCliModule module;
+    module.sIp = ADev->DsIp();
+    module.sMac = ADev->DsMac();
+    module.sName = ADev->DsName();
+    module.sVersion = ADev->DsVer();
+    module.bMacRepeated = ADev->HasConflict(ckMac);
+    module.Conflicts = ConflictWords(ADev->Conflicts());
+    module.sSubnet = ADev->Subnet();
+    for (const TUdpBinding &path : ADev->Paths())
+        module.Paths << TDevice::PathText(path);
+    return module;
 }
 
 void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)

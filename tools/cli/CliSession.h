@@ -3,6 +3,7 @@
 // runs a device's send queue until it is empty, and listens for raw replies. Everything runs on
 // the event loop of the calling thread; each wait is bounded.
 
+#include "base/uAddressTargets.h"
 #include "tools/cli/CliOptions.h"
 #include "transport/uTrxSettings.h"
 
@@ -20,6 +21,7 @@ class TOrder;
 class TTrx;
 class TUartTrx;
 class TUdpTrx;
+class TUnicastSweep;
 
 // What the output shows of a module. A serial module has no address: its port name stands in
 // the IP's place and the MAC is empty.
@@ -30,6 +32,9 @@ struct TCliModule
     QString sName;
     QString sVersion;
     bool bMacRepeated = false; // another module at another address reports the same MAC
+    QStringList Conflicts;     // ConflictWords of the device, most serious first
+    QString sSubnet;           // the range or local network it was found in
+    QStringList Paths; // "local -> peer:port" each way it answered; the first takes commands
 };
 
 // Orders to run on one device.
@@ -56,9 +61,11 @@ public:
     void Close();
 
     // Network: broadcasts the search and collects answers for the wait, or until AStopWhen
-    // returns true for a newly found module. One device per (MAC, address): a module heard
-    // through two local addresses counts once, two modules sharing a MAC (a cloned
-    // configuration) both stay. Sorted by address.
+    // returns true for a newly found module; with --range or --hosts the search goes by unicast
+    // to those addresses only, with progress on stderr, and the wait follows its last
+    // datagram. One device per (MAC, address): a module heard through two local addresses
+    // counts once, two modules sharing a MAC (a cloned configuration) both stay; the registry
+    // flags both. Sorted by address.
     std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {});
     // The same after forgetting every module found before, so that each answer tells what
     // the module reports now (a known module's answer would count as a reply). Every device
@@ -103,13 +110,16 @@ private:
     TTrxSettings TrxSettings() const;
     bool OpenNetwork(QString &AsError);
     bool OpenSerial(QString &AsError);
+    bool LoadTargets(QString &AsError);
+    void Sweep(QEventLoop &ALoop);
 
     const TCliOptions &FOptions;
     TTrx *FTrx = nullptr; // child of this object
     TUdpTrx *FUdp = nullptr;
     TUartTrx *FUart = nullptr;
     TLogSink *FLog = nullptr;                      // child of this object; only with --verbose
-    QSet<QString> FRepeatedMacs;                   // of the last search
+    TUnicastSweep *FSweep = nullptr;               // child of this object; with --range/--hosts
+    TAddressTargets FTargets;                      // --range and the --hosts entries
     std::vector<TCliReceived> *FRawSink = nullptr; // while SendAndListen listens
     QEventLoop *FWaiting = nullptr;
     bool FbPortGone = false;

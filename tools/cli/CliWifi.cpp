@@ -146,12 +146,16 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     for (auto &run : runs) {
         if (ASession.Interrupted())
             break;
-        // The module is told to connect to the address it answered on, where the server listens:
+        // The module is told to connect to the local address that routes to it (for a module
+        // behind a router, the one its packets come back to), where the server listens:
         // refused here when the module cannot get there, before anything is sent.
         run->Result.Started = QDateTime::currentDateTime();
+        QString server =
+            AOptions.bSerial ? run->Dev->BindIP() : LocalAddressTowards(run->Dev->BindPeerIP());
+        if (server.isEmpty())
+            server = run->Dev->BindIP();
         const QString unreachable =
-            AOptions.bSerial ? QString()
-                             : WhyServerUnreachable(run->Dev->BindIP(), run->Dev->DsIp());
+            AOptions.bSerial ? QString() : WhyServerUnreachable(server, run->Dev->DsIp());
         if (!unreachable.isEmpty()) {
             run->bDone = true;
             run->Result.State = TCliResult::rsFailed;
@@ -163,7 +167,7 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         }
         ++open;
         QString error;
-        if (!run->Upgrade->Start(feedpost, AOptions.sFile, run->Dev->BindIP(), error)) {
+        if (!run->Upgrade->Start(feedpost, AOptions.sFile, server, error)) {
             run->bDone = true;
             --open;
             run->Result.State = TCliResult::rsNotStarted;
