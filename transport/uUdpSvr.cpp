@@ -8,6 +8,7 @@
 #include "log/uLogMask.h"
 #include "transport/uRxLineType.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QUdpSocket>
@@ -217,7 +218,14 @@ void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
     const TUdpBinding local = Binding(index);
     const int fd = static_cast<int>(sock->socketDescriptor());
     int handled = 0;
-    while (handled < CMaxDrainBatch) {
+    bool more = false; // stopped by a limit while the socket may hold more
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (handled >= CMaxDrainBatch || clock.hasExpired(CMaxDrainMs)) {
+            more = true;
+            break;
+        }
         QString error;
         const int got = FReader.Read(fd, error);
         if (got < 0) {
@@ -238,7 +246,7 @@ void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
         if (got < FReader.Batch())
             break;
     }
-    if (handled >= CMaxDrainBatch) {
+    if (more) {
         // A flood: let the event loop run, then go on draining.
         QMetaObject::invokeMethod(
             this,

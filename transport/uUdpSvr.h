@@ -39,8 +39,11 @@ public:
     static constexpr int CRecvBufferSize = 32 << 20;
     // Datagrams taken from the socket by one system call.
     static constexpr int CReadBatch = 64;
-    // Datagrams handled per wake-up before the event loop gets a turn.
+    // Datagrams handled per wake-up before the event loop gets a turn, and the time they may
+    // take: each answer may add a row or update a window, so a burst of a thousand answers
+    // must not hold the window for longer than a frame or two.
     static constexpr int CMaxDrainBatch = 1024;
+    static constexpr int CMaxDrainMs = 20;
 
     explicit TUdpSvr(QObject *AOwner = nullptr);
     ~TUdpSvr() override;

@@ -122,7 +122,11 @@ int RunUpgradeOn(const TCliOptions &AOptions, const std::vector<TJobModule> &AMo
             continue;
         }
         TCliResult r;
-        r.Module = TCliModule{m.sIp, m.sMac, m.sName, m.sVersion, m.bMacRepeated};
+        r.Module.sIp = m.sIp;
+        r.Module.sMac = m.sMac;
+        r.Module.sName = m.sName;
+        r.Module.sVersion = m.sVersion;
+        r.Module.bMacRepeated = m.bMacRepeated;
         r.State = TCliResult::rsFailed;
         r.sDetail = QStringLiteral("did not answer the search");
         AReport.Results.push_back(r);
