@@ -90,17 +90,21 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     tvImportDiff->header()->setStretchLastSection(true);
     tvImportDiff->hide();
 
+    // Two rows, so that the panel never needs more width than the file row: the options and
+    // the outcome below it (the outcome wraps rather than widening the window's middle).
     auto *bar = new QHBoxLayout;
     bar->addWidget(cxLabel2);
-    bar->addWidget(cxComboBoxImport);
+    bar->addWidget(cxComboBoxImport, 1);
     bar->addWidget(cxButtonPerformImport);
     bar->addWidget(cxButtonStopImport);
-    bar->addWidget(chkImportSendAll);
-    bar->addWidget(chkImportBackup);
-    bar->addWidget(cxLabelImportProgress);
-    bar->addStretch();
+    auto *options = new QHBoxLayout;
+    options->addWidget(chkImportSendAll);
+    options->addWidget(chkImportBackup);
+    cxLabelImportProgress->setWordWrap(true);
+    options->addWidget(cxLabelImportProgress, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(options);
     auto *texts = new QHBoxLayout;
     texts->addWidget(cxRichEditImport, 1);
     texts->addWidget(tvImportDiff, 1);
