@@ -26,6 +26,7 @@ class TPluginHost;
 class TfrmView;
 class TMainExportImport;
 class TMainLanguage;
+class TMainReach;
 class TLogPane;
 class TLogSink;
 class TMainActions;
@@ -74,6 +75,8 @@ public:
     TSendBox *SendBox() const { return FSendBox; }
     TSearchSettings *SearchSettings() const { return FSearch; }
     TSerialSettings *SerialSettings() const { return FSerial; }
+    // The search by address and the conflict rows.
+    TMainReach *Reach() const { return FReach; }
 
     // Chooses the transport (as ActionUseUdp / ActionUseUart do).
     void UseTransport(bool AbNetwork);
@@ -143,5 +146,6 @@ private:
     TMainLanguage *FLanguage;
     TPluginHost *FPluginHost = nullptr; // child: unloads the plug-ins with the window
     TMainExportImport *FExportImport;
+    TMainReach *FReach;
     std::unique_ptr<TfrmView> FFrmView;
 };

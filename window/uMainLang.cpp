@@ -1,6 +1,9 @@
 #include "window/uMainLang.h"
 
 #include "base/uResStr.h"
+#include "devices/uDevList.h"
+#include "devices/uSearchSettings.h"
+#include "devices/uSweepBar.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "pluginhost/uPluginHost.h"
@@ -47,6 +50,8 @@ const TCaption CCaptions[] = {
     {"dxBarPopupMenuSearch_Header", "resCptSearchSettings"},
     {"dxBarEditSearchWord_Label", "resCptSearchWord"},
     {"dxBarEditSearchPort_Label", "resCptSearchPort"},
+    {"dxBarEditSearchRanges_Label", "resCptSearchRanges"},
+    {"dxBarSpinSearchRate_Label", "resCptSearchRate"},
     {"dxBarPopupMenuUart_Header", "resCptSerialSettings"},
     {"dxBarComboCommName_Label", "resCptSerialPort"},
     {"dxBarComboBaud_Label", "resCptSerialBaud"},
@@ -144,4 +149,10 @@ void TMainLang::RetranslateParts()
         quick->RetranslateCaptions(devMenu);
     if (auto *plugins = FWindow->findChild<TPluginHost *>())
         plugins->RetranslateCaptions();
+    if (auto *search = FWindow->findChild<TSearchSettings *>())
+        search->RetranslateUi();
+    if (auto *devices = FWindow->findChild<TDevListPane *>()) {
+        devices->SweepBar()->RetranslateUi();
+        devices->RetranslateRows();
+    }
 }
