@@ -32,6 +32,11 @@ void TDevice::SetDBinding(const TUdpBinding &ABinding)
     FBindIndex = ABinding.Index;
 }
 
+QString TDevice::PathText(const TUdpBinding &APath)
+{
+    return QStringLiteral("%1 -> %2:%3").arg(APath.IP, APath.PeerIP).arg(APath.PeerPort);
+}
+
 QString TDevice::GetDevRowName(const QString &AsMac)
 {
     Q_UNUSED(AsMac) // one device row serves every device

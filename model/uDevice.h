@@ -77,6 +77,8 @@ public:
     // Every way the module's answers came (local binding and sender), first heard first; the
     // first is the one commands take (the Bind* fields above).
     const std::vector<TUdpBinding> &Paths() const { return FPaths; }
+    // "local -> sender:port", as a path is shown.
+    static QString PathText(const TUdpBinding &APath);
     // Conflicts found where answers register (TDevices::Register).
     TConflicts Conflicts() const { return FConflicts; }
     bool HasConflict(TConflictKind AKind) const { return (FConflicts & AKind) != 0; }

@@ -92,6 +92,15 @@ void TUdpTrx::Search()
         DoActiveChanged(!was);
 }
 
+bool TUdpTrx::BindSearchPort()
+{
+    const bool was = FUdpSvr->Active();
+    FUdpSvr->F5Bindings(FiSearchPort);
+    if (FUdpSvr->Active() != was)
+        DoActiveChanged(!was);
+    return FUdpSvr->Active();
+}
+
 TRichEditCtrl *TUdpTrx::CreatLogCtrl(TLogSink *ARichEdit)
 {
     TRichEditCtrl *console = FUdpSvr->CreatLogCtrl(ARichEdit);

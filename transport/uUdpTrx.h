@@ -34,6 +34,9 @@ public:
     // True binds on the search port (as a search does, without broadcasting); false closes.
     bool SetIsActive(bool AbActive) override;
     void Search() override;
+    // Binds the search port as a search does (or rebinds when the addresses or the port
+    // changed) without sending anything; a change of the active state is told as usual.
+    bool BindSearchPort();
     TRichEditCtrl *CreatLogCtrl(TLogSink *ARichEdit) override;
 
     // The server's read event: search answers go to the search path (also from a known peer:

@@ -57,7 +57,7 @@ bool TUnicastSweep::Start(const TAddressTargets &ATargets, QString &AsError)
         return false;
     }
     // Bound as a search binds: on the search port of every local address.
-    if (!FTrx->UdpSvr()->F5Bindings(FTrx->iSearchPort()) || !FTrx->GetIsActive()) {
+    if (!FTrx->BindSearchPort()) {
         AsError = QStringLiteral("cannot bind the search port %1 (see the log)")
                       .arg(FTrx->iSearchPort());
         return false;

@@ -3,6 +3,7 @@
 // Usage: bench_udp_search [N ...]   (default 5000 10000); modsim is taken from beside this
 // program. Each module is a socket of modsim: the file limit is raised for both.
 
+#include "BenchModsim.h"
 #include "log/uLogSink.h"
 #include "transport/uUdpTrx.h"
 
@@ -11,43 +12,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
-#include <QUdpSocket>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 constexpr int CRuns = 5;
 constexpr int CWaitMs = 10000; // an answer not registered by then counts as lost
-
-quint16 FreePort()
-{
-    for (quint16 port = 21000; port < 22000; ++port) {
-        QUdpSocket probe;
-        if (probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return 0;
-}
-
-bool StartModSim(QProcess &AProc, int AiCount, quint16 AiPort)
-{
-    AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
-                {QStringLiteral("--count"), QString::number(AiCount), QStringLiteral("--port"),
-                 QString::number(AiPort), QStringLiteral("--db"), QStringLiteral("/nonexistent")});
-    // Ten thousand sockets take a while to bind on a busy machine.
-    const QDeadlineTimer deadline(60000);
-    QByteArray out;
-    while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
-        AProc.waitForReadyRead(50);
-        out += AProc.readAllStandardOutput();
-        if (out.contains("modules on"))
-            return true;
-    }
-    return false;
-}
 
 struct TRun
 {
@@ -83,18 +55,6 @@ TRun SearchOnce(quint16 AiPort, int AiCount, bool AbLog)
     return {doneMs < 0 ? clock.nsecsElapsed() / 1e6 : doneMs, trx.Devices().Count()};
 }
 
-// Soft file limit up to the hard one; modsim inherits it. The limit in force afterwards.
-rlim_t RaiseFileLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-    return limit.rlim_cur;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,7 +65,7 @@ int main(int argc, char *argv[])
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {5000, 10000};
-    const rlim_t files = RaiseFileLimit();
+    const rlim_t files = BenchRaiseFileLimit();
     for (const int n : counts)
         if (rlim_t(n) + 64 > files) {
             std::fprintf(stderr, "N=%d needs more open files than the limit of %llu\n", n,
@@ -117,9 +77,11 @@ int main(int argc, char *argv[])
                 "lost (max)");
     for (const int n : counts)
         for (const bool log : {false, true}) {
-            const quint16 port = FreePort();
+            const quint16 port = BenchFreePort(21000);
             QProcess sim;
-            if (!StartModSim(sim, n, port)) {
+            if (!BenchStartModSim(sim, {QStringLiteral("--count"), QString::number(n),
+                                        QStringLiteral("--port"), QString::number(port),
+                                        QStringLiteral("--db"), QStringLiteral("/nonexistent")})) {
                 std::fprintf(stderr, "modsim did not start for N=%d\n", n);
                 return 1;
             }
@@ -134,10 +96,7 @@ int main(int argc, char *argv[])
             std::printf("%-6d %-5s %-10.1f %-10.1f %-10.1f %-12d\n", n, log ? "yes" : "no",
                         times[times.size() / 2], times.front(), times.back(), worstLost);
             std::fflush(stdout);
-            sim.terminate();
-            if (!sim.waitForFinished(3000))
-                sim.kill();
-            sim.waitForFinished(3000);
+            BenchStopModSim(sim);
         }
     return 0;
 }

@@ -224,6 +224,28 @@ void TstCli::failures_data()
     QTest::newRow("bind address repeated")
         << QStringList{} << QStringList{"--bind", "127.0.0.1,127.0.0.1", "search"} << 2
         << QStringList{} << "127.0.0.1 is repeated";
+    // Unicast search ranges are checked before anything is sent.
+    QTest::newRow("range running backwards")
+        << QStringList{} << QStringList{"--range", "127.0.0.9-2", "search"} << 2 << QStringList{}
+        << "--range: \"127.0.0.9-2\": the range runs backwards";
+    QTest::newRow("range far too large")
+        << QStringList{} << QStringList{"--range", "10.0.0.0/7", "search"} << 2 << QStringList{}
+        << "a /8 at most";
+    QTest::newRow("rate out of range")
+        << QStringList{} << QStringList{"--range", "127.0.0.2", "--rate", "0", "search"} << 2
+        << QStringList{} << "--rate must be";
+    QTest::newRow("hosts file missing")
+        << QStringList{} << QStringList{"--hosts", "%DIR%/none.txt", "search"} << 1
+        << QStringList{} << "none.txt: no such file";
+    QTest::newRow("range with serial")
+        << QStringList{} << QStringList{"--serial", "/dev/null", "--range", "127.0.0.2", "read"}
+        << 2 << QStringList{} << "not with --serial";
+    // Found by unicast, commands work as on the broadcast's modules.
+    QTest::newRow("set across a unicast search")
+        << QStringList{} << QStringList{"--range", "127.0.0.3-4", "--rate", "50000", "set", "all", kUart}
+        << 0
+        << QStringList{"127.0.0.3\t02A5C0000002\tUART: OK", "127.0.0.4\t02A5C0000003\tUART: OK"}
+        << "search: 2/2 addresses (100%), 2 modules";
     // Text the network cannot carry as typed is refused, naming the characters.
     QTest::newRow("value beyond ASCII")
         << QStringList{} << QStringList{"set", "all", "WSTA=Caf\u00e9-\u03a9,p\u00e4ssw\u00f6rd"}

@@ -1,4 +1,5 @@
-// The device registry: adding, look-ups by peer and MAC, selection and the grid row texts.
+// The device registry: adding, look-ups by peer and MAC, selection, the grid row texts, and
+// where search answers register (one device per module, conflicts flagged).
 #include "base/uResStr.h"
 #include "model/uDevice.h"
 
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void selectionCaption_data();
     void selectionCaption();
     void rowTexts();
+    void registerAnswers_data();
+    void registerAnswers();
 };
 
 void TstDevice::newDevice()
@@ -166,5 +169,71 @@ void TstDevice::rowTexts()
     QCOMPARE(TDevices::GetDevsRowCaption(devs), "Gewählt %1 : 1  [ " + Mac(0) + " ],gilt für %2");
 }
 
+
+// Each answer "reported ip|mac|sender ip|local ip"; per device in registry order its reported
+// address and conflict words, and its number of paths.
+void TstDevice::registerAnswers_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("devices"); // "ip words paths"
+    QTest::newRow("two modules") << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                                                "10.0.1.6|ACCF23000002|10.0.1.6|10.0.0.1"}
+                                 << QStringList{"10.0.1.5 none 1", "10.0.1.6 none 1"};
+    QTest::newRow("the same answer twice")
+        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                       "10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1"}
+        << QStringList{"10.0.1.5 none 1"};
+    QTest::newRow("one module, two adapters, MAC in lower case")
+        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                       "10.0.1.5|accf23000001|10.0.1.5|10.0.9.1"}
+        << QStringList{"10.0.1.5 paths 2"};
+    QTest::newRow("one address, two MACs")
+        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                       "10.0.1.5|ACCF23000002|10.0.1.5|10.0.0.1",
+                       "10.0.1.5|ACCF23000003|10.0.1.5|10.0.0.1"}
+        << QStringList{"10.0.1.5 ip 1", "10.0.1.5 ip 1", "10.0.1.5 ip 1"};
+    QTest::newRow("one MAC, two addresses")
+        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                       "10.0.1.7|ACCF23000001|10.0.1.7|10.0.0.1"}
+        << QStringList{"10.0.1.5 mac 1", "10.0.1.7 mac 1"};
+    QTest::newRow("answer from another address")
+        << QStringList{"192.168.1.5|ACCF23000001|203.0.113.9|10.0.0.1"}
+        << QStringList{"192.168.1.5 nat 1"};
+    QTest::newRow("known module from a second sender")
+        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                       "10.0.1.5|ACCF23000001|203.0.113.9|10.0.0.1"}
+        << QStringList{"10.0.1.5 nat,paths 2"};
+    QTest::newRow("no answer") << QStringList{"10.0.1|ACCF23000001|10.0.1.5|10.0.0.1",
+                                              "10.0.1.5|module|10.0.1.5|10.0.0.1"}
+                               << QStringList{};
+}
+
+void TstDevice::registerAnswers()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, devices);
+    TDevices devs;
+    for (const QString &answer : answers) {
+        const QStringList f = answer.split(QLatin1Char('|'));
+        TUdpBinding binding = Peer(f.at(2), 48899);
+        binding.IP = f.at(3);
+        const TRegistration r = devs.Register(f.at(0), f.at(1), QStringLiteral("M"),
+                                              QStringLiteral("1.0"), binding);
+        if (r.Dev != nullptr) // its replies find a device (the first one of that sender)
+            QVERIFY(devs.GetDevByPeer(binding) != nullptr);
+    }
+    QStringList got;
+    for (int i = 0; i < devs.Count(); ++i) {
+        const TDevice *dev = devs.GetItem(i);
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(dev->DsIp(), ConflictWords(dev->Conflicts()).join(QLatin1Char(',')))
+                   .arg(dev->Paths().size())
+                   .replace(QStringLiteral("  "), QStringLiteral(" none "));
+        // Commands take the path heard first.
+        QCOMPARE(dev->BindIP(), dev->Paths().front().IP);
+        QCOMPARE(dev->BindPeerIP(), dev->Paths().front().PeerIP);
+    }
+    QCOMPARE(got, devices);
+}
 QTEST_GUILESS_MAIN(TstDevice)
 #include "tst_device.moc"

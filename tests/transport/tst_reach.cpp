@@ -41,6 +41,39 @@ private Q_SLOTS:
         else
             QVERIFY2(got.contains(why), qPrintable(got));
     }
+
+    // The Ethernet upgrade's broadcasts stay on the local address's own segment.
+    void segment_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("why"); // empty: on the segment (or nothing can be told)
+        QTest::newRow("in the subnet") << "127.0.0.1" << "127.9.8.7" << "";
+        QTest::newRow("behind a router") << "127.0.0.1" << "192.0.2.77"
+                                         << "another network than 127.0.0.0/8";
+        QTest::newRow("not a local address") << "192.0.2.1" << "192.0.2.7" << "";
+        QTest::newRow("no address") << "127.0.0.1" << "" << "";
+    }
+    void segment()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, module);
+        QFETCH(QString, why);
+        const QString got = WhyNotOnSegment(local, module);
+        if (why.isEmpty())
+            QVERIFY2(got.isEmpty(), qPrintable(got));
+        else
+            QVERIFY2(got.contains(why), qPrintable(got));
+    }
+
+    void routeSource()
+    {
+        QCOMPARE(LocalAddressTowards(QStringLiteral("127.0.0.9")), QStringLiteral("127.0.0.1"));
+        QVERIFY(LocalAddressTowards(QStringLiteral("no address")).isEmpty());
+        TRouteProbe probe;
+        QString why;
+        QCOMPARE(probe.SourceTowards(0x7F000009u, why), 0x7F000001u);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstReach)

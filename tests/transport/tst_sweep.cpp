@@ -48,6 +48,7 @@ private Q_SLOTS:
     void keepsItsPaceAndStops();
     void conflictsAreFlaggedWhereAnswersRegister();
     void oneModuleThroughTwoBindingsIsOneDevice();
+    void searchAnswerIsNoReplyToACommand();
 };
 
 void TstSweep::findsEveryModuleOnceAndTalksToIt()
@@ -214,6 +215,32 @@ void TstSweep::oneModuleThroughTwoBindingsIsOneDevice()
         QTRY_COMPARE(order->OrderStatus(), osSuccess);
     }
     QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("heard through 2 paths")), 2);
+    QVERIFY(sim.stop());
+}
+
+void TstSweep::searchAnswerIsNoReplyToACommand()
+{
+    const quint16 port = FreeUdpPort();
+    ModsimProcess sim;
+    // Every answer of the module comes 400 ms late.
+    QVERIFY2(sim.start({"--base", "127.61.10.2", "--count", "1", "--port", QString::number(port),
+                        "--module", "1:delay=400"}),
+             qPrintable(sim.errors()));
+    TUdpRig rig(port, 3000, 1);
+    rig.Trx.Search();
+    QTRY_COMPARE(rig.Trx.Devices().Count(), 1);
+    TDevice *dev = rig.Trx.Devices().GetItem(0);
+    // A second search, then a read: the search answer arrives while the read waits for its
+    // own answer, and must not be taken for it.
+    rig.Trx.Search();
+    QTest::qWait(100);
+    TQueryOrder *order = rig.QueueQuery(dev, QStringLiteral("MID"), 1);
+    rig.Trx.StartQueue(dev);
+    QTRY_VERIFY_WITH_TIMEOUT(order->OrderStatus() == osSuccess || order->OrderStatus() == osFailure,
+                             3000);
+    QCOMPARE(order->OrderStatus(), osSuccess);
+    QCOMPARE(order->Params().sParamsQueried(), QStringLiteral("Vanta-Sim-0001"));
+    QCOMPARE(rig.Trx.Devices().Count(), 1);
     QVERIFY(sim.stop());
 }
 

@@ -162,18 +162,25 @@ void TCliSession::Sweep(QEventLoop &ALoop)
     QElapsedTimer told;
     told.start();
     const quint64 registered = FUdp->RegisteredCount();
+    const auto tell = [this, registered](quint64 AiDone, quint64 AiTotal) {
+        CliMessage(QStringLiteral("search: %1/%2 addresses (%3%), %4 modules")
+                       .arg(AiDone)
+                       .arg(AiTotal)
+                       .arg(AiDone * 100 / qMax<quint64>(AiTotal, 1))
+                       .arg(FUdp->RegisteredCount() - registered));
+    };
+    // About once a second while sending, and once at the end with every answer in.
     connect(FSweep, &TUnicastSweep::progress, &ALoop,
-            [this, &told, registered](quint64 AiDone, quint64 AiTotal) {
-                if (AiDone < AiTotal && told.elapsed() < 1000)
+            [&told, tell](quint64 AiDone, quint64 AiTotal) {
+                if (AiDone >= AiTotal || told.elapsed() < 1000)
                     return;
                 told.restart();
-                CliMessage(QStringLiteral("search: %1/%2 addresses (%3%), %4 modules")
-                               .arg(AiDone)
-                               .arg(AiTotal)
-                               .arg(AiDone * 100 / qMax<quint64>(AiTotal, 1))
-                               .arg(FUdp->RegisteredCount() - registered));
+                tell(AiDone, AiTotal);
             });
-    connect(FSweep, &TUnicastSweep::finished, &ALoop, [&ALoop] { ALoop.quit(); });
+    connect(FSweep, &TUnicastSweep::finished, &ALoop, [&ALoop, tell](const TSweepSummary &A) {
+        tell(A.iSent + A.iSkipped + A.iNoRoute + A.iFailed, A.iTotal);
+        ALoop.quit();
+    });
     if (!FSweep->Start(FTargets, error)) {
         CliMessage(QStringLiteral("unicast search: ") + error);
         return;
@@ -283,7 +290,7 @@ TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
     module.Conflicts = ConflictWords(ADev->Conflicts());
     module.sSubnet = ADev->Subnet();
     for (const TUdpBinding &path : ADev->Paths())
-        module.Paths << QStringLiteral("%1 -> %2:%3").arg(path.IP, path.PeerIP).arg(path.PeerPort);
+        module.Paths << TDevice::PathText(path);
     return module;
 }
 
