@@ -26,15 +26,6 @@ QString MacDigits(const QString &AsMac)
     return digits;
 }
 
-QString PathText(const TUdpBinding &APath)
-{
-    return QStringLiteral("%1:%2 \u2190 %3:%4")
-        .arg(APath.IP)
-        .arg(APath.Port)
-        .arg(APath.PeerIP)
-        .arg(APath.PeerPort);
-}
-
 } // namespace
 
 QString TDevListPane::ReachToolTip(const TDevice *ADev) const
@@ -71,7 +62,7 @@ QString TDevListPane::ReachToolTip(const TDevice *ADev) const
         bool first = true;
         for (const TUdpBinding &path : ADev->Paths()) {
             // The first path heard is the one commands take.
-            lines << QStringLiteral("  ") + PathText(path) +
+            lines << QStringLiteral("  ") + TDevice::PathText(path) +
                          (first ? QStringLiteral(" ") + GetResStr(resConflictPathUsed) : QString());
             first = false;
         }

@@ -39,8 +39,9 @@ public:
     static constexpr int CRecvBufferSize = 32 << 20;
     // Datagrams taken from the socket by one system call.
     static constexpr int CReadBatch = 64;
-    // Datagrams handled per wake-up before the event loop gets a turn.
-    static constexpr int CMaxDrainBatch = 1024;
+    // Datagrams handled per wake-up before the event loop gets a turn: 1000 modules answering
+    // at once cost a window four short turns, not one long stall.
+    static constexpr int CMaxDrainBatch = 256;
 
     explicit TUdpSvr(QObject *AOwner = nullptr);
     ~TUdpSvr() override;

@@ -127,6 +127,7 @@ int main(int argc, char *argv[])
                     "stall %lld ms%s\n",
                     CModules, list->topLevelItemCount(), static_cast<long long>(listed),
                     static_cast<long long>(stall), all ? "" : " (NOT all listed)");
+        std::fflush(stdout);
         if (!all)
             status = 1;
 
@@ -169,7 +170,7 @@ int main(int argc, char *argv[])
             sweepProbe.Start();
             const bool ended = WaitFor([&] { return !reach->SweepRunning(); }, 120000);
             const qint64 sweepStall = sweepProbe.Stop();
-            const qint64 took = clock.elapsed();
+            const qint64 sweepTook = clock.elapsed();
             const TSweepSummary summary = reach->Sweep()->Summary();
             std::printf("/16 search by address on loopback at %d/s: %llu of %llu sent in %lld "
                         "ms, %d modules listed, %d modules registered while it ran, longest "
@@ -177,9 +178,10 @@ int main(int argc, char *argv[])
                         "%lld ms (%lld ms once the broadcast's rows were listed)%s\n",
                         rate, static_cast<unsigned long long>(summary.iSent),
                         static_cast<unsigned long long>(summary.iTotal),
-                        static_cast<long long>(took), list->topLevelItemCount(), summary.iAnswered,
+                        static_cast<long long>(sweepTook), list->topLevelItemCount(), summary.iAnswered,
                         static_cast<long long>(probe.Stop()), static_cast<long long>(sweepStall),
                         ended ? "" : " (NOT ended)");
+            std::fflush(stdout);
             if (!ended)
                 status = 1;
         }
