@@ -5,8 +5,8 @@
 #include "ui/uReachResStr.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -16,8 +16,7 @@ constexpr int CBarWidth = 140;
 TSweepBar::TSweepBar(QWidget *AParent)
     : QWidget(AParent),
       cxProgressBarSweep(Named(new QProgressBar(this), QStringLiteral("cxProgressBarSweep"))),
-      cxButtonStopSweep(Named(new QToolButton(this), QStringLiteral("cxButtonStopSweep"))),
-      FEscape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
+      cxButtonStopSweep(Named(new QToolButton(this), QStringLiteral("cxButtonStopSweep")))
 {
     Named(this, QStringLiteral("cxSweepBar"));
     cxProgressBarSweep->setFixedWidth(CBarWidth);
@@ -25,16 +24,12 @@ TSweepBar::TSweepBar(QWidget *AParent)
     cxButtonStopSweep->setIcon(VantaIcon(QStringLiteral("process-stop"), QStringLiteral("clear")));
     cxButtonStopSweep->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     cxButtonStopSweep->setFocusPolicy(Qt::StrongFocus);
-    // Escape anywhere in the window while the search runs; the shortcut lives only then.
-    FEscape->setContext(Qt::WindowShortcut);
-    FEscape->setEnabled(false);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(cxProgressBarSweep);
     layout->addWidget(cxButtonStopSweep);
     connect(cxButtonStopSweep, &QToolButton::clicked, this, &TSweepBar::stopRequested);
-    connect(FEscape, &QShortcut::activated, this, &TSweepBar::stopRequested);
     RetranslateUi();
 }
 
@@ -43,7 +38,11 @@ void TSweepBar::Begin(quint64 AiTotal)
     cxProgressBarSweep->setRange(0, int(std::min<quint64>(AiTotal, INT_MAX)));
     cxProgressBarSweep->setValue(0);
     FbRunning = true;
-    FEscape->setEnabled(true);
+    // Escape reaches the window when the widget that had it did not take it: a list, a button,
+    // a field that leaves Escape alone; an edited grid cell keeps its own.
+    FWindow = window();
+    if (FWindow != nullptr)
+        FWindow->installEventFilter(this);
     Q_EMIT runningChanged(true);
 }
 
@@ -59,8 +58,20 @@ void TSweepBar::End()
     if (!FbRunning)
         return;
     FbRunning = false;
-    FEscape->setEnabled(false);
+    if (FWindow != nullptr)
+        FWindow->removeEventFilter(this);
+    FWindow = nullptr;
     Q_EMIT runningChanged(false);
+}
+
+bool TSweepBar::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (FbRunning && AWatched == FWindow && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Escape) {
+        Q_EMIT stopRequested();
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TSweepBar::RetranslateUi()

@@ -1,11 +1,12 @@
 #pragma once
 // The progress of a search by address in the device list's tool bar: a bar of addresses done
-// and a Stop button (Escape stops too, anywhere in the window). Shown only while one runs.
+// and a Stop button (Escape stops too, anywhere in the window where no field takes the key for
+// itself, as an edited grid cell does). Shown only while one runs.
 
+#include <QPointer>
 #include <QWidget>
 
 class QProgressBar;
-class QShortcut;
 class QToolButton;
 
 class TSweepBar : public QWidget
@@ -23,6 +24,9 @@ public:
     void End();
     void RetranslateUi();
 
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 Q_SIGNALS:
     void stopRequested();
     // Shown or hidden (the tool bar shows the action that holds this bar).
@@ -31,6 +35,6 @@ Q_SIGNALS:
 private:
     QProgressBar *cxProgressBarSweep;
     QToolButton *cxButtonStopSweep;
-    QShortcut *FEscape;
+    QPointer<QWidget> FWindow; // whose Escape stops, while running
     bool FbRunning = false;
 };
