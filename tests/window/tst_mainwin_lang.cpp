@@ -13,6 +13,7 @@
 #include "tests/support/ModsimProcess.h"
 #include "window/uMainActions.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
@@ -52,6 +53,8 @@ QString ShownText(QObject *APart)
         return group->title();
     if (auto *edit = qobject_cast<QLineEdit *>(APart))
         return edit->placeholderText();
+    if (auto *button = qobject_cast<QAbstractButton *>(APart))
+        return button->text();
     return QStringLiteral("<no such part>");
 }
 
@@ -142,6 +145,10 @@ private Q_SLOTS:
             {"ActionFwUp", "Ethernet firmware upgrade", "以太网固件升级"},
             {"dxBarPopupMenuSearch_Header", "Search settings", "设置搜索参数"},
             {"dxBarEditSearchWord_Label", "Search word", "搜索字"},
+            {"dxBarEditSearchRanges_Label", "Addresses", "地址"},
+            {"dxBarSpinSearchRate_Label", "Rate (/s)", "速率（个/秒）"},
+            {"dxBarButtonAddrBook", "Address book ...", "地址簿 ..."},
+            {"cxButtonStopSweep", "Stop", "停止"},
             {"dxBarPopupMenuUart_Header", "Serial settings", "设置串口参数"},
             {"dxBarComboBaud_Label", "Baud rate", "波特率"},
             {"dxBarComboFC_Label", "Flow control", "流控"},
