@@ -146,7 +146,7 @@ void TfrmAddressBook::Load()
 {
     QString why;
     if (!FBook.Load(FsFile, why))
-        TDialogs::Error(this, GetResStr(resAddrBookNotSaved).arg(why));
+        TDialogs::Error(this, GetResStr(resAddrBookNotRead).arg(why));
     Refill();
     ShowProblems(FBook.Problems());
 }

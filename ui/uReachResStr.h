@@ -29,6 +29,7 @@ VANTA_RESSTR(resAddrBookNothingTicked, "Tick the entries to search first")
 VANTA_RESSTR(resAddrBookKeptLines, "Lines kept as they are (not entries): %1")
 VANTA_RESSTR(resAddrBookImported, "%1 entries imported")
 VANTA_RESSTR(resAddrBookNotSaved, "The address book was not saved: %1")
+VANTA_RESSTR(resAddrBookNotRead, "The address book cannot be read: %1")
 // The sweep
 VANTA_RESSTR(resCptStopSweep, "Stop")
 VANTA_RESSTR(resHintStopSweep, "Stop the search by address (Esc)")

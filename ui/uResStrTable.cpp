@@ -150,6 +150,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resAddrBookKeptLines, "以下行不是条目，原样保留：%1"),
         VANTA_ROW(resAddrBookImported, "已导入 %1 个条目"),
         VANTA_ROW(resAddrBookNotSaved, "地址簿未保存：%1"),
+        VANTA_ROW(resAddrBookNotRead, "无法读取地址簿：%1"),
         VANTA_ROW(resCptStopSweep, "停止"),
         VANTA_ROW(resHintStopSweep, "停止按地址搜索（Esc）"),
         VANTA_ROW(resSweepProgress, "%v / %m 个地址"),

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void typedRangeIsSweptAndFound();
     void stopEndsTheSweep_data();
     void stopEndsTheSweep();
+    void closingDuringASweep();
     void wrongEntryIsToldAndNothingSent_data();
     void wrongEntryIsToldAndNothingSent();
     void addressBookEntriesAreKeptAndSearched();
@@ -188,6 +189,20 @@ void TestMainwinReach::stopEndsTheSweep()
     QTest::keyClick(FRig->List(), Qt::Key_Escape);
     QTest::qWait(100);
     QCOMPARE(LogLines(QStringLiteral("Unicast search stopped")), 1);
+}
+
+// The window goes while datagrams are still going out: the sweep ends with it, nothing is left
+// to fire into the parts that went.
+void TestMainwinReach::closingDuringASweep()
+{
+    QVERIFY(OpenWindow());
+    TypeRanges(QStringLiteral("127.62.64.0/18"));
+    FRig->Part<QSpinBox>(QStringLiteral("dxBarSpinSearchRate"))->setValue(500);
+    FRig->Form()->Actions()->ActionSearch->trigger();
+    QVERIFY(FRig->Form()->Reach()->SweepRunning());
+    QTRY_VERIFY(FRig->Form()->DevList()->SweepBar()->Bar()->value() > 0);
+    FRig->Close();
+    QTest::qWait(100);
 }
 
 void TestMainwinReach::wrongEntryIsToldAndNothingSent_data()
