@@ -43,6 +43,7 @@ private Q_SLOTS:
     void wrongEntryIsToldAndNothingSent_data();
     void wrongEntryIsToldAndNothingSent();
     void addressBookEntriesAreKeptAndSearched();
+    void modulesSharingAnAddressAreMarked_data();
     void modulesSharingAnAddressAreMarked();
 
 private:
@@ -323,35 +324,50 @@ void TestMainwinReach::addressBookEntriesAreKeptAndSearched()
     QTRY_COMPARE(FRig->List()->topLevelItemCount(), 3);
 }
 
+void TestMainwinReach::modulesSharingAnAddressAreMarked_data()
+{
+    // Module 2 answers later: module 1's row is listed unmarked first and must be marked when
+    // the second answer comes.
+    QTest::addColumn<QString>("module2");
+    QTest::addColumn<bool>("sameIp"); // else the same MAC at two addresses
+    QTest::newRow("one IP, two MACs") << "2:said-ip=127.62.3.2,delay=600" << true;
+    QTest::newRow("one MAC, two addresses") << "2:mac=02A5C0000001,delay=600" << false;
+}
+
 void TestMainwinReach::modulesSharingAnAddressAreMarked()
 {
-    // Module 2 reports module 1's address, and answers later: module 1's row is listed
-    // unmarked first and must be marked when the second answer comes.
-    QVERIFY(StartSim({QStringLiteral("--base"), QStringLiteral("127.62.3.2"),
-                      QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--module"),
-                      QStringLiteral("2:said-ip=127.62.3.2,delay=600")}));
+    QFETCH(QString, module2);
+    QFETCH(bool, sameIp);
+    QVERIFY(
+        StartSim({QStringLiteral("--base"), QStringLiteral("127.62.3.2"), QStringLiteral("--count"),
+                  QStringLiteral("2"), QStringLiteral("--module"), module2}));
     QVERIFY(OpenWindow());
     FRig->Form()->Actions()->ActionSearch->trigger();
     QTRY_COMPARE(FRig->List()->topLevelItemCount(), 2);
     TDevice *first = FRig->DevOfRow(0);
     TDevice *second = FRig->DevOfRow(1);
-    QCOMPARE(first->DsIp(), second->DsIp());
     QTreeWidgetItem *firstRow = FRig->List()->topLevelItem(0);
     QTreeWidgetItem *secondRow = FRig->List()->topLevelItem(1);
     QTRY_VERIFY(!firstRow->icon(TDevListPane::lcName).isNull());
     QVERIFY(!secondRow->icon(TDevListPane::lcName).isNull());
-    const QString sameIp = GetResStr(resConflictIp);
+    // Each row names the other module by what tells them apart, in every column.
+    const QString firstTells = sameIp ? GetResStr(resConflictIp).arg(second->DsMac())
+                                      : GetResStr(resConflictMac).arg(second->DsIp());
+    const QString secondTells = sameIp ? GetResStr(resConflictIp).arg(first->DsMac())
+                                       : GetResStr(resConflictMac).arg(first->DsIp());
     for (int column : {int(TDevListPane::lcIp), int(TDevListPane::lcMac)}) {
-        QCOMPARE(firstRow->toolTip(column), firstRow->toolTip(TDevListPane::lcName));
-        QVERIFY(firstRow->toolTip(column).contains(sameIp.arg(second->DsMac())));
-        QVERIFY(secondRow->toolTip(column).contains(sameIp.arg(first->DsMac())));
+        QVERIFY2(firstRow->toolTip(column).contains(firstTells),
+                 qPrintable(firstRow->toolTip(column)));
+        QVERIFY2(secondRow->toolTip(column).contains(secondTells),
+                 qPrintable(secondRow->toolTip(column)));
     }
-    // The second one also answered from another address than it reports.
-    QVERIFY(secondRow->toolTip(TDevListPane::lcIp)
-                .contains(GetResStr(resConflictSource).arg(QStringLiteral("127.62.3.3"))));
-    QVERIFY(!firstRow->toolTip(TDevListPane::lcIp).contains(QStringLiteral("127.62.3.3")));
+    // Reporting another address than it answers from is flagged on that module only.
+    const QString fromOther = GetResStr(resConflictSource).arg(QStringLiteral("127.62.3.3"));
+    QCOMPARE(secondRow->toolTip(TDevListPane::lcIp).contains(fromOther), sameIp);
+    QVERIFY(!firstRow->toolTip(TDevListPane::lcIp).contains(fromOther));
     // The warnings come from where answers register, once each.
-    QCOMPARE(LogLines(QStringLiteral("Address conflict")), 2);
+    QCOMPARE(LogLines(sameIp ? QStringLiteral("Address conflict") : QStringLiteral("MAC conflict")),
+             2);
 }
 
 QTEST_MAIN(TestMainwinReach)
