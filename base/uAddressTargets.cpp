@@ -24,11 +24,13 @@ QString Unusable(quint32 AAddress)
     if ((AAddress >> 24) == 0)
         return QStringLiteral("0.x.x.x is no address a module can have");
     if ((AAddress >> 28) == 0xE)
-        return QStringLiteral("%1 is a multicast address").arg(TAddressTargets::AddressText(AAddress));
+        return QStringLiteral("%1 is a multicast address")
+            .arg(TAddressTargets::AddressText(AAddress));
     if (AAddress == 0xFFFFFFFFu)
         return QStringLiteral("255.255.255.255 is the broadcast (use the normal search)");
     if ((AAddress >> 28) == 0xF)
-        return QStringLiteral("%1 is a reserved address").arg(TAddressTargets::AddressText(AAddress));
+        return QStringLiteral("%1 is a reserved address")
+            .arg(TAddressTargets::AddressText(AAddress));
     return QString();
 }
 
@@ -51,9 +53,9 @@ bool Fail(const QString &AsEntry, const QString &AsWhy, QString &AsError)
     return false;
 }
 
-const QString CForms = QStringLiteral(
-    "write an address (172.16.5.9), a CIDR range (10.20.0.0/16) or a range "
-    "(192.168.7.10-40, 10.0.0.250-10.0.1.5)");
+const QString CForms =
+    QStringLiteral("write an address (172.16.5.9), a CIDR range (10.20.0.0/16) or a range "
+                   "(192.168.7.10-40, 10.0.0.250-10.0.1.5)");
 
 } // namespace
 
@@ -85,8 +87,9 @@ bool TAddressTargets::ParseEntry(const QString &AsText, TAddressRange &ARange, Q
         const QString prefixText = text.mid(slash + 1);
         bool ok = false;
         const int prefix = prefixText.toInt(&ok);
-        const bool plainNumber = ok && !prefixText.startsWith(QLatin1Char('+')) &&
-                                 (prefixText.size() == 1 || !prefixText.startsWith(QLatin1Char('0')));
+        const bool plainNumber =
+            ok && !prefixText.startsWith(QLatin1Char('+')) &&
+            (prefixText.size() == 1 || !prefixText.startsWith(QLatin1Char('0')));
         if (!ToAddress(text.left(slash), first))
             return Fail(text, QStringLiteral("\"%1\" is no address a.b.c.d").arg(text.left(slash)),
                         AsError);
@@ -165,8 +168,9 @@ bool TAddressTargets::Add(const TAddressRange &ARange, QString &AsError)
 {
     std::vector<TAddressInterval> merged = FIntervals;
     merged.insert(merged.end(), ARange.Intervals.begin(), ARange.Intervals.end());
-    std::sort(merged.begin(), merged.end(),
-              [](const TAddressInterval &A, const TAddressInterval &B) { return A.First < B.First; });
+    std::sort(
+        merged.begin(), merged.end(),
+        [](const TAddressInterval &A, const TAddressInterval &B) { return A.First < B.First; });
     std::vector<TAddressInterval> joined;
     quint64 count = 0;
     for (const TAddressInterval &next : merged) {

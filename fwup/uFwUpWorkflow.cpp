@@ -1,10 +1,9 @@
 #include "fwup/uFwUpWorkflow.h"
 
-#include "transport/uReach.h"
-
 #include "base/uPublic.h"
 #include "fwup/uFwUpResStr.h"
 #include "store/uSettings.h"
+#include "transport/uReach.h"
 
 #include <QFile>
 #include <QFileInfo>

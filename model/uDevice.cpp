@@ -2,7 +2,6 @@
 
 #include "base/uPublic.h"
 
-
 QString ConflictWord(TConflicts ASet)
 {
     const QStringList words = ConflictWords(ASet);
@@ -124,6 +123,7 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
             known = known || (path.IP == ABinding.IP && path.PeerIP == ABinding.PeerIP &&
                               path.PeerPort == ABinding.PeerPort);
         if (!known) {
+            result.bNewPath = true;
             dev->FPaths.push_back(ABinding);
             const QString key = PeerKey(ABinding.PeerIP, ABinding.PeerPort);
             if (!FByPeer.contains(key))

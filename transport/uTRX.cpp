@@ -357,6 +357,8 @@ void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
     if (added.bNew && OnNewDev)
         OnNewDev(added.Dev);
     std::vector<TDevice *> changed;
+    if (added.bNewPath)
+        changed.push_back(added.Dev);
     for (const auto &raised : added.Raised)
         if (raised.first != added.Dev || !added.bNew)
             if (std::find(changed.begin(), changed.end(), raised.first) == changed.end())

@@ -1,12 +1,12 @@
 #include "transport/uUdpSvr.h"
 
 #include "base/uGlobals.h"
-#include "transport/uRxLineType.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
 #include "base/uWireText.h"
 #include "log/uLogMask.h"
+#include "transport/uRxLineType.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -205,7 +205,8 @@ bool TUdpSvr::SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByt
     to.sin_family = AF_INET;
     to.sin_port = htons(APort);
     to.sin_addr.s_addr = htonl(AAddress);
-    const int fd = static_cast<int>(FBindings[static_cast<size_t>(AiIndex)].Sock->socketDescriptor());
+    const int fd =
+        static_cast<int>(FBindings[static_cast<size_t>(AiIndex)].Sock->socketDescriptor());
     const ssize_t sent = ::sendto(fd, ABuffer.constData(), static_cast<size_t>(ABuffer.size()),
                                   MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     return sent == ABuffer.size();

@@ -6,6 +6,7 @@
 #include "transport/uUdpTrx.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <algorithm>
 
@@ -58,8 +59,8 @@ bool TUnicastSweep::Start(const TAddressTargets &ATargets, QString &AsError)
     }
     // Bound as a search binds: on the search port of every local address.
     if (!FTrx->BindSearchPort()) {
-        AsError = QStringLiteral("cannot bind the search port %1 (see the log)")
-                      .arg(FTrx->iSearchPort());
+        AsError =
+            QStringLiteral("cannot bind the search port %1 (see the log)").arg(FTrx->iSearchPort());
         return false;
     }
     FTargets = ATargets;
@@ -71,6 +72,11 @@ bool TUnicastSweep::Start(const TAddressTargets &ATargets, QString &AsError)
     FdBudget = 1; // the first datagram goes at once
     FRoute = std::make_unique<TRouteProbe>();
     FBindingOfSource.clear();
+    FLocalBroadcasts.clear();
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry &entry : nic.addressEntries())
+            if (entry.broadcast().protocol() == QAbstractSocket::IPv4Protocol)
+                FLocalBroadcasts.insert(entry.broadcast().toIPv4Address());
     FsLastNoRoute.clear();
     FWord = TUdpSvr::StrToWire(TSearchOrder::EncodeToSend(FTrx->sSearchWord()));
     FiRegisteredAtStart = FTrx->RegisteredCount();
@@ -135,8 +141,10 @@ void TUnicastSweep::SendOne(quint32 AAddress)
 {
     TUdpSvr *svr = FTrx->UdpSvr();
     const QString text = TAddressTargets::AddressText(AAddress);
-    // Our own address holds the search port itself: no module can answer there.
-    if (svr->IndexOfBindingIp(text) >= 0) {
+    // Our own address holds the search port itself: no module can answer there. A local
+    // network's broadcast address would make every module of that network answer, also those
+    // outside the range asked for.
+    if (FLocalBroadcasts.contains(AAddress) || svr->IndexOfBindingIp(text) >= 0) {
         ++FSummary.iSkipped;
         return;
     }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -24,20 +25,20 @@ class TUdpTrx;
 // How a sweep ended.
 struct TSweepSummary
 {
-    quint64 iTotal = 0;     // addresses in the targets
-    quint64 iSent = 0;      // datagrams sent
-    quint64 iNoRoute = 0;   // no route to the address, or only from a local address not bound
-    quint64 iFailed = 0;    // the system refused the send
-    quint64 iSkipped = 0;   // the PC's own addresses
-    int iAnswered = 0;      // modules newly registered while the sweep ran
-    bool bStopped = false;  // Stop() ended it early
+    quint64 iTotal = 0;    // addresses in the targets
+    quint64 iSent = 0;     // datagrams sent
+    quint64 iNoRoute = 0;  // no route to the address, or only from a local address not bound
+    quint64 iFailed = 0;   // the system refused the send
+    quint64 iSkipped = 0;  // the PC's own addresses, its networks' broadcast addresses
+    int iAnswered = 0;     // modules newly registered while the sweep ran
+    bool bStopped = false; // Stop() ended it early
 };
 
 class TUnicastSweep : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int CDefRate = 2000;  // datagrams per second
+    static constexpr int CDefRate = 2000; // datagrams per second
     static constexpr int CMinRate = 1;
     static constexpr int CMaxRate = 50000; // beyond this a sweep is a flood
     // How long answers are awaited after the last datagram went out, unless set otherwise.
@@ -77,15 +78,15 @@ private:
     void Log(const QString &AsMsg, bool AbWarn);
 
     QPointer<TUdpTrx> FTrx;
-    QTimer *FTimer;  // the pacing slices; child of this object
+    QTimer *FTimer;       // the pacing slices; child of this object
     QTimer *FLingerTimer; // child of this object
     TAddressTargets FTargets;
     TSweepSummary FSummary;
     QElapsedTimer FClock;
-    size_t FiInterval = 0;   // the next address: this interval of the targets,
-    quint64 FiOffset = 0;    // this far into it
+    size_t FiInterval = 0; // the next address: this interval of the targets,
+    quint64 FiOffset = 0;  // this far into it
     quint64 FiDone = 0;
-    double FdBudget = 0;     // datagrams owed by the pace, not yet sent
+    double FdBudget = 0; // datagrams owed by the pace, not yet sent
     qint64 FiLastSliceNs = 0;
     qint64 FiLastProgressNs = 0;
     int FiRate = CDefRate;
@@ -94,6 +95,7 @@ private:
     bool FbRunning = false;
     std::unique_ptr<TRouteProbe> FRoute;
     QHash<quint32, int> FBindingOfSource; // local address -> binding index (-1: not bound)
+    QSet<quint32> FLocalBroadcasts;       // a datagram there would reach every local module
     QByteArray FWord;                     // the search word as it goes on the wire
     QString FsLastNoRoute;                // the reason, told once in the summary
 };

@@ -50,11 +50,10 @@ TRun SweepOnce(quint16 AiPort, int AiRate)
 
     TRun run;
     bool done = false;
-    QObject::connect(&sweep, &TUnicastSweep::finished, &sweep,
-                     [&](const TSweepSummary &ASummary) {
-                         run.Summary = ASummary;
-                         done = true;
-                     });
+    QObject::connect(&sweep, &TUnicastSweep::finished, &sweep, [&](const TSweepSummary &ASummary) {
+        run.Summary = ASummary;
+        done = true;
+    });
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     QTimer tick;
@@ -104,10 +103,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "modsim did not start\n");
         return 1;
     }
-    std::printf("sweep of %s (65,534 addresses), %d simulated modules in it\n",
-                qPrintable(CRange), modules);
-    std::printf("%-8s %-10s %-10s %-8s %-6s %-16s\n", "rate/s", "seconds", "sent", "found",
-                "lost", "longest gap ms");
+    std::printf("sweep of %s (65,534 addresses), %d simulated modules in it\n", qPrintable(CRange),
+                modules);
+    std::printf("%-8s %-10s %-10s %-8s %-6s %-16s\n", "rate/s", "seconds", "sent", "found", "lost",
+                "longest gap ms");
     for (const int rate : rates) {
         const TRun run = SweepOnce(port, rate);
         std::printf("%-8d %-10.2f %-10llu %-8d %-6d %-16.1f\n", rate, run.Seconds,

@@ -29,7 +29,8 @@ void TstAddressTargets::entries_data()
         QTest::newRow(name) << text << QString() << QString() << 0ull << why;
     };
     ok("single", "172.16.5.9", "172.16.5.9", "172.16.5.9", 1);
-    ok("cidr /24 drops network and broadcast", "192.168.7.0/24", "192.168.7.1", "192.168.7.254", 254);
+    ok("cidr /24 drops network and broadcast", "192.168.7.0/24", "192.168.7.1", "192.168.7.254",
+       254);
     ok("cidr /16", "10.20.0.0/16", "10.20.0.1", "10.20.255.254", 65534);
     ok("cidr host bits mean the network", "10.1.2.3/24", "10.1.2.1", "10.1.2.254", 254);
     ok("cidr /30 keeps its two hosts", "10.0.0.4/30", "10.0.0.5", "10.0.0.6", 2);

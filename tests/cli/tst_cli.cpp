@@ -235,15 +235,15 @@ void TstCli::failures_data()
         << QStringList{} << QStringList{"--range", "127.0.0.2", "--rate", "0", "search"} << 2
         << QStringList{} << "--rate must be";
     QTest::newRow("hosts file missing")
-        << QStringList{} << QStringList{"--hosts", "%DIR%/none.txt", "search"} << 1
-        << QStringList{} << "none.txt: no such file";
+        << QStringList{} << QStringList{"--hosts", "%DIR%/none.txt", "search"} << 1 << QStringList{}
+        << "none.txt: no such file";
     QTest::newRow("range with serial")
         << QStringList{} << QStringList{"--serial", "/dev/null", "--range", "127.0.0.2", "read"}
         << 2 << QStringList{} << "not with --serial";
     // Found by unicast, commands work as on the broadcast's modules.
     QTest::newRow("set across a unicast search")
-        << QStringList{} << QStringList{"--range", "127.0.0.3-4", "--rate", "50000", "set", "all", kUart}
-        << 0
+        << QStringList{}
+        << QStringList{"--range", "127.0.0.3-4", "--rate", "50000", "set", "all", kUart} << 0
         << QStringList{"127.0.0.3\t02A5C0000002\tUART: OK", "127.0.0.4\t02A5C0000003\tUART: OK"}
         << "search: 2/2 addresses (100%), 2 modules";
     // Text the network cannot carry as typed is refused, naming the characters.

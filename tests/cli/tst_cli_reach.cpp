@@ -13,8 +13,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
-#include "tests/support/NetnsTopology.h"
 #include "tests/support/NetnsPair.h"
+#include "tests/support/NetnsTopology.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QJsonArray>
@@ -31,7 +31,9 @@ constexpr int kRunMs = 60000;
 
 QString Mac(int ASubnet, int AModule)
 {
-    return QStringLiteral("02A5C0%1%2").arg(ASubnet, 2, 10, QLatin1Char('0')).arg(AModule, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("02A5C0%1%2")
+        .arg(ASubnet, 2, 10, QLatin1Char('0'))
+        .arg(AModule, 4, 10, QLatin1Char('0'));
 }
 
 QJsonArray Modules(const CliRun &ARun)
@@ -87,7 +89,10 @@ void TstCliReach::initTestCase()
         const QString net = QStringLiteral("10.77.%1.").arg(k);
         QVERIFY2(FNet->Link(QStringLiteral("s%1").arg(k), "rt", net + "1/24", m, net + "10/24", &e),
                  qPrintable(e));
-        QVERIFY2(FNet->Ip(m, {"addr", "add", net + "11/24", "dev", FNet->End(QStringLiteral("s%1").arg(k), 'b')}, &e),
+        QVERIFY2(FNet->Ip(m,
+                          {"addr", "add", net + "11/24", "dev",
+                           FNet->End(QStringLiteral("s%1").arg(k), 'b')},
+                          &e),
                  qPrintable(e));
         QVERIFY2(FNet->Ip(m, {"route", "add", "default", "via", net + "1"}, &e), qPrintable(e));
         auto sim = std::make_unique<ModsimProcess>();
@@ -108,8 +113,8 @@ void TstCliReach::initTestCase()
         QVERIFY2(FNet->Ip("pc", {"link", "set", FNet->End(c, 'a'), "master", "vbr"}, &e),
                  qPrintable(e));
         auto sim = std::make_unique<ModsimProcess>();
-        QVERIFY2(sim->start({"--db", dataDb(), "--addr", "10.77.9.5", "--mac", Mac(9, k),
-                             "--port", QString::number(FPort)},
+        QVERIFY2(sim->start({"--db", dataDb(), "--addr", "10.77.9.5", "--mac", Mac(9, k), "--port",
+                             QString::number(FPort)},
                             FNet->Exec(c)),
                  qPrintable(sim->errors()));
         FSims.push_back(std::move(sim));
@@ -130,8 +135,9 @@ CliRun TstCliReach::Cli(const QStringList &AArgs)
     TChildProcess p;
     const QStringList exec = FNet->Exec("pc");
     run.exitCode = p.Run(exec.first(),
-                         exec.mid(1) + QStringList{cliProgram(), "--port", QString::number(FPort),
-                                                   "--db", dataDb(), "--wait", "1000"} +
+                         exec.mid(1) +
+                             QStringList{cliProgram(), "--port", QString::number(FPort), "--db",
+                                         dataDb(), "--wait", "1000"} +
                              AArgs,
                          kRunMs);
     run.out = QString::fromUtf8(p.Stdout());
@@ -156,7 +162,6 @@ void TstCliReach::broadcastStaysOnItsSegmentAndFlagsSharedAddress()
     QCOMPARE(macs, (QSet<QString>{Mac(9, 1), Mac(9, 2)}));
     QVERIFY2(run.err.contains(QStringLiteral("different MACs report the same IP address")),
              qPrintable(run.err));
-
 }
 
 void TstCliReach::sweepFindsEveryModuleBehindTheRouterOnce()
@@ -177,7 +182,8 @@ void TstCliReach::sweepFindsEveryModuleBehindTheRouterOnce()
         macs.insert(m["mac"].toString());
         ips.insert(m["ip"].toString());
         QCOMPARE(m["conflict"].toString(), QStringLiteral("none"));
-        QVERIFY(m["paths"].toArray().first().toString().startsWith(QStringLiteral("10.77.0.1 -> ")));
+        QVERIFY(
+            m["paths"].toArray().first().toString().startsWith(QStringLiteral("10.77.0.1 -> ")));
     }
     // All six, none twice, none of the PC's own segment (not in the ranges).
     QCOMPARE(modules.size(), 6);
@@ -190,6 +196,13 @@ void TstCliReach::sweepFindsEveryModuleBehindTheRouterOnce()
     // Progress on stderr, ending with every address.
     QVERIFY2(run.err.contains(QStringLiteral("search: 521/521 addresses (100%), 6 modules")),
              qPrintable(run.err));
+
+    // The broadcast address of the PC's own network is left out: every module there would
+    // answer it, also those outside the range.
+    const CliRun edge = Cli({"--verbose", "--json", "--range", "10.77.9.250-10.77.10.3", "search"});
+    QCOMPARE(Modules(edge).size(), 0);
+    QVERIFY2(edge.err.contains(QStringLiteral("9 of 10 addresses sent, 0 modules found")),
+             qPrintable(edge.err));
 
     // A mistyped line in the hosts file searches nothing.
     QVERIFY(file.open(QIODevice::Append));
@@ -219,8 +232,7 @@ void TstCliReach::ethernetUpgradeAcrossTheRouterIsRefusedBeforeStarting()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    const CliRun run =
-        Cli({"--json", "--range", "10.77.1.10", "eth-upgrade", "10.77.1.10", image});
+    const CliRun run = Cli({"--json", "--range", "10.77.1.10", "eth-upgrade", "10.77.1.10", image});
     QCOMPARE(run.exitCode, 1);
     const QJsonObject result =
         QJsonDocument::fromJson(run.out.toUtf8()).object()["results"].toArray().first().toObject();

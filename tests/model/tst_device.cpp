@@ -169,7 +169,6 @@ void TstDevice::rowTexts()
     QCOMPARE(TDevices::GetDevsRowCaption(devs), "Gewählt %1 : 1  [ " + Mac(0) + " ],gilt für %2");
 }
 
-
 // Each answer "reported ip|mac|sender ip|local ip"; per device in registry order its reported
 // address and conflict words, and its number of paths.
 void TstDevice::registerAnswers_data()
@@ -179,10 +178,9 @@ void TstDevice::registerAnswers_data()
     QTest::newRow("two modules") << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
                                                 "10.0.1.6|ACCF23000002|10.0.1.6|10.0.0.1"}
                                  << QStringList{"10.0.1.5 none 1", "10.0.1.6 none 1"};
-    QTest::newRow("the same answer twice")
-        << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
-                       "10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1"}
-        << QStringList{"10.0.1.5 none 1"};
+    QTest::newRow("the same answer twice") << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
+                                                          "10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1"}
+                                           << QStringList{"10.0.1.5 none 1"};
     QTest::newRow("one module, two adapters, MAC in lower case")
         << QStringList{"10.0.1.5|ACCF23000001|10.0.1.5|10.0.0.1",
                        "10.0.1.5|accf23000001|10.0.1.5|10.0.9.1"}
@@ -217,8 +215,8 @@ void TstDevice::registerAnswers()
         const QStringList f = answer.split(QLatin1Char('|'));
         TUdpBinding binding = Peer(f.at(2), 48899);
         binding.IP = f.at(3);
-        const TRegistration r = devs.Register(f.at(0), f.at(1), QStringLiteral("M"),
-                                              QStringLiteral("1.0"), binding);
+        const TRegistration r =
+            devs.Register(f.at(0), f.at(1), QStringLiteral("M"), QStringLiteral("1.0"), binding);
         if (r.Dev != nullptr) // its replies find a device (the first one of that sender)
             QVERIFY(devs.GetDevByPeer(binding) != nullptr);
     }

@@ -45,22 +45,56 @@ void TstAddressBook::lines_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("written"); // how a save writes it back
 
-    QTest::newRow("addresses only") << "10.20.0.0/16" << "10.20.0.0/16" << "" << "" << "10.20.0.0/16";
+    QTest::newRow("addresses only") << "10.20.0.0/16"
+                                    << "10.20.0.0/16"
+                                    << ""
+                                    << ""
+                                    << "10.20.0.0/16";
     QTest::newRow("name and group") << " 192.168.7.10-40 ,Hall 3 drives, Plant B"
-                                    << "192.168.7.10-40" << "Hall 3 drives" << "Plant B"
+                                    << "192.168.7.10-40"
+                                    << "Hall 3 drives"
+                                    << "Plant B"
                                     << "192.168.7.10-40, Hall 3 drives, Plant B";
-    QTest::newRow("group without name") << "172.16.5.9,,Gates" << "172.16.5.9" << "" << "Gates"
+    QTest::newRow("group without name") << "172.16.5.9,,Gates"
+                                        << "172.16.5.9"
+                                        << ""
+                                        << "Gates"
                                         << "172.16.5.9, , Gates";
-    QTest::newRow("quoted comma and quote")
-        << "172.16.5.9, \"Gate, \"\"north\"\"\", B" << "172.16.5.9" << "Gate, \"north\"" << "B"
-        << "172.16.5.9, \"Gate, \"\"north\"\"\", B";
-    QTest::newRow("unicode name") << "10.0.0.1, Halle Süd" << "10.0.0.1" << "Halle Süd" << ""
+    QTest::newRow("quoted comma and quote") << "172.16.5.9, \"Gate, \"\"north\"\"\", B"
+                                            << "172.16.5.9"
+                                            << "Gate, \"north\""
+                                            << "B"
+                                            << "172.16.5.9, \"Gate, \"\"north\"\"\", B";
+    QTest::newRow("unicode name") << "10.0.0.1, Halle Süd"
+                                  << "10.0.0.1"
+                                  << "Halle Süd"
+                                  << ""
                                   << "10.0.0.1, Halle Süd";
-    QTest::newRow("four fields") << "10.0.0.1, a, b, c" << "" << "" << "" << "";
-    QTest::newRow("open quote") << "10.0.0.1, \"a" << "" << "" << "" << "";
-    QTest::newRow("text after quote") << "10.0.0.1, \"a\"b" << "" << "" << "" << "";
-    QTest::newRow("bad range") << "10.0.0.40-10, x" << "" << "" << "" << "";
-    QTest::newRow("list in one entry") << "10.0.0.1 10.0.0.2" << "" << "" << "" << "";
+    QTest::newRow("four fields") << "10.0.0.1, a, b, c"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("open quote") << "10.0.0.1, \"a"
+                                << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("text after quote") << "10.0.0.1, \"a\"b"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("bad range") << "10.0.0.40-10, x"
+                               << ""
+                               << ""
+                               << ""
+                               << "";
+    QTest::newRow("list in one entry") << "10.0.0.1 10.0.0.2"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
 }
 
 void TstAddressBook::lines()
@@ -103,7 +137,8 @@ void TstAddressBook::saveKeepsWhatItCannotRead()
              qPrintable(book.Problems().first()));
 
     // An edit and a save: the comment, the blank line and the mistyped line stay where they were.
-    QVERIFY(book.Append({QStringLiteral("192.168.7.10-40"), QStringLiteral("Hall"), QString()}, why));
+    QVERIFY(
+        book.Append({QStringLiteral("192.168.7.10-40"), QStringLiteral("Hall"), QString()}, why));
     book.Remove(1);
     QVERIFY(!book.Append({QStringLiteral("10.0.0.0/4"), QString(), QString()}, why));
     QVERIFY2(book.Save(file, why), qPrintable(why));
@@ -114,7 +149,8 @@ void TstAddressBook::saveKeepsWhatItCannotRead()
 void TstAddressBook::unreadableFileIsNeverOverwritten_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("legacy code page") << QByteArray("10.0.0.1, Halle S\xFC" "d\n");
+    QTest::newRow("legacy code page") << QByteArray("10.0.0.1, Halle S\xFC"
+                                                    "d\n");
     QTest::newRow("binary") << QByteArray("10.0.0.1\n\0\0\x01\x02", 13);
 }
 

@@ -37,9 +37,10 @@ bool NetnsTopology::Add(const QString &AShort, QString *AError)
     if (!Run({QStringLiteral("netns"), QStringLiteral("add"), Name(AShort)}, AError))
         return false;
     FMade << Name(AShort);
-    return Ip(AShort, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
-                       QStringLiteral("up")},
-              AError);
+    return Ip(
+        AShort,
+        {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
+        AError);
 }
 
 bool NetnsTopology::Link(const QString &ALink, const QString &AFrom, const QString &AFromAddress,
@@ -52,15 +53,16 @@ bool NetnsTopology::Link(const QString &ALink, const QString &AFrom, const QStri
               QStringLiteral("name"), b, QStringLiteral("netns"), Name(ATo)},
              AError))
         return false;
-    const QList<std::pair<QString, std::pair<QString, QString>>> ends{
-        {AFrom, {a, AFromAddress}}, {ATo, {b, AToAddress}}};
+    const QList<std::pair<QString, std::pair<QString, QString>>> ends{{AFrom, {a, AFromAddress}},
+                                                                      {ATo, {b, AToAddress}}};
     for (const auto &[ns, end] : ends) {
-        if (!end.second.isEmpty() &&
-            !Ip(ns, {QStringLiteral("addr"), QStringLiteral("add"), end.second,
-                     QStringLiteral("dev"), end.first},
-                AError))
+        if (!end.second.isEmpty() && !Ip(ns,
+                                         {QStringLiteral("addr"), QStringLiteral("add"), end.second,
+                                          QStringLiteral("dev"), end.first},
+                                         AError))
             return false;
-        if (!Ip(ns, {QStringLiteral("link"), QStringLiteral("set"), end.first, QStringLiteral("up")},
+        if (!Ip(ns,
+                {QStringLiteral("link"), QStringLiteral("set"), end.first, QStringLiteral("up")},
                 AError))
             return false;
     }
@@ -76,8 +78,8 @@ bool NetnsTopology::Sysctl(const QString &AShort, const QString &ASetting, QStri
 {
     QByteArray output;
     if (RunCommand(QStringLiteral("ip"),
-                   Exec(AShort).mid(1) + QStringList{QStringLiteral("sysctl"), QStringLiteral("-w"),
-                                                     ASetting},
+                   Exec(AShort).mid(1) +
+                       QStringList{QStringLiteral("sysctl"), QStringLiteral("-w"), ASetting},
                    &output) == 0)
         return true;
     *AError = QStringLiteral("sysctl %1 in %2: %3")

@@ -48,11 +48,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("why"); // empty: on the segment (or nothing can be told)
-        QTest::newRow("in the subnet") << "127.0.0.1" << "127.9.8.7" << "";
-        QTest::newRow("behind a router") << "127.0.0.1" << "192.0.2.77"
+        QTest::newRow("in the subnet") << "127.0.0.1"
+                                       << "127.9.8.7"
+                                       << "";
+        QTest::newRow("behind a router") << "127.0.0.1"
+                                         << "192.0.2.77"
                                          << "another network than 127.0.0.0/8";
-        QTest::newRow("not a local address") << "192.0.2.1" << "192.0.2.7" << "";
-        QTest::newRow("no address") << "127.0.0.1" << "" << "";
+        QTest::newRow("not a local address") << "192.0.2.1"
+                                             << "192.0.2.7"
+                                             << "";
+        QTest::newRow("no address") << "127.0.0.1"
+                                    << ""
+                                    << "";
     }
     void segment()
     {

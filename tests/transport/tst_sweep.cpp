@@ -21,10 +21,9 @@ struct TSweepRun
 
 void Follow(TUnicastSweep &ASweep, TSweepRun &ARun)
 {
-    QObject::connect(&ASweep, &TUnicastSweep::progress, &ASweep,
-                     [&ARun](quint64 ADone, quint64 ATotal) {
-                         ARun.Progress.emplace_back(ADone, ATotal);
-                     });
+    QObject::connect(
+        &ASweep, &TUnicastSweep::progress, &ASweep,
+        [&ARun](quint64 ADone, quint64 ATotal) { ARun.Progress.emplace_back(ADone, ATotal); });
     QObject::connect(&ASweep, &TUnicastSweep::finished, &ASweep,
                      [&ARun](const TSweepSummary &ASummary) { ARun.Finished.push_back(ASummary); });
 }
@@ -122,8 +121,10 @@ void TstSweep::keepsItsPaceAndStops()
     QTRY_VERIFY(!run.Progress.empty());
     // Never a burst: no more went out than the pace allows for the time gone (plus the first).
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(run.Progress.front().first <= quint64(rate * elapsed / 1000 + 10),
-             qPrintable(QStringLiteral("%1 sent after %2 ms").arg(run.Progress.front().first).arg(elapsed)));
+    QVERIFY2(
+        run.Progress.front().first <= quint64(rate * elapsed / 1000 + 10),
+        qPrintable(
+            QStringLiteral("%1 sent after %2 ms").arg(run.Progress.front().first).arg(elapsed)));
     sweep.Stop();
     QCOMPARE(run.Finished.size(), size_t(1));
     QVERIFY(run.Finished.front().bStopped);
@@ -198,6 +199,8 @@ void TstSweep::oneModuleThroughTwoBindingsIsOneDevice()
              qPrintable(sim.errors()));
     // Two local addresses: the broadcast leaves through both and every module answers both.
     TUdpRig rig(port, 300, 2, {QStringLiteral("127.0.0.1"), QStringLiteral("127.61.9.200")});
+    int changed = 0;
+    rig.Trx.RegisterOnDevChanged([&changed](TDevice *) { ++changed; });
     rig.Trx.Search();
     QTRY_VERIFY(rig.Trx.Devices().Count() == 2 &&
                 rig.Trx.Devices().GetItem(0)->Paths().size() == 2 &&
@@ -215,6 +218,7 @@ void TstSweep::oneModuleThroughTwoBindingsIsOneDevice()
         QTRY_COMPARE(order->OrderStatus(), osSuccess);
     }
     QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("heard through 2 paths")), 2);
+    QCOMPARE(changed, 2); // each module told again once, with its second path
     QVERIFY(sim.stop());
 }
 

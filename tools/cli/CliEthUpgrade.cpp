@@ -144,9 +144,8 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     const bool anyOnSegment = std::any_of(offSegment.begin(), offSegment.end(),
                                           [](const QString &AsWhy) { return AsWhy.isEmpty(); });
     const bool serverUp = anyOnSegment && svr->StartServer();
-    const QString whyNoServer = serverUp || !anyOnSegment
-                                    ? QString()
-                                    : WhyServerCannotStart(svr->Ports(), svr->IpList());
+    const QString whyNoServer =
+        serverUp || !anyOnSegment ? QString() : WhyServerCannotStart(svr->Ports(), svr->IpList());
     if (!whyNoServer.isEmpty())
         CliMessage(whyNoServer);
     QObject context;

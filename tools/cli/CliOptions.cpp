@@ -363,9 +363,9 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         p.addOption(QCommandLineOption(ANames));
     };
     for (const char *v :
-         {"word", "port", "bind", "wait", "interval", "resend", "serial", "baud", "parity",
-          "data-bits", "stop-bits", "flow", "db", "timeout", "backup", "report", "proof-wait",
-          "range", "hosts", "rate"})
+         {"word",   "port",   "bind",       "wait",      "interval", "resend", "serial",
+          "baud",   "parity", "data-bits",  "stop-bits", "flow",     "db",     "timeout",
+          "backup", "report", "proof-wait", "range",     "hosts",    "rate"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -413,8 +413,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     qint64 resend = ADefaults.iReSendNum;
     qint64 baud = o.Serial.BaudRate;
     qint64 rate = o.iRate;
-    if (!ReadInt(p, "rate", {TUnicastSweep::CMinRate, TUnicastSweep::CMaxRate}, rate,
-                 error))
+    if (!ReadInt(p, "rate", {TUnicastSweep::CMinRate, TUnicastSweep::CMaxRate}, rate, error))
         return usage(error);
     o.iRate = static_cast<int>(rate);
     for (const QString &range : p.values(QStringLiteral("range")))

@@ -89,7 +89,7 @@ QString ResultLine(const QString &AsCommand, const TCliResult &AResult)
         return ModuleColumns(m) + CTab + EscapeForLine(m.sName) + CTab + EscapeForLine(m.sVersion) +
                (m.bMacRepeated ? CTab + QStringLiteral("MAC REPEATED") : QString()) +
                (m.Conflicts.contains(QStringLiteral("ip")) ? CTab + QStringLiteral("IP CONFLICT")
-                                                          : QString()) +
+                                                           : QString()) +
                (m.Conflicts.contains(QStringLiteral("nat"))
                     ? CTab + QStringLiteral("ANSWERS FROM ANOTHER ADDRESS")
                     : QString());

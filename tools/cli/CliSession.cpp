@@ -4,11 +4,11 @@
 #include "base/uProFun.h"
 #include "base/uPublic.h"
 #include "log/uLogSink.h"
+#include "store/uAddressBook.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
 #include "transport/uUartTrx.h"
-#include "store/uAddressBook.h"
 #include "transport/uUdpTrx.h"
 #include "transport/uUnicastSweep.h"
 
@@ -186,8 +186,8 @@ void TCliSession::Sweep(QEventLoop &ALoop)
         return;
     }
     // Bounded by the pace it keeps, with room for a slow event loop.
-    const qint64 bound = qint64(FTargets.Count()) * 2000 / FSweep->Rate() + 2 * FOptions.iWaitMs +
-                         CQueueSlackMs;
+    const qint64 bound =
+        qint64(FTargets.Count()) * 2000 / FSweep->Rate() + 2 * FOptions.iWaitMs + CQueueSlackMs;
     Wait(ALoop, int(std::min<qint64>(bound, std::numeric_limits<int>::max())));
     if (FSweep->Running())
         FSweep->Stop(); // the module looked for answered, or a signal came
@@ -249,10 +249,15 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     FUdp->RegisterOnNewDev(nullptr);
     FlushLog();
 
-    // The registry keeps one device per module and flags the rest.
+    // The registry keeps one device per module and flags the rest. A unicast search names
+    // what "all" means: a module that answered from outside its ranges is left out.
     TDevices &devs = FUdp->Devices();
-    for (int i = 0; i < devs.Count(); ++i)
-        found.push_back(devs.GetItem(i));
+    for (int i = 0; i < devs.Count(); ++i) {
+        TDevice *dev = devs.GetItem(i);
+        if (FSweep == nullptr ||
+            FTargets.Contains(QHostAddress(dev->BindPeerIP()).toIPv4Address()))
+            found.push_back(dev);
+    }
     std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
         const quint32 a = QHostAddress(A->DsIp()).toIPv4Address();
         const quint32 b = QHostAddress(B->DsIp()).toIPv4Address();
@@ -275,8 +280,7 @@ TDevice *TCliSession::SerialDevice()
 
 TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
 {
-    if (FUart != nullptr || ADev == nullptr)
-    {
+    if (FUart != nullptr || ADev == nullptr) {
         TCliModule serial;
         serial.sIp = FOptions.Serial.sComName;
         return serial;

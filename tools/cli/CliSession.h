@@ -34,7 +34,7 @@ struct TCliModule
     bool bMacRepeated = false; // another module at another address reports the same MAC
     QStringList Conflicts;     // ConflictWords of the device, most serious first
     QString sSubnet;           // the range or local network it was found in
-    QStringList Paths;         // "local -> peer:port" each way it answered; the first takes commands
+    QStringList Paths; // "local -> peer:port" each way it answered; the first takes commands
 };
 
 // Orders to run on one device.

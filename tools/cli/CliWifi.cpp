@@ -150,8 +150,8 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         // behind a router, the one its packets come back to), where the server listens:
         // refused here when the module cannot get there, before anything is sent.
         run->Result.Started = QDateTime::currentDateTime();
-        QString server = AOptions.bSerial ? run->Dev->BindIP()
-                                          : LocalAddressTowards(run->Dev->BindPeerIP());
+        QString server =
+            AOptions.bSerial ? run->Dev->BindIP() : LocalAddressTowards(run->Dev->BindPeerIP());
         if (server.isEmpty())
             server = run->Dev->BindIP();
         const QString unreachable =
