@@ -2,6 +2,7 @@
 
 #include "base/uPingHost.h"
 #include "devices/uDevMenu.h"
+#include "devices/uSweepBar.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
@@ -83,6 +84,16 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     cxButtonClearLvDevs->setFont(bold);
     RzToolbarOprtDevs->addWidget(cxTextEditPos);
     RzToolbarOprtDevs->addWidget(cxButtonFindNext);
+    FSweepBar = new TSweepBar(this);
+    FSweepBarAction = RzToolbarOprtDevs->addWidget(FSweepBar);
+    FSweepBarAction->setVisible(false);
+    connect(FSweepBar, &TSweepBar::runningChanged, this, [this](bool AbRunning) {
+        // The keyboard stays in the list when the Stop button it was on goes away.
+        const bool onBar = FSweepBar->isAncestorOf(focusWidget());
+        FSweepBarAction->setVisible(AbRunning);
+        if (onBar && !AbRunning)
+            cxListViewDevs->setFocus();
+    });
     auto *spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     RzToolbarOprtDevs->addWidget(spacer);
@@ -176,6 +187,7 @@ void TDevListPane::FlushPending()
     const QIcon unselected = PictureIcon(rpNotSelected);
     for (TDevice *dev : std::exchange(FPending, {})) {
         auto *item = new QTreeWidgetItem;
+        FItems.insert(dev, item);
         item->setData(0, CDeviceRole, QVariant::fromValue<quintptr>(quintptr(dev)));
         item->setData(0, CCheckRole, false);
         item->setData(0, CPictureRole, int(rpNotSelected));
@@ -186,6 +198,7 @@ void TDevListPane::FlushPending()
         item->setText(lcVer, dev->DsVer());
         for (int column = lcIp; column < lcCount; ++column)
             item->setTextAlignment(column, Qt::AlignCenter);
+        ShowReach(item, dev);
         items.append(item);
     }
     cxListViewDevs->addTopLevelItems(items);
@@ -364,6 +377,7 @@ bool TDevListPane::IsDevInSameNet(TDevice *ADev, bool AbRefresh)
 void TDevListPane::ClearRows()
 {
     FPending.clear();
+    FItems.clear();
     cxListViewDevs->clear();
 }
 

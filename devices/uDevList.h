@@ -5,11 +5,13 @@
 // the registry owns them.
 
 #include <QGroupBox>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <functional>
 
 class ISend;
+class QAction;
 class QCheckBox;
 class QKeyEvent;
 class QLabel;
@@ -22,6 +24,7 @@ class TDevice;
 class TDevMenu;
 class TRichEditCtrl;
 class TSaveOrder;
+class TSweepBar;
 
 class TDevListPane : public QGroupBox
 {
@@ -54,14 +57,20 @@ public:
     QLineEdit *FindEdit() const { return cxTextEditPos; }
     QLabel *SelectedDevsHint() const { return cxLabelISelectedDevsHint; }
     QCheckBox *AutoSingle() const { return cxCheckBoxAutoSingle; }
+    // The progress of a search by address, in the list's tool bar while one runs.
+    TSweepBar *SweepBar() const { return FSweepBar; }
 
     // The new-device event: the row is appended with the next batch (a search answered by
     // many modules costs one layout pass per batch, not one per row).
     void OnDevFound(TDevice *ADev);
     // A save was queued or decided: the row's picture follows (the grid logs the outcome).
     void OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder);
+    // A listed module got a conflict or another path: its row's picture and tool tip follow.
+    void OnDevChanged(TDevice *ADev);
     // Rows still waiting for their batch are listed now.
     void FlushPending();
+    // The conflict tool tips again, in the current language.
+    void RetranslateRows();
     // Sizes the fixed columns (picture, IP, MAC, version) to their widest text and caption;
     // again after the captions or the font changed.
     void FitColumns();
@@ -116,6 +125,9 @@ private:
     // device menu; true when the key was one of these.
     bool OnListKey(const QKeyEvent *AKey);
     void FindNext();
+    // The conflict picture (IP column) and the tool tip that names the conflicts and paths.
+    void ShowReach(QTreeWidgetItem *AItem, const TDevice *ADev) const;
+    QString ReachToolTip(const TDevice *ADev) const;
 
     std::function<ISend *()> FCurrentSend;
     std::function<TRichEditCtrl *()> FMainLog;
@@ -130,6 +142,9 @@ private:
     QCheckBox *cxCheckBoxAutoSingle;
     QLabel *cxLabelISelectedDevsHint;
     TDevMenu *FDevMenu;
+    TSweepBar *FSweepBar;
+    QAction *FSweepBarAction;
     QList<TDevice *> FPending;
+    QHash<const TDevice *, QTreeWidgetItem *> FItems; // listed rows by device
     bool FbFlushPosted = false;
 };

@@ -4,6 +4,8 @@
 #include "fwup/uFwUpResStr.h"
 #include "fwupui/uFwUpFileDialog.h"
 #include "store/uSettings.h"
+#include "transport/uReach.h"
+#include "ui/uReachResStr.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +29,15 @@ void Name(QWidget *AWidget, const char *AName)
 {
     AWidget->setObjectName(QString::fromLatin1(AName));
     AWidget->setAccessibleDescription(AWidget->objectName());
+}
+
+// Said as soon as the addresses show it, not after a start that could only time out: the
+// module's BOOTP request is a broadcast, which no router passes on.
+QString OffSegmentNote(const QString &AsSvrIp, const QString &AsDevIp)
+{
+    if (WhyNotOnSegment(AsSvrIp.trimmed(), AsDevIp.trimmed()).isEmpty())
+        return QString();
+    return GetResStr(resFwUpOtherSubnet).arg(AsDevIp.trimmed(), AsSvrIp.trimmed());
 }
 
 } // namespace
@@ -194,6 +205,8 @@ void TFrmDevFwUp::BuildUi()
         cxTextEditDevMac->setCursorPosition(pos);
     });
     connect(cxButtonEditFile, &QLineEdit::textChanged, this, &TFrmDevFwUp::OnFileChanged);
+    connect(cxTextEditDevIp, &QLineEdit::textEdited, this, &TFrmDevFwUp::ShowSegmentNote);
+    connect(cxComboBoxLoIp, &QComboBox::currentTextChanged, this, &TFrmDevFwUp::ShowSegmentNote);
     connect(cxButtonEditFileEllipsis, &QToolButton::clicked, this, &TFrmDevFwUp::OnBrowse);
     connect(cxButtonStartUp, &QPushButton::clicked, this, &TFrmDevFwUp::OnStartUp);
 }
@@ -209,6 +222,8 @@ void TFrmDevFwUp::RetranslateUi()
     cxButtonStartUp->setText(GetResStr(resCptcxButtonStartUp));
     for (int i = 0; i < TFwUpWorkflow::CStepCount; ++i)
         OnStepChanged(i);
+    if (FbSegmentNote)
+        ShowSegmentNote();
 }
 
 void TFrmDevFwUp::ParamInit(const QString &AsFileName, const QString &AsMac, const QString &AsDevIp,
@@ -221,6 +236,14 @@ void TFrmDevFwUp::ParamInit(const QString &AsFileName, const QString &AsMac, con
     FiBindingIndex = AiBindingIndex;
     cxCheckBoxNoChkMac->setChecked(GIniFwUp.FwUpChkMac());
     FWorkflow->ParamInit(AsFileName, AsMac, AsDevIp, AsSvrIp, AiBindingIndex);
+    ShowSegmentNote();
+}
+
+void TFrmDevFwUp::ShowSegmentNote()
+{
+    const QString note = OffSegmentNote(cxComboBoxLoIp->currentText(), cxTextEditDevIp->text());
+    ShowMessage(note);
+    FbSegmentNote = !note.isEmpty();
 }
 
 void TFrmDevFwUp::OnStartUp()
@@ -230,7 +253,12 @@ void TFrmDevFwUp::OnStartUp()
     FWorkflow->setNoChkMac(cxCheckBoxNoChkMac->isChecked());
     FWorkflow->Start(cxButtonEditFile->text(), cxTextEditDevMac->text(), cxTextEditDevIp->text(),
                      cxComboBoxLoIp->currentText(), FiBindingIndex);
-    ShowMessage(FWorkflow->StartError());
+    // The workflow refuses a module behind a router too; the note says it in the window's
+    // language.
+    const QString note = OffSegmentNote(cxComboBoxLoIp->currentText(), cxTextEditDevIp->text());
+    const bool byNote = !note.isEmpty() && !FWorkflow->StartError().isEmpty();
+    ShowMessage(byNote ? note : FWorkflow->StartError());
+    FbSegmentNote = byNote;
 }
 
 void TFrmDevFwUp::ShowMessage(const QString &AsText)

@@ -69,6 +69,8 @@ private:
     void OnBrowse();
     // The reason Start was refused, next to the fields; empty hides it.
     void ShowMessage(const QString &AsText);
+    // The note for a module in another network than the chosen local address, or nothing.
+    void ShowSegmentNote();
 
     std::shared_ptr<TFwUpWorkflow> FWorkflow;
     int FiBindingIndex = -1;
@@ -87,4 +89,5 @@ private:
     std::array<QToolButton *, TFwUpWorkflow::CStepCount> FStepItems{}; // RzPathBar1
     QProgressBar *FProgress = nullptr;
     QLabel *lblFwUpMessage = nullptr;
+    bool FbSegmentNote = false; // the message is the note on a module behind a router
 };

@@ -5,9 +5,11 @@
 
 namespace {
 const QString CSection = QStringLiteral("Search");
+// As the unicast sweep's default; kept here so that store needs nothing from transport.
+constexpr int CDefSweepRate = 2000;
 }
 
-TIniSearch::TIniSearch() : FSearchWord(CDefSearchWord), FSearchPort(CDefSearchPort) {}
+TIniSearch::TIniSearch() : FSearchWord(CDefSearchWord), FSearchPort(CDefSearchPort), FSweepRate(CDefSweepRate) {}
 
 void TIniSearch::LoadSettings(TIniFile *AIniFile)
 {
@@ -15,6 +17,8 @@ void TIniSearch::LoadSettings(TIniFile *AIniFile)
         return;
     FSearchWord = AIniFile->ReadString(CSection, QStringLiteral("Word"), CDefSearchWord);
     FSearchPort = AIniFile->ReadInteger(CSection, QStringLiteral("Port"), CDefSearchPort);
+    FSweepRanges = AIniFile->ReadString(CSection, QStringLiteral("Ranges"), QString());
+    FSweepRate = AIniFile->ReadInteger(CSection, QStringLiteral("Rate"), CDefSweepRate);
 }
 
 void TIniSearch::SaveSettings(TIniFile *AIniFile)
@@ -23,4 +27,6 @@ void TIniSearch::SaveSettings(TIniFile *AIniFile)
         return;
     AIniFile->WriteString(CSection, QStringLiteral("Word"), FSearchWord);
     AIniFile->WriteInteger(CSection, QStringLiteral("Port"), FSearchPort);
+    AIniFile->WriteString(CSection, QStringLiteral("Ranges"), FSweepRanges);
+    AIniFile->WriteInteger(CSection, QStringLiteral("Rate"), FSweepRate);
 }

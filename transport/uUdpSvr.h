@@ -40,9 +40,9 @@ public:
     // Datagrams taken from the socket by one system call.
     static constexpr int CReadBatch = 64;
     // Datagrams handled per wake-up before the event loop gets a turn, and the time they may
-    // take: each answer may add a row or update a window, so a burst of a thousand answers
-    // must not hold the window for longer than a frame or two.
-    static constexpr int CMaxDrainBatch = 1024;
+    // take: each answer may add a row or update a window, so 1000 modules answering at once
+    // cost a window a few short turns, not one long stall.
+    static constexpr int CMaxDrainBatch = 256;
     static constexpr int CMaxDrainMs = 20;
 
     explicit TUdpSvr(QObject *AOwner = nullptr);

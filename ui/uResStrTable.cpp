@@ -12,6 +12,7 @@
 #include "ui/uGridResStr.h"
 #include "ui/uJobsResStr.h"
 #include "ui/uPluginHostResStr.h"
+#include "ui/uReachResStr.h"
 #include "ui/uResStrings.h"
 
 // The English text is the one the strings header of each part declares, so the two never differ.
@@ -128,6 +129,40 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptSerialFc, "流控"),
         VANTA_ROW(resCptInspector, "属性"),
         VANTA_ROW(resCptStopImport, "停止"),
+        VANTA_ROW(resCptSearchRanges, "地址"),
+        VANTA_ROW(resHintSearchRanges, "10.20.0.0/16, 192.168.7.10-40, 172.16.5.9"),
+        VANTA_ROW(resCptSearchRate, "速率（个/秒）"),
+        VANTA_ROW(resCptAddrBookOpen, "地址簿 ..."),
+        VANTA_ROW(resSearchBadRange, "要搜索的地址无效：%1"),
+        VANTA_ROW(resCptAddrBook, "地址簿"),
+        VANTA_ROW(resCptAddrBookAddresses, "地址"),
+        VANTA_ROW(resCptAddrBookName, "名称"),
+        VANTA_ROW(resCptAddrBookGroup, "分组"),
+        VANTA_ROW(resCptAddrBookAdd, "添加"),
+        VANTA_ROW(resCptAddrBookReplace, "修改"),
+        VANTA_ROW(resCptAddrBookRemove, "删除"),
+        VANTA_ROW(resCptAddrBookImport, "导入 ..."),
+        VANTA_ROW(resCptAddrBookExport, "导出 ..."),
+        VANTA_ROW(resCptAddrBookTickGroup, "勾选该组"),
+        VANTA_ROW(resCptAddrBookAllGroups, "（全部）"),
+        VANTA_ROW(resCptAddrBookSearch, "搜索勾选项"),
+        VANTA_ROW(resCptAddrBookClose, "关闭"),
+        VANTA_ROW(resAddrBookNothingTicked, "请先勾选要搜索的条目"),
+        VANTA_ROW(resAddrBookKeptLines, "以下行不是条目，原样保留：%1"),
+        VANTA_ROW(resAddrBookImported, "已导入 %1 个条目"),
+        VANTA_ROW(resAddrBookNotSaved, "地址簿未保存：%1"),
+        VANTA_ROW(resAddrBookNotRead, "无法读取地址簿：%1"),
+        VANTA_ROW(resCptStopSweep, "停止"),
+        VANTA_ROW(resHintStopSweep, "停止按地址搜索（Esc）"),
+        VANTA_ROW(resSweepProgress, "%v / %m 个地址"),
+        VANTA_ROW(resSweepNotStarted, "按地址搜索未开始：%1"),
+        VANTA_ROW(resConflictIp, "与 MAC 为 %1 的模块使用同一 IP 地址"),
+        VANTA_ROW(resConflictMac, "与地址 %1 处的模块使用同一 MAC"),
+        VANTA_ROW(resConflictSource, "应答来自 %1，而不是模块报告的地址：位于 NAT 之后，或模块配置错误"),
+        VANTA_ROW(resConflictPaths, "通过 %1 条路径收到："),
+        VANTA_ROW(resConflictPathUsed, "（用于发送指令）"),
+        VANTA_ROW(resFoundIn, "发现于 %1"),
+        VANTA_ROW(resFwUpOtherSubnet, "模块 %1 与 %2 不在同一网络（位于路由器之后）：以太网升级只能在本机所在网段进行。请在模块所在网络的电脑上升级。"),
         VANTA_ROW(resCptWifiFwUp, "Wi-Fi 固件升级"),
         VANTA_ROW(resCptSkyChooseFile, "选择固件："),
         VANTA_ROW(resCptSkyChooseTitle, "选择固件"),

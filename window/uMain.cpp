@@ -28,6 +28,7 @@
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
 #include "window/uMainLanguage.h"
+#include "window/uMainReach.h"
 #include "window/uPaneSizes.h"
 #include "window/uSendBox.h"
 #include "window/uSoftCfg.h"
@@ -71,6 +72,8 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FDevList = new TDevListPane(
         current, [this] { return MainLog(); }, this);
     FDebugSwitch = new TDebugSwitch(FActions->ActionUiDebug, this);
+    FReach = new TMainReach(FTransport, FSearch, FDevList, this);
+    connect(this, &TfrmMain::transportChanged, FReach, &TMainReach::TransportChanged);
     FSoftCfg = new TSoftCfg({FSerial->Baud(), FSerial->ByteSize(), FSerial->CommName(),
                              FSerial->FlowControl(), FSerial->LocalIp(), FSerial->Parity(),
                              FSerial->StopBits()});

@@ -27,6 +27,7 @@ class TPluginHost;
 class TfrmView;
 class TMainExportImport;
 class TMainLanguage;
+class TMainReach;
 class TLogPane;
 class TLogSink;
 class TMainActions;
@@ -80,6 +81,8 @@ public:
     TSendBox *SendBox() const { return FSendBox; }
     TSearchSettings *SearchSettings() const { return FSearch; }
     TSerialSettings *SerialSettings() const { return FSerial; }
+    // The search by address and the conflict rows.
+    TMainReach *Reach() const { return FReach; }
 
     // Chooses the transport (as ActionUseUdp / ActionUseUart do).
     void UseTransport(bool AbNetwork);
@@ -154,5 +157,6 @@ private:
     TPluginHost *FPluginHost = nullptr; // child: unloads the plug-ins with the window
     TMainExportImport *FExportImport;
     TWindowJobs *FJobs = nullptr;
+    TMainReach *FReach;
     std::unique_ptr<TfrmView> FFrmView;
 };

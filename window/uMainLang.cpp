@@ -2,6 +2,9 @@
 
 #include "base/uResStr.h"
 #include "exchange/uImportPanel.h"
+#include "devices/uDevList.h"
+#include "devices/uSearchSettings.h"
+#include "devices/uSweepBar.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "jobsui/uWindowJobs.h"
@@ -49,6 +52,8 @@ const TCaption CCaptions[] = {
     {"dxBarPopupMenuSearch_Header", "resCptSearchSettings"},
     {"dxBarEditSearchWord_Label", "resCptSearchWord"},
     {"dxBarEditSearchPort_Label", "resCptSearchPort"},
+    {"dxBarEditSearchRanges_Label", "resCptSearchRanges"},
+    {"dxBarSpinSearchRate_Label", "resCptSearchRate"},
     {"dxBarPopupMenuUart_Header", "resCptSerialSettings"},
     {"dxBarComboCommName_Label", "resCptSerialPort"},
     {"dxBarComboBaud_Label", "resCptSerialBaud"},
@@ -150,4 +155,10 @@ void TMainLang::RetranslateParts()
         jobs->RetranslateCaptions();
     if (auto *import = FWindow->findChild<TImportPanel *>())
         import->RetranslateCaptions();
+    if (auto *search = FWindow->findChild<TSearchSettings *>())
+        search->RetranslateUi();
+    if (auto *devices = FWindow->findChild<TDevListPane *>()) {
+        devices->SweepBar()->RetranslateUi();
+        devices->RetranslateRows();
+    }
 }

@@ -19,6 +19,7 @@
 #include "window/uMain.h"
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
+#include "window/uMainReach.h"
 #include "window/uTransportHost.h"
 
 #include <QAction>
@@ -132,9 +133,9 @@ void TfrmMain::ActionSearchExecute()
     QAction *search = FActions->ActionSearch;
     search->setEnabled(false);
     const auto enable = qScopeGuard([search] { search->setEnabled(true); });
-    if (ISend *send = CurrentSend())
-        send->Search();
-    DelayMs(CSearchWaitMs);
+    // A wrong address typed in the drop-down is told, and nothing goes out.
+    if (FReach->Search())
+        DelayMs(CSearchWaitMs);
 }
 
 void TfrmMain::ActionUartOpenExecute()

@@ -1,10 +1,13 @@
 // The main window under load, offscreen: 1000 simulated modules answering one search (time
 // until every row is listed, longest event-loop stall), a burst of 100,000 log entries
-// (longest stall while the log takes them), and a fleet job on all 1000 modules (backup,
-// difference, apply, verify; time, longest stall, modules verified). Prints figures.
+// (longest stall while the log takes them), a fleet job on all 1000 modules (backup,
+// difference, apply, verify; time, longest stall, modules verified), and a search by address
+// of a /16 on loopback (127.0.0.0/16, which holds the 1000 modules) at 2000 and 20,000
+// datagrams per second (time, modules listed, longest stall). Prints figures.
 
 #include "base/uGlobals.h"
 #include "devices/uDevList.h"
+#include "devices/uSearchSettings.h"
 #include "jobsui/uWindowJobs.h"
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
@@ -14,17 +17,21 @@
 #include "transport/uSendIntf.h"
 #include "window/uMain.h"
 #include "window/uMainActions.h"
+#include "window/uMainReach.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <cstdio>
@@ -124,6 +131,7 @@ int main(int argc, char *argv[])
                     "stall %lld ms%s\n",
                     CModules, list->topLevelItemCount(), static_cast<long long>(listed),
                     static_cast<long long>(stall), all ? "" : " (NOT all listed)");
+        std::fflush(stdout);
         if (!all)
             status = 1;
 
@@ -179,6 +187,38 @@ int main(int argc, char *argv[])
                     static_cast<long long>(jobStall), verified, ended ? "" : " (NOT ended)");
         if (!ended || verified != int(request.Targets.size()))
             status = 1;
+
+        // The search by address, from an empty list: the broadcast lists the modules at once,
+        // then the sweep runs through the /16 in timer slices while answers come back.
+        for (const int rate : {2000, 20000}) {
+            frm.findChild<QToolButton *>(QStringLiteral("cxButtonClearLvDevs"))->click();
+            frm.SearchSettings()->RangesEdit()->setText(QStringLiteral("127.0.0.0/16"));
+            frm.SearchSettings()->RateEdit()->setValue(rate);
+            TMainReach *reach = frm.Reach();
+            probe.Start();
+            clock.restart();
+            frm.Actions()->ActionSearch->trigger();
+            // The stall after the broadcast's answers are listed: the sweep's own.
+            TStallProbe sweepProbe;
+            WaitFor([&] { return list->topLevelItemCount() >= CModules; }, 30000);
+            sweepProbe.Start();
+            const bool ended = WaitFor([&] { return !reach->SweepRunning(); }, 120000);
+            const qint64 sweepStall = sweepProbe.Stop();
+            const qint64 sweepTook = clock.elapsed();
+            const TSweepSummary summary = reach->Sweep()->Summary();
+            std::printf("/16 search by address on loopback at %d/s: %llu of %llu sent in %lld "
+                        "ms, %d modules listed, %d modules registered while it ran, longest "
+                        "event-loop stall "
+                        "%lld ms (%lld ms once the broadcast's rows were listed)%s\n",
+                        rate, static_cast<unsigned long long>(summary.iSent),
+                        static_cast<unsigned long long>(summary.iTotal),
+                        static_cast<long long>(sweepTook), list->topLevelItemCount(), summary.iAnswered,
+                        static_cast<long long>(probe.Stop()), static_cast<long long>(sweepStall),
+                        ended ? "" : " (NOT ended)");
+            std::fflush(stdout);
+            if (!ended)
+                status = 1;
+        }
     }
     sim.terminate();
     sim.waitForFinished(5000);

@@ -68,6 +68,37 @@ private Q_SLOTS:
         QTRY_VERIFY(dlg.isNull());
     }
 
+    // A module behind a router: said when the dialog opens and again at Start, which starts
+    // nothing (its BOOTP broadcast would never reach us); a module on our segment has no note.
+    void moduleBehindRouterIsToldBeforeStart()
+    {
+        QTemporaryDir dir;
+        const QString file = MakeFirmware(dir.path(), "VNT1", 64);
+        auto svr = std::make_shared<TFwUpSvr>();
+        QPointer<TFrmDevFwUp> dlg =
+            TFrmDevFwUp::Open(nullptr, svr, QStringLiteral("02A5C0000001"),
+                              QStringLiteral("10.99.0.5"), QStringLiteral("127.0.0.1"));
+        auto *label = dlg->findChild<QLabel *>(QStringLiteral("lblFwUpMessage"));
+        QVERIFY(label->isVisible());
+        QVERIFY2(label->text().contains(QStringLiteral("10.99.0.5")) &&
+                     label->text().contains(QStringLiteral("another network")),
+                 qPrintable(label->text()));
+        dlg->findChild<QLineEdit *>(QStringLiteral("cxButtonEditFile"))->setText(file);
+        label->clear();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cxButtonStartUp")),
+                          Qt::LeftButton);
+        QVERIFY2(label->text().contains(QStringLiteral("another network")),
+                 qPrintable(label->text()));
+        QVERIFY(!svr->GetbServerActive());
+        // Typing an address on our segment takes the note away.
+        auto *ip = dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDevIp"));
+        ip->selectAll();
+        QTest::keyClicks(ip, QStringLiteral("127.0.0.9"));
+        QVERIFY(label->isHidden());
+        dlg->close();
+        QTRY_VERIFY(dlg.isNull());
+    }
+
     void upgradesFromTheDialog()
     {
         TFwUpNet net(1);

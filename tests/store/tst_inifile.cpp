@@ -133,6 +133,8 @@ private Q_SLOTS:
         QVERIFY(GIniOpt.ATShowStream());
         QCOMPARE(GIniSearch.SearchWord(), CDefSearchWord);
         QCOMPARE(GIniSearch.SearchPort(), 48899);
+        QVERIFY(GIniSearch.SweepRanges().isEmpty());
+        QCOMPARE(GIniSearch.SweepRate(), 2000);
         QCOMPARE(GIniSys.SystemLocale(), -1);
         QVERIFY(GIniFwUp.FwUpDevMac().isEmpty() && GIniFwUp.FwUpPath().isEmpty());
         QVERIFY(GIniFwUp.FwUpChkMac());
@@ -142,7 +144,7 @@ private Q_SLOTS:
                                     "ATMaxReSendNum=3\nShowStream=1\n\n"
                                     "[Search]\nWord=" +
                                     CDefSearchWord.toUtf8() +
-                                    "\nPort=48899\n\n"
+                                    "\nPort=48899\nRanges=\nRate=2000\n\n"
                                     "[System]\nLocale=-1\n\n"
                                     "[FwUp]\nDevMac=\nDevIp=\nLoIp=\nPath=\nChkMac=1\n";
         QCOMPARE(ReadFile(FsIni), expected);
@@ -177,7 +179,8 @@ private Q_SLOTS:
             QStringLiteral("/固件/新 版.bin").toUtf8() +
             "\r\nDevMac=\r\nDevIp=\r\nLoIp=\r\nChkMac=1\r\n; trailing comment\r\n\r\n"
             "[Search]\r\nWord=" +
-            CDefSearchWord.toUtf8() + "\r\nPort=48899\r\n\r\n[System]\r\nLocale=-1\r\n";
+            CDefSearchWord.toUtf8() +
+            "\r\nPort=48899\r\nRanges=\r\nRate=2000\r\n\r\n[System]\r\nLocale=-1\r\n";
         QCOMPARE(ReadFile(FsIni), after);
 
         TIniFwUp reread;
