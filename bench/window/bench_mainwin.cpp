@@ -202,7 +202,7 @@ int main(int argc, char *argv[])
             TStallProbe sweepProbe;
             WaitFor([&] { return list->topLevelItemCount() >= CModules; }, 30000);
             sweepProbe.Start();
-            const bool ended = WaitFor([&] { return !reach->SweepRunning(); }, 120000);
+            const bool sweepEnded = WaitFor([&] { return !reach->SweepRunning(); }, 120000);
             const qint64 sweepStall = sweepProbe.Stop();
             const qint64 sweepTook = clock.elapsed();
             const TSweepSummary summary = reach->Sweep()->Summary();
@@ -214,9 +214,9 @@ int main(int argc, char *argv[])
                         static_cast<unsigned long long>(summary.iTotal),
                         static_cast<long long>(sweepTook), list->topLevelItemCount(), summary.iAnswered,
                         static_cast<long long>(probe.Stop()), static_cast<long long>(sweepStall),
-                        ended ? "" : " (NOT ended)");
+                        sweepEnded ? "" : " (NOT ended)");
             std::fflush(stdout);
-            if (!ended)
+            if (!sweepEnded)
                 status = 1;
         }
     }
