@@ -67,7 +67,7 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     cxComboBoxImport->setObjectName(QStringLiteral("cxComboBoxImport"));
     cxComboBoxImport->setEditable(true);
     cxComboBoxImport->setInsertPolicy(QComboBox::NoInsert);
-    cxComboBoxImport->setFixedWidth(266);
+    cxComboBoxImport->setMinimumWidth(266);
     cxLabel2->setBuddy(cxComboBoxImport);
     cxButtonPerformImport =
         ActionButton(ActionLoadFile, QStringLiteral("cxButtonPerformImport"), this);

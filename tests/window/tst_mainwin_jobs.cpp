@@ -151,8 +151,11 @@ private Q_SLOTS:
         // Only the modules that were read have a backup (and only they were touched).
         QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files),
                  (QStringList{"02A5C0000001.txt", "02A5C0000002.txt"}));
-        if (const QString shot = qEnvironmentVariable("VANTA_JOBS_SCREENSHOT"); !shot.isEmpty())
+        if (const QString shot = qEnvironmentVariable("VANTA_JOBS_SCREENSHOT"); !shot.isEmpty()) {
+            form->resize(1600, 900); // the README's picture: a usual screen, not the test's size
+            QTest::qWait(100);
             form->grab().save(shot);
+        }
 
         // Failed only: the verified module is hidden.
         QTest::mouseClick(jobs->Pane()->FailedOnly(), Qt::LeftButton);
