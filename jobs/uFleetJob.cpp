@@ -445,7 +445,8 @@ void TFleetJob::CancelUnfinished()
         Advance(i, TJobEvent::Cancel, QStringLiteral("the job was stopped"));
 }
 
-QString JobSummary(const std::vector<TJobRecord> &ARecords)
+QString JobSummary(const std::vector<TJobRecord> &ARecords,
+                   const std::function<QString(TJobState)> &AStateText, const QString &AsHead)
 {
     constexpr std::array<TJobState, 9> order{
         TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
@@ -458,9 +459,31 @@ QString JobSummary(const std::vector<TJobRecord> &ARecords)
             n += r.State == s ? 1 : 0;
         if (n > 0)
             parts << QStringLiteral("%1 %2").arg(n).arg(
-                JobStateWord(s).replace(QLatin1Char('-'), QLatin1Char(' ')));
+                AStateText ? AStateText(s)
+                           : JobStateWord(s).replace(QLatin1Char('-'), QLatin1Char(' ')));
     }
-    const QString head = ARecords.size() == 1 ? QStringLiteral("1 module")
-                                              : QStringLiteral("%1 modules").arg(ARecords.size());
+    QString head;
+    if (!AsHead.isEmpty())
+        head = AsHead.arg(ARecords.size());
+    else
+        head = ARecords.size() == 1 ? QStringLiteral("1 module")
+                                    : QStringLiteral("%1 modules").arg(ARecords.size());
     return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+QString JobActionWord(TJobAction AAction)
+{
+    switch (AAction) {
+    case TJobAction::Backup:
+        return QStringLiteral("backup");
+    case TJobAction::Diff:
+        return QStringLiteral("diff");
+    case TJobAction::Apply:
+        return QStringLiteral("apply");
+    case TJobAction::Command:
+        return QStringLiteral("command");
+    case TJobAction::Restore:
+        break;
+    }
+    return QStringLiteral("restore");
 }

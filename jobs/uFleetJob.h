@@ -125,5 +125,10 @@ private:
     std::vector<TJobBatch> FCurrent;
 };
 
-// A summary in one line: "14 modules: 12 verified, 1 differs, 1 timed out".
-QString JobSummary(const std::vector<TJobRecord> &ARecords);
+// A summary in one line: "14 modules: 12 verified, 1 differs, 1 timed out". A window passes
+// its own words: the head with %1 for the count, and a state's text.
+QString JobSummary(const std::vector<TJobRecord> &ARecords,
+                   const std::function<QString(TJobState)> &AStateText = {},
+                   const QString &AsHead = QString());
+// The action's word in a report's head ("backup", "diff", "apply", "command", "restore").
+QString JobActionWord(TJobAction AAction);

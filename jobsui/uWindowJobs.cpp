@@ -14,27 +14,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QTreeWidget>
-#include <array>
 
 namespace {
 constexpr int CRefreshMs = 200;
-
-QString ActionWord(TJobAction AAction)
-{
-    switch (AAction) {
-    case TJobAction::Backup:
-        return QStringLiteral("backup");
-    case TJobAction::Diff:
-        return QStringLiteral("diff");
-    case TJobAction::Apply:
-        return QStringLiteral("apply");
-    case TJobAction::Command:
-        return QStringLiteral("command");
-    case TJobAction::Restore:
-        break;
-    }
-    return QStringLiteral("restore");
-}
 
 bool SameModule(const TJobModule &AA, const TJobModule &AB)
 {
@@ -226,7 +208,7 @@ TJobReportHead TWindowJobs::ReportHead() const
 {
     TJobReportHead head;
     head.sCommand = FLast.sCommand;
-    head.sAction = ActionWord(FLast.Action);
+    head.sAction = JobActionWord(FLast.Action);
     head.sStatus = FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
     head.sTarget = QStringLiteral("window");
     head.sFile = FLast.sFile.isEmpty() ? QString() : QFileInfo(FLast.sFile).absoluteFilePath();
@@ -304,20 +286,7 @@ void TWindowJobs::RestoreBackup()
 
 QString TWindowJobs::Summary(const std::vector<TJobRecord> &ARecords)
 {
-    constexpr std::array<TJobState, 9> order{
-        TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
-        TJobState::Failed,    TJobState::TimedOut, TJobState::Skipped,
-        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
-    QStringList parts;
-    for (const TJobState s : order) {
-        int n = 0;
-        for (const TJobRecord &r : ARecords)
-            n += r.State == s ? 1 : 0;
-        if (n > 0)
-            parts << QStringLiteral("%1 %2").arg(n).arg(TJobsPane::StateText(s));
-    }
-    const QString head = GetResStr(resJobModules).arg(ARecords.size());
-    return parts.isEmpty() ? head : head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+    return JobSummary(ARecords, &TJobsPane::StateText, GetResStr(resJobModules));
 }
 
 void TWindowJobs::RetranslateCaptions()

@@ -39,23 +39,6 @@ TWireCodec CodecOf(const TCliOptions &AOptions)
     return AOptions.bSerial ? TWireCodec::System : TWireCodec::Ascii;
 }
 
-QString ActionWord(TJobAction AAction)
-{
-    switch (AAction) {
-    case TJobAction::Backup:
-        return QStringLiteral("backup");
-    case TJobAction::Diff:
-        return QStringLiteral("diff");
-    case TJobAction::Apply:
-        return QStringLiteral("apply");
-    case TJobAction::Command:
-        return QStringLiteral("command");
-    case TJobAction::Restore:
-        break;
-    }
-    return QStringLiteral("restore");
-}
-
 // From the command database: the commands a backup keeps (every one a user can set) and which
 // fields are choices of a list. Without a database a diff or apply still runs, comparing exactly.
 bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASettable,
@@ -227,7 +210,7 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         CliMessage(error);
         return CExitFailed;
     }
-    AHead.sAction = ActionWord(plan.Action);
+    AHead.sAction = JobActionWord(plan.Action);
     if (plan.bRetry && plan.RetryModules.empty()) {
         AHead.sMessage = QStringLiteral("every module of the report ended ok or verified");
         CliMessage(AHead.sMessage);
