@@ -93,6 +93,8 @@ void TDevListPane::OnDevChanged(TDevice *ADev)
     const auto found = FItems.constFind(ADev);
     if (ADev == nullptr || found == FItems.constEnd())
         return;
+    // A module back from an upgrade answers with its new version.
+    found.value()->setText(lcVer, ADev->DsVer());
     ShowReach(found.value(), ADev);
 }
 

@@ -79,16 +79,6 @@ std::vector<size_t> TFleetJob::Running() const
     return running;
 }
 
-bool TFleetJob::AllSucceeded() const
-{
-    if (FRecords.empty())
-        return false;
-    for (const TJobRecord &r : FRecords)
-        if (!IsJobSuccess(r.State))
-            return false;
-    return true;
-}
-
 bool TFleetJob::Stopped()
 {
     if (!FStopped || !FStopped())

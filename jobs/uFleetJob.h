@@ -7,6 +7,7 @@
 // anywhere, while the command line's blocking runner simply returns when the queues drained.
 
 #include "jobs/uJobRecord.h"
+#include "jobs/uJobRun.h"
 #include "jobs/uSettingsFile.h"
 
 #include <QDateTime>
@@ -59,7 +60,7 @@ struct TJobTarget
     QString sNotStarted;               // not empty: the module fails at once with this reason
 };
 
-class TFleetJob
+class TFleetJob : public IJobRun
 {
 public:
     TFleetJob(TJobAction AAction, TJobOptions AOptions, TRunOrders ARun);
@@ -71,15 +72,15 @@ public:
     void Run(const std::function<bool()> &AStopped = {});
     // Starts the job; AFinished is called once every module has ended (or was cancelled).
     void Start(const std::function<bool()> &AStopped, std::function<void()> AFinished);
-    bool Finished() const { return FbFinished; }
+    bool Finished() const override { return FbFinished; }
     // How far the module has come, 0 to 100 (100 once it ended).
-    int Progress(size_t AIndex) const;
+    int Progress(size_t AIndex) const override;
 
     TJobAction Action() const { return FAction; }
-    const std::vector<TJobRecord> &Records() const { return FRecords; }
+    const std::vector<TJobRecord> &Records() const override { return FRecords; }
     // The dated folder the backups went to (empty when none was made).
-    const QString &BackupFolder() const { return FsBackupFolder; }
-    bool AllSucceeded() const;
+    QString BackupFolder() const override { return FsBackupFolder; }
+    bool AllSucceeded() const override { return AllJobRecordsSucceeded(FRecords); }
 
 private:
     // The one place a record's state moves; the reason and the end time go with it.

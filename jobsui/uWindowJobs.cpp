@@ -81,6 +81,8 @@ bool TWindowJobs::Uses(const TDevice *ADev) const
 {
     if (!IsRunning() || ADev == nullptr)
         return false;
+    if (FUpgrade != nullptr)
+        return FUpgrade->Uses(ADev);
     for (const TJobTarget &t : FLast.Targets)
         if (t.Dev == ADev)
             return true;
@@ -98,6 +100,28 @@ QString TWindowJobs::BackupFolder() const
     return FJob ? FJob->BackupFolder() : QString();
 }
 
+QString TWindowJobs::LastCommand() const
+{
+    return FbLastUpgrade ? UpgradeCommandWord(FLastUpgrade.Kind) : FLast.sCommand;
+}
+
+void TWindowJobs::Begin(std::unique_ptr<IJobRun> AJob)
+{
+    // The old job may be on the stack (a job started from the end of another): it goes later.
+    if (FJob) {
+        FRetired.push_back(std::move(FJob));
+        QTimer::singleShot(0, this, [this] { FRetired.clear(); });
+    }
+    FJob = std::move(AJob);
+    FbStop = false;
+    FPane->SetRecords(FJob->Records());
+    FPane->SetSummary(Summary(FJob->Records()));
+    FPane->SetRunning(true);
+    FDock->show();
+    FDock->raise();
+    FRefresh->start();
+}
+
 bool TWindowJobs::Run(TWindowJobRequest ARequest)
 {
     TRichEditCtrl *log = FLog();
@@ -108,35 +132,58 @@ bool TWindowJobs::Run(TWindowJobRequest ARequest)
     }
     if (ARequest.Targets.empty())
         return false;
-    // The old job may be on the stack (a job started from the end of another): it goes later.
-    if (FJob) {
-        FRetired.push_back(std::move(FJob));
-        QTimer::singleShot(0, this, [this] { FRetired.clear(); });
-    }
     FLast = ARequest;
-    FbStop = false;
-    FJob = std::make_unique<TFleetJob>(
+    FbLastUpgrade = false;
+    FUpgrade = nullptr;
+    auto job = std::make_unique<TFleetJob>(
         ARequest.Action, ARequest.Options,
         [this](const std::vector<TJobBatch> &ABatches, std::function<void()> ADone) {
             FRunner->Start(ABatches, std::move(ADone));
         });
     for (const TJobTarget &t : ARequest.Targets)
-        FJob->Add(t);
-    FPane->SetRecords(FJob->Records());
-    FPane->SetSummary(Summary(FJob->Records()));
-    FPane->SetRunning(true);
-    FDock->show();
-    FDock->raise();
-    FRefresh->start();
-    FJob->Start([this] { return FbStop; }, [this] { Finished(); });
+        job->Add(t);
+    TFleetJob *fleet = job.get();
+    Begin(std::move(job));
+    fleet->Start([this] { return FbStop; }, [this] { Finished(); });
     return true;
+}
+
+bool TWindowJobs::RunUpgrade(TWindowUpgradeRequest ARequest)
+{
+    if (IsRunning()) {
+        if (TRichEditCtrl *log = FLog())
+            log->AddWarn(GetResStr(resJobBusy));
+        return false;
+    }
+    if (ARequest.Targets.empty())
+        return false;
+    FLastUpgrade = ARequest;
+    FbLastUpgrade = true;
+    auto runner = std::make_unique<TUpgradeJobRunner>(ARequest.Kind, ARequest.sFile,
+                                                      ARequest.Targets, UpgradeServices);
+    TUpgradeJobRunner *upgrade = runner.get();
+    connect(upgrade, &TUpgradeJobRunner::finished, this, &TWindowJobs::Finished);
+    FUpgrade = upgrade;
+    Begin(std::move(runner));
+    if (TRichEditCtrl *log = FLog())
+        log->AddHint(GetResStr(resJobUpgradeStarted)
+                         .arg(ARequest.Targets.size())
+                         .arg(QFileInfo(ARequest.sFile).absoluteFilePath()));
+    upgrade->Start();
+    return true;
+}
+
+void TWindowJobs::ModuleText(TDevice *ADev, const QString &AsText)
+{
+    if (FUpgrade != nullptr && IsRunning())
+        FUpgrade->ModuleText(ADev, AsText);
 }
 
 void TWindowJobs::Refresh()
 {
     if (!FJob)
         return;
-    const TFleetJob *job = FJob.get();
+    const IJobRun *job = FJob.get();
     FPane->Update(job->Records(), [job](size_t i) { return job->Progress(i); });
     FPane->SetSummary(Summary(job->Records()));
 }
@@ -160,6 +207,10 @@ void TWindowJobs::Stop()
 {
     if (!IsRunning())
         return;
+    if (FUpgrade != nullptr) {
+        FUpgrade->Stop();
+        return;
+    }
     FbStop = true;
     FRunner->Abort();
 }
@@ -183,6 +234,10 @@ void TWindowJobs::Retry()
 {
     if (IsRunning() || !FJob)
         return;
+    if (FbLastUpgrade) {
+        RetryUpgrade();
+        return;
+    }
     TWindowJobRequest retry = FLast;
     retry.Targets.clear();
     const std::vector<TJobRecord> &records = FJob->Records();
@@ -204,6 +259,30 @@ void TWindowJobs::Retry()
     Run(retry);
 }
 
+void TWindowJobs::RetryUpgrade()
+{
+    TWindowUpgradeRequest retry = FLastUpgrade;
+    retry.Targets.clear();
+    const std::vector<TJobRecord> &records = FJob->Records();
+    for (size_t i = 0; i < records.size() && i < FLastUpgrade.Targets.size(); ++i) {
+        if (IsJobSuccess(records[i].State))
+            continue;
+        TJobTarget t = FLastUpgrade.Targets[i];
+        t.Dev = FindDevice(t.Module);
+        // The version now is the one the retry must see changed.
+        if (t.Dev != nullptr)
+            t.Module = JobModuleOf(t.Dev);
+        t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
+        retry.Targets.push_back(t);
+    }
+    if (retry.Targets.empty()) {
+        if (TRichEditCtrl *log = FLog())
+            log->AddHint(GetResStr(resJobNothingToRetry));
+        return;
+    }
+    RunUpgrade(retry);
+}
+
 TJobReportHead TWindowJobs::ReportHead() const
 {
     TJobReportHead head;
@@ -218,6 +297,14 @@ TJobReportHead TWindowJobs::ReportHead() const
     head.sBackupFolder = BackupFolder();
     head.bVerify = FLast.Options.bVerify;
     head.bSendAll = FLast.Options.bSendAll;
+    if (FbLastUpgrade) {
+        // Read back by the command line's retry as its own upgrade's report.
+        head = TJobReportHead{};
+        head.sCommand = head.sAction = UpgradeCommandWord(FLastUpgrade.Kind);
+        head.sStatus = FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
+        head.sTarget = QStringLiteral("window");
+        head.sFile = QFileInfo(FLastUpgrade.sFile).absoluteFilePath();
+    }
     return head;
 }
 

@@ -6,6 +6,7 @@
 
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
+#include "jobsui/uUpgradeJobRunner.h"
 
 #include <QObject>
 #include <functional>
@@ -31,6 +32,14 @@ struct TWindowJobRequest
     QString sFile;    // the settings file, when there is one
 };
 
+// A firmware upgrade of several modules.
+struct TWindowUpgradeRequest
+{
+    TUpgradeKind Kind = TUpgradeKind::Ethernet;
+    QString sFile; // the firmware image
+    std::vector<TJobTarget> Targets;
+};
+
 TJobModule JobModuleOf(const TDevice *ADev);
 
 class TWindowJobs : public QObject
@@ -48,9 +57,14 @@ public:
     bool Uses(const TDevice *ADev) const;
     // False (and why, in the log) while another job runs or when there is no module.
     bool Run(TWindowJobRequest ARequest);
+    // The same for a firmware upgrade: each module proved by its new version.
+    bool RunUpgrade(TWindowUpgradeRequest ARequest);
+    // A text a module sent: a Wi-Fi upgrade waits for the module's answer.
+    void ModuleText(TDevice *ADev, const QString &AsText);
     const std::vector<TJobRecord> &Records() const;
     TJobAction LastAction() const { return FLast.Action; }
-    const QString &LastCommand() const { return FLast.sCommand; }
+    // What started the last job: "save", "import", "eth-upgrade", ...
+    QString LastCommand() const;
     QString BackupFolder() const;
 
     void Stop();
@@ -66,6 +80,9 @@ public:
     std::function<std::vector<TDevice *>()> TickedDevices;
     // Where backups go: one dated folder per job below it.
     QString sBackupRoot;
+    // What an upgrade needs of the window: its upgrade server, its transceiver, the download
+    // server program, the waits.
+    TUpgradeServices UpgradeServices;
     // Shows the pane and puts the focus on its list (Ctrl+J).
     QAction *ActionJobs;
 
@@ -76,8 +93,11 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // Makes AJob the current job (the one before is deleted from the event loop).
+    void Begin(std::unique_ptr<IJobRun> AJob);
     void Refresh();
     void Finished();
+    void RetryUpgrade();
     TDevice *FindDevice(const TJobModule &AModule) const;
     TJobReportHead ReportHead() const;
 
@@ -88,7 +108,10 @@ private:
     TTrxJobRunner *FRunner;
     QTimer *FRefresh;
     TWindowJobRequest FLast;
-    std::unique_ptr<TFleetJob> FJob;
-    std::vector<std::unique_ptr<TFleetJob>> FRetired; // ended jobs, deleted from the event loop
+    TWindowUpgradeRequest FLastUpgrade;
+    bool FbLastUpgrade = false; // the last job is an upgrade: FLastUpgrade describes it
+    std::unique_ptr<IJobRun> FJob;
+    TUpgradeJobRunner *FUpgrade = nullptr; // FJob, when it is an upgrade
+    std::vector<std::unique_ptr<IJobRun>> FRetired; // ended jobs, deleted from the event loop
     bool FbStop = false;
 };

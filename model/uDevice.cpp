@@ -118,6 +118,12 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
         if (dev->DsIp() != AsIp || !IsIPv4Str(AsIp))
             continue;
         result.Dev = dev;
+        // A module restarted with new firmware answers with its new version: the list and an
+        // upgrade's proof read the version from here.
+        if (!AsVer.isEmpty() && AsVer != dev->DsVer()) {
+            dev->setDsVer(AsVer);
+            result.bNewVersion = true;
+        }
         bool known = false;
         for (const TUdpBinding &path : dev->FPaths)
             known = known || (path.IP == ABinding.IP && path.PeerIP == ABinding.PeerIP &&

@@ -131,6 +131,7 @@ struct TRegistration
     TDevice *Dev = nullptr; // the module it belongs to; nullptr when the answer is not valid
     bool bNew = false;      // a device was added for it
     bool bNewPath = false;  // a known module was heard another way
+    bool bNewVersion = false; // a known module reported another firmware version (upgraded)
     // Devices that got a conflict kind they did not have before, with that kind (a device may
     // appear once per kind); the answering device and the ones it conflicts with.
     std::vector<std::pair<TDevice *, TConflictKind>> Raised;

@@ -357,7 +357,7 @@ void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
     if (added.bNew && OnNewDev)
         OnNewDev(added.Dev);
     std::vector<TDevice *> changed;
-    if (added.bNewPath)
+    if (added.bNewPath || added.bNewVersion)
         changed.push_back(added.Dev);
     for (const auto &raised : added.Raised)
         if (raised.first != added.Dev || !added.bNew)

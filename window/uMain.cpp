@@ -9,6 +9,7 @@
 #include "devices/uSerialSettings.h"
 #include "fwupui/uFwUpFileDialog.h"
 #include "fwupui/uFwUpHost.h"
+#include "jobsui/uUpgradeJobRunner.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "inspector/uFrmView.h"
@@ -88,6 +89,7 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     connect(this, &TfrmMain::devsCleared, FExportImport, &TMainExportImport::StopImport);
     WirePluginHost();
     WireJobs();
+    WireUpgradeJobs();
     WireActions();
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
@@ -208,6 +210,11 @@ void TfrmMain::ActionFwUpExecute()
     if (!FFwUpHost)
         FFwUpHost = std::make_unique<TFwUpHost>(LogSink());
     ISend *send = CurrentSend();
+    // Several modules ticked: their upgrade is a job.
+    if (send != nullptr && send->GetDevices().SelectedCount() > 1) {
+        UpgradeTicked(TUpgradeKind::Ethernet);
+        return;
+    }
     TDevice *dev = send ? send->GetCurrentDev() : nullptr;
     // No module shown in the grid: the first ticked one fills the dialog.
     QTreeWidget *list = FDevList->List();

@@ -43,6 +43,7 @@ class TSoftCfg;
 class TTransportHost;
 class TWindowJobs;
 struct TJobSetting;
+enum class TUpgradeKind;
 struct TWindowJobRequest;
 struct TToolOptions;
 
@@ -118,6 +119,9 @@ private:
     void WireJobsToGrid();
     // Runs the job on the ticked modules, each getting ASettings.
     bool RunJobOnTicked(TWindowJobRequest ARequest, const std::vector<TJobSetting> &ASettings);
+    // The ticked modules' firmware upgrade as a job: the file is asked for, then confirmed.
+    void UpgradeTicked(TUpgradeKind AKind);
+    void WireUpgradeJobs();
     void WireActions();
     void FormCreate();
     void FormShow();

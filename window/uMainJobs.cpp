@@ -116,9 +116,11 @@ void TfrmMain::WireJobs()
     return RunJobOnTicked(std::move(request), settings);
 };
 connect(FJobs, &TWindowJobs::finished, import, [this, import] {
+    if (FJobs->LastCommand() != QLatin1String("import"))
+        return;
     if (FJobs->LastAction() == TJobAction::Diff)
         import->ShowComparison(FJobs->Records());
-    else if (FJobs->LastCommand() == QLatin1String("import"))
+    else
         import->ShowApplied(TWindowJobs::Summary(FJobs->Records()));
 });
 connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);

@@ -48,6 +48,8 @@ const TCaption CCaptions[] = {
     {"dxBarLargeButtonLvQuery", "resCptActionUartQuery"},
     {"dxBarLargeButtonLvWeb", "resCptLvWeb"},
     {"dxBarLargeButtonLvFwUp", "resCptEthFwUp"},
+    {"dxBarButtonLvUpgradeTickedEth", "resCptUpgradeTickedEth"},
+    {"dxBarButtonLvUpgradeTickedWifi", "resCptUpgradeTickedWifi"},
     // the search and serial drop-downs
     {"dxBarPopupMenuSearch_Header", "resCptSearchSettings"},
     {"dxBarEditSearchWord_Label", "resCptSearchWord"},

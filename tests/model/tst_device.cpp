@@ -45,6 +45,7 @@ private Q_SLOTS:
     void rowTexts();
     void registerAnswers_data();
     void registerAnswers();
+    void knownModuleTellsItsNewVersion();
 };
 
 void TstDevice::newDevice()
@@ -233,5 +234,28 @@ void TstDevice::registerAnswers()
     }
     QCOMPARE(got, devices);
 }
+// After an upgrade the module restarts and answers with its new version; the list and the
+// upgrade's proof read it from the registry.
+void TstDevice::knownModuleTellsItsNewVersion()
+{
+    TDevices devs;
+    TUdpBinding binding = Peer(QStringLiteral("10.0.1.5"), 48899);
+    binding.IP = QStringLiteral("10.0.0.1");
+    const auto answer = [&](const QString &AsVer) {
+        return devs.Register(QStringLiteral("10.0.1.5"), QStringLiteral("ACCF23000001"),
+                             QStringLiteral("M"), AsVer, binding);
+    };
+    TDevice *dev = answer(QStringLiteral("V1.0.0")).Dev;
+    QVERIFY(dev != nullptr);
+    TRegistration again = answer(QStringLiteral("V1.0.0"));
+    QCOMPARE(again.Dev, dev);
+    QVERIFY(!again.bNewVersion);
+    again = answer(QStringLiteral("V2.0.0"));
+    QCOMPARE(again.Dev, dev);
+    QVERIFY(again.bNewVersion && !again.bNew);
+    QCOMPARE(dev->DsVer(), QStringLiteral("V2.0.0"));
+    QCOMPARE(devs.Count(), 1);
+}
+
 QTEST_GUILESS_MAIN(TstDevice)
 #include "tst_device.moc"

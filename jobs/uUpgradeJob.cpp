@@ -1,0 +1,181 @@
+#include "jobs/uUpgradeJob.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The share of a module's bar the transfer takes; the rest is the wait for its new version.
+constexpr int CTransferShare = 90;
+
+QString MacKey(const QString &AsMac)
+{
+    QString key;
+    for (const QChar c : AsMac)
+        if (c.isLetterOrNumber())
+            key += c.toUpper();
+    return key;
+}
+
+} // namespace
+
+bool AllJobRecordsSucceeded(const std::vector<TJobRecord> &ARecords)
+{
+    if (ARecords.empty())
+        return false;
+    for (const TJobRecord &r : ARecords)
+        if (!IsJobSuccess(r.State))
+            return false;
+    return true;
+}
+
+TUpgradeJob::TUpgradeJob(const std::vector<TJobModule> &AModules)
+{
+    for (const TJobModule &m : AModules) {
+        TJobRecord record;
+        record.Module = m;
+        TJobChange version;
+        version.sCmd = QStringLiteral("VER");
+        version.sBefore = m.sVersion;
+        version.bRead = true;
+        record.Changes.push_back(version);
+        FRecords.push_back(record);
+    }
+    FProgress.resize(FRecords.size());
+}
+
+void TUpgradeJob::Begin(size_t AIndex)
+{
+    TJobRecord &r = FRecords.at(AIndex);
+    if (AdvanceJobState(r.State, TJobEvent::Start))
+        r.Started = QDateTime::currentDateTime();
+}
+
+void TUpgradeJob::End(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
+                      const QString &AsReply)
+{
+    TJobRecord &r = FRecords.at(AIndex);
+    if (!AdvanceJobState(r.State, AEvent))
+        return;
+    r.sReason = AsReason;
+    r.sReply = AsReply;
+    r.Finished = QDateTime::currentDateTime();
+    if (!r.Started.isValid())
+        r.Started = r.Finished;
+    FProgress[AIndex].bAwaitsProof = false;
+}
+
+void TUpgradeJob::Skip(size_t AIndex, const QString &AsReason)
+{
+    End(AIndex, TJobEvent::Skip, AsReason);
+}
+
+void TUpgradeJob::Fail(size_t AIndex, const QString &AsReason, const QString &AsReply)
+{
+    End(AIndex, TJobEvent::Failed, AsReason, AsReply);
+}
+
+void TUpgradeJob::TimeOut(size_t AIndex, const QString &AsReason)
+{
+    End(AIndex, TJobEvent::TimedOut, AsReason);
+}
+
+void TUpgradeJob::Transferred(size_t AIndex, qint64 AiDone, qint64 AiTotal)
+{
+    if (AiTotal <= 0 || FRecords.at(AIndex).State != TJobState::Running)
+        return;
+    const qint64 share = AiDone * CTransferShare / AiTotal;
+    FProgress[AIndex].iPercent = int(qBound(qint64(0), share, qint64(CTransferShare)));
+}
+
+void TUpgradeJob::AddReply(size_t AIndex, const QString &AsText)
+{
+    FRecords.at(AIndex).Replies << AsText;
+}
+
+void TUpgradeJob::Accepted(size_t AIndex, bool AbProve)
+{
+    TJobRecord &r = FRecords.at(AIndex);
+    if (r.State != TJobState::Running)
+        return;
+    Version(AIndex).bSent = true;
+    FProgress[AIndex].iPercent = CTransferShare;
+    // Without a MAC no search can tell this module from another.
+    if (AbProve && !r.Module.sMac.isEmpty()) {
+        FProgress[AIndex].bAwaitsProof = true;
+        r.sReason = QStringLiteral("accepted; looking for its new version");
+        return;
+    }
+    End(AIndex, TJobEvent::Done, QString());
+}
+
+void TUpgradeJob::Cancel(const QString &AsReason)
+{
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        End(i, TJobEvent::Cancel, AsReason);
+}
+
+bool TUpgradeJob::AwaitsProof() const
+{
+    return !AwaitingProof().empty();
+}
+
+std::vector<size_t> TUpgradeJob::AwaitingProof() const
+{
+    std::vector<size_t> waiting;
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        if (FProgress[i].bAwaitsProof && FRecords[i].State == TJobState::Running)
+            waiting.push_back(i);
+    return waiting;
+}
+
+bool TUpgradeJob::Transferring() const
+{
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        if (!IsFinalJobState(FRecords[i].State) && !FProgress[i].bAwaitsProof)
+            return true;
+    return false;
+}
+
+void TUpgradeJob::Seen(const QString &AsMac, const QString &AsVersion)
+{
+    const QString mac = MacKey(AsMac);
+    for (const size_t i : AwaitingProof()) {
+        TJobRecord &r = FRecords[i];
+        if (MacKey(r.Module.sMac) != mac)
+            continue;
+        FProgress[i].bFound = true;
+        TJobChange &version = Version(i);
+        version.sAfter = AsVersion;
+        version.bReadBack = true;
+        if (AsVersion != version.sBefore)
+            End(i, TJobEvent::Verified,
+                QStringLiteral("upgraded %1 \u2192 %2").arg(version.sBefore, AsVersion));
+    }
+}
+
+void TUpgradeJob::EndProof(int AiWaitS)
+{
+    for (const size_t i : AwaitingProof()) {
+        if (FProgress[i].bFound)
+            Fail(i, QStringLiteral("not confirmed: still reports %1").arg(Version(i).sBefore));
+        else
+            TimeOut(i, QStringLiteral("not confirmed: not found again within %1 s").arg(AiWaitS));
+    }
+}
+
+int TUpgradeJob::Progress(size_t AIndex) const
+{
+    if (AIndex >= FRecords.size())
+        return 0;
+    if (IsFinalJobState(FRecords[AIndex].State))
+        return 100;
+    return FProgress[AIndex].bAwaitsProof ? CTransferShare + 5 : FProgress[AIndex].iPercent;
+}
+
+bool TUpgradeJob::Finished() const
+{
+    for (const TJobRecord &r : FRecords)
+        if (!IsFinalJobState(r.State))
+            return false;
+    return true;
+}
