@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -265,10 +267,101 @@ private Q_SLOTS:
         QTest::qWait(1500); // late replies and timer steps find nothing of the job
     }
 
-private:
-    bool StartSim(ModsimProcess &ASim, const QStringList &AModuleOptions)
+    // The Wi-Fi upgrade of the ticked modules: only a module found again with a new version is
+    // verified; a refusal, an unchanged version and silence each end as what they are, the
+    // list shows the new version, the report is an upgrade report, and Retry failed upgrades
+    // the others once their faults are gone.
+    void wifiUpgradeOfTickedModulesIsProved()
     {
-        QStringList args{QStringLiteral("--count"),         QStringLiteral("4"),
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("wifi.bin"));
+        QFile fw(image);
+        QVERIFY(fw.open(QIODevice::WriteOnly) && fw.write(QByteArray(4096, '\x5A')) == 4096);
+        fw.close();
+        const QStringList upgrading{QStringLiteral("--wifi"),
+                                    QStringLiteral("upg-version=V2.0.0,restart-ms=300")};
+        ModsimProcess sim;
+        QVERIFY2(StartSim(sim,
+                          {QStringLiteral("2:upg=err"), QStringLiteral("3:upg-version=V1.0.0"),
+                           QStringLiteral("4:silent")},
+                          upgrading),
+                 qPrintable(sim.errors()));
+        TWindowRig rig;
+        QVERIFY2(OpenAndSearch(rig, 4), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        TWindowJobs *jobs = form->Jobs();
+        jobs->UpgradeServices.sFeedpost = BinPath(QStringLiteral("Feedpost"));
+        jobs->UpgradeServices.iProofWaitS = 4;
+        jobs->UpgradeServices.iWifiTimeoutS = 3;
+        jobs->UpgradeServices.iSearchEveryMs = 500;
+        auto *upgrade = form->findChild<QAction *>(QStringLiteral("dxBarButtonLvUpgradeTickedWifi"));
+        QVERIFY(upgrade != nullptr);
+        // Nothing ticked: said, nothing asked.
+        upgrade->trigger();
+        QVERIFY(!jobs->IsRunning());
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(QStringLiteral("Tick the modules")));
+        QTest::mouseClick(rig.Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        TDialogs::setNextFileName(image);
+        TDialogs::setNextAnswer(QMessageBox::Yes);
+        upgrade->trigger();
+        QCOMPARE(TDialogs::takeAnsweredTexts(),
+                 QStringList{QStringLiteral("Upgrade 4 modules with wifi.bin?")});
+        QVERIFY(jobs->IsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QTreeWidget *list = jobs->Pane()->List();
+        const QMap<QString, QString> states{
+            {QStringLiteral("127.0.0.2"), QStringLiteral("verified")},
+            {QStringLiteral("127.0.0.3"), QStringLiteral("failed")},
+            {QStringLiteral("127.0.0.4"), QStringLiteral("failed")},
+            {QStringLiteral("127.0.0.5"), QStringLiteral("timed out")}};
+        QCOMPARE(States(list), states);
+        const auto reason = [list](const char *AsIp) {
+            return RowOf(list, QLatin1String(AsIp))->text(5);
+        };
+        QCOMPARE(reason("127.0.0.2"), QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0"));
+        QVERIFY2(reason("127.0.0.3").contains(QLatin1String("+ERR")), qPrintable(reason("127.0.0.3")));
+        QCOMPARE(reason("127.0.0.4"), QStringLiteral("not confirmed: still reports V1.0.0"));
+        QCOMPARE(reason("127.0.0.5"), QStringLiteral("no word for 3 s"));
+        // The device list shows the version the module reports now.
+        QStringList versions;
+        for (int i = 0; i < rig.List()->topLevelItemCount(); ++i)
+            versions << rig.List()->topLevelItem(i)->text(4);
+        versions.sort();
+        QCOMPARE(versions, (QStringList{QStringLiteral("V1.0.0"), QStringLiteral("V1.0.0"),
+                                        QStringLiteral("V1.0.0"), QStringLiteral("V2.0.0")}));
+        QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
+            QStringLiteral("4 modules: 1 verified, 2 failed, 1 timed out")));
+
+        // The report is the command line's upgrade report, so its retry takes it too.
+        const QString report = dir.filePath(QStringLiteral("upgrade.json"));
+        TDialogs::setNextFileName(report);
+        QTest::mouseClick(jobs->Pane()->ExportButton(), Qt::LeftButton);
+        QFile saved(report);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QJsonObject doc = QJsonDocument::fromJson(saved.readAll()).object();
+        QCOMPARE(doc[QStringLiteral("command")].toString(), QStringLiteral("wifi-upgrade"));
+        QVERIFY2(QJsonDocument(doc).toJson().contains(QFileInfo(image).absoluteFilePath().toUtf8()),
+                 "the report names the firmware file");
+
+        QVERIFY(sim.stop());
+        ModsimProcess healthy;
+        QVERIFY2(StartSim(healthy, {}, upgrading), qPrintable(healthy.errors()));
+        QTest::mouseClick(jobs->Pane()->RetryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QCOMPARE(States(list),
+                 (QMap<QString, QString>{{QStringLiteral("127.0.0.3"), QStringLiteral("verified")},
+                                         {QStringLiteral("127.0.0.4"), QStringLiteral("verified")},
+                                         {QStringLiteral("127.0.0.5"), QStringLiteral("verified")}}));
+        QVERIFY(healthy.stop());
+    }
+
+private:
+    bool StartSim(ModsimProcess &ASim, const QStringList &AModuleOptions,
+                  const QStringList &AMore = {})
+    {
+        QStringList args = AMore;
+        args << QStringList{QStringLiteral("--count"),         QStringLiteral("4"),
                          QStringLiteral("--port"),          QString::number(FiPort),
                          QStringLiteral("--verbose"),       QStringLiteral("--db"),
                          BinPath(QStringLiteral("data.db"))};
