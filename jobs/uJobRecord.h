@@ -41,4 +41,7 @@ struct TJobRecord
     QDateTime Finished;
     QString sBackupFile;
     std::vector<TJobChange> Changes;
+    // Read back from a report: why Changes do not hold what the module was sent, exactly (a key
+    // withheld, or a report that kept no such values); empty when they do.
+    QString sCannotResend;
 };

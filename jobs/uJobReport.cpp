@@ -1,6 +1,8 @@
 #include "jobs/uJobReport.h"
 
+#include "jobs/uFleetJob.h"
 #include "jobs/uJobValues.h"
+#include "log/uLogMask.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -32,14 +34,27 @@ QJsonObject ModuleJson(const TJobModule &AModule)
                        {Key("macRepeated"), AModule.bMacRepeated}};
 }
 
-QJsonObject RecordJson(const TJobRecord &ARecord)
+QString Masked(const QString &AsText)
+{
+    return QString::fromUtf8(MaskSecrets(AsText.toUtf8()));
+}
+
+// A quick action's command is a whole line and may carry a key, as values may: both are shown
+// masked. AbKeepSent adds the text as it went out, for a retry, unless masking changed it.
+QJsonObject RecordJson(const TJobRecord &ARecord, bool AbKeepSent)
 {
     QJsonArray changes;
     for (const TJobChange &c : ARecord.Changes) {
-        QJsonObject o{{Key("command"), c.sCmd},
-                      {Key("wanted"), ShownValues(c.sCmd, c.sWanted)},
+        const QString command = Masked(c.sCmd);
+        const QString wanted = Masked(ShownValues(c.sCmd, c.sWanted));
+        QJsonObject o{{Key("command"), command},
+                      {Key("wanted"), wanted},
                       {Key("differs"), c.bDiffers},
                       {Key("sent"), c.bSent}};
+        if (AbKeepSent && command == c.sCmd && wanted == c.sWanted)
+            o[Key("wantedAsSent")] = c.sWanted;
+        else if (AbKeepSent)
+            o[Key("wantedWithheld")] = true;
         if (c.bRead)
             o[Key("before")] = ShownValues(c.sCmd, c.sBefore);
         if (c.bReadBack)
@@ -89,13 +104,33 @@ bool Save(const QString &AsFileName, const QByteArray &ABytes, QString &AsError)
     return false;
 }
 
+// The commands and the text each went out as; what a report does not keep leaves the record
+// unable to send them again, and says why.
+void ReadSent(const QJsonArray &AChanges, TJobRecord &ARecord)
+{
+    for (const QJsonValue &v : AChanges) {
+        const QJsonObject o = v.toObject();
+        TJobChange c;
+        c.sCmd = o.value(Key("command")).toString();
+        if (o.value(Key("wantedWithheld")).toBool())
+            ARecord.sCannotResend =
+                QStringLiteral("a report never keeps a key, and %1 carries one").arg(c.sCmd);
+        else if (!o.value(Key("wantedAsSent")).isString() && ARecord.sCannotResend.isEmpty())
+            ARecord.sCannotResend = QStringLiteral("the report keeps no text as it was sent");
+        c.sWanted = o.value(Key("wantedAsSent")).toString();
+        ARecord.Changes.push_back(std::move(c));
+    }
+    if (ARecord.Changes.empty())
+        ARecord.sCannotResend = QStringLiteral("the report keeps no command for it");
+}
+
 } // namespace
 
 QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRecord> &ARecords)
 {
     QJsonArray results;
     for (const TJobRecord &r : ARecords)
-        results.append(RecordJson(r));
+        results.append(RecordJson(r, JobReportKeepsSent(AHead)));
     const QJsonObject job{{Key("action"), AHead.sAction},
                           {Key("target"), AHead.sTarget},
                           {Key("file"), AHead.sFile},
@@ -130,6 +165,12 @@ QString JobReportCsv(const std::vector<TJobRecord> &ARecords)
         csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return csv;
+}
+
+bool JobReportKeepsSent(const TJobReportHead &AHead)
+{
+    return AHead.sFile.isEmpty() && (AHead.sAction == JobActionWord(TJobAction::Apply) ||
+                                     AHead.sAction == JobActionWord(TJobAction::Command));
 }
 
 bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
@@ -186,6 +227,7 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
             return false;
         }
         r.sReason = o.value(Key("detail")).toString();
+        ReadSent(o.value(Key("changes")).toArray(), r);
         ARecords.push_back(std::move(r));
     }
     return true;

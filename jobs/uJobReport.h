@@ -3,7 +3,9 @@
 // message, results: one per module with module, status, reply, detail) plus what the job needs
 // to be run again ("job"), or CSV with one row per module. A report read back names the action,
 // its file and options and every module, so that the modules that did not end as asked can be
-// tried again.
+// tried again. A job without a settings file (a save from the grid, a quick action) has nothing
+// to re-read: its report keeps, per module and command, the text as it was sent
+// ("wantedAsSent"), except a Wi-Fi key, which never goes into a report ("wantedWithheld").
 
 #include "jobs/uJobRecord.h"
 
@@ -31,6 +33,10 @@ QString JobReportCsv(const std::vector<TJobRecord> &ARecords);
 // CSV when the name ends in ".csv", else JSON; the file is replaced whole.
 bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
                     const std::vector<TJobRecord> &ARecords, QString &AsError);
-// Reads a JSON report back (modules, states, reasons; the values are not needed to retry).
+// True for a job whose report keeps what each module was sent: an apply or a command without
+// a settings file.
+bool JobReportKeepsSent(const TJobReportHead &AHead);
+// Reads a JSON report back: modules, states, reasons, and per module the commands with the text
+// as it was sent where the report keeps it (else the record's sCannotResend says why).
 bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
                    std::vector<TJobRecord> &ARecords, QString &AsError);

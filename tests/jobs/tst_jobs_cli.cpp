@@ -1,9 +1,13 @@
 // Fleet jobs as a technician runs them from vanta-cli, against three simulated modules on
 // loopback (on a port of the test's own): a backup, the difference a file would make, the file
 // applied and verified, the backup restored; and a job with a refusing and a silent module,
-// named in its report and brought to verified by a retry once the fault is gone.
+// named in its report and brought to verified by a retry once the fault is gone; the window's
+// reports of a grid save and of a quick action retried the same way.
 
 #include "CliProcess.h"
+#include "jobs/uFleetJob.h"
+#include "jobs/uJobReport.h"
+#include "model/uCommaText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
@@ -74,6 +78,8 @@ private Q_SLOTS:
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
     void upgradeReportRetried();
+    void windowReportRetried_data();
+    void windowReportRetried();
 
 private:
     bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
@@ -294,6 +300,25 @@ void TstJobsCli::refusedBeforeAnythingIsSent_data()
         << good << QStringList{"restore", "all", "%DIR%/none"} << 1 << "not found";
     QTest::newRow("no job report")
         << good << QStringList{"retry", "%FILE%"} << 1 << "is no job report";
+    // A window's report of a grid save kept nothing to send again before it kept the text as
+    // sent, nor does it keep a key: the retry says so and leaves the module alone.
+    const QByteArray windowSave =
+        R"({"command": "save", "status": "failed", "message": "", "job": {"action": "apply",
+        "target": "window", "file": "", "backupRoot": "", "backupFolder": "", "verify": true,
+        "sendAll": false}, "results": [{"module": {"ip": "127.0.0.3", "mac": "02A5C0000002"},
+        "status": "failed", "detail": "AT+UART refused", "changes": [{"command": "UART",
+        "wanted": "9600,8,1,NONE,NFC", %CHANGE%}]}]})";
+    QTest::newRow("an older window report")
+        << QByteArray(windowSave).replace("%CHANGE%", R"("sent": false)")
+        << QStringList{"retry", "%FILE%"} << 1
+        << "for 02A5C0000002 the report keeps no text as it was sent";
+    QTest::newRow("a key withheld")
+        << QByteArray(windowSave).replace("%CHANGE%", R"("wantedWithheld": true)")
+        << QStringList{"retry", "%FILE%"} << 1 << "a report never keeps a key, and UART";
+    QTest::newRow("a second command slipped in")
+        << QByteArray(windowSave).replace("%CHANGE%", R"("wantedAsSent": "9600,8,1,NONE,NFC
+AT+Z")") << QStringList{"retry", "%FILE%"}
+        << 1 << "a line break inside the command";
     QTest::newRow("verify belongs to apply")
         << good << QStringList{"diff", "all", "%FILE%", "--verify"} << 2
         << "--verify belongs to apply";
@@ -367,6 +392,86 @@ void TstJobsCli::upgradeReportRetried()
     QCOMPARE(doc["command"].toString(), QStringLiteral("wifi-upgrade"));
     QCOMPARE(statesOf(doc), (QMap<QString, QString>{{kMacs[1], "verified"}}));
     QVERIFY(sim.stop());
+}
+
+void TstJobsCli::windowReportRetried_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("wire"); // as the simulator logs what it received
+    QTest::addColumn<QString>("done");
+    // The grid joins the fields as a save joins them: the comma stays inside one value.
+    QTest::newRow("grid save") << "save" << int(TJobAction::Apply) << "MID"
+                               << JoinValueList({"Hall, A"}) << R"("AT+MID="Hall, A"\r\n")"
+                               << "verified";
+    // A quick action goes out as its text was, line end included.
+    QTest::newRow("quick action") << "quick" << int(TJobAction::Command) << "AT+MID=\"Hall, B\""
+                                  << "AT+MID=\"Hall, B\"\r\n"
+                                  << R"("AT+MID="Hall, B"\r\n")"
+                                  << "ok";
+}
+
+// A report as the window exports it: module 1 ended as asked, 2 and 3 did not. Module 3 is still
+// silent at the first retry; the retry's own report brings it through once it answers again.
+void TstJobsCli::windowReportRetried()
+{
+    QFETCH(QString, command);
+    QFETCH(int, action);
+    QFETCH(QString, cmd);
+    QFETCH(QString, wanted);
+    QFETCH(QString, wire);
+    QFETCH(QString, done);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const bool save = TJobAction(action) == TJobAction::Apply;
+    TJobReportHead head;
+    head.sCommand = command;
+    head.sAction = JobActionWord(TJobAction(action));
+    head.sStatus = "failed";
+    head.sTarget = "window";
+    head.sBackupRoot = save ? dir.filePath("Backups") : QString();
+    head.bVerify = save;
+    std::vector<TJobRecord> records(3);
+    const QList<TJobState> states{TJobState::Verified, TJobState::Failed, TJobState::TimedOut};
+    for (int i = 0; i < 3; ++i) {
+        records[i].Module = TJobModule{QStringLiteral("127.0.0.%1").arg(i + 2), kMacs[i], QString(),
+                                       QString(), false};
+        records[i].State = states[i];
+        records[i].Changes.push_back(TJobChange{cmd, QString(), wanted, QString()});
+    }
+    const QString report = dir.filePath("window.json");
+    QString error;
+    QVERIFY2(WriteJobReport(report, head, records, error), qPrintable(error));
+    const auto received = [&](ModsimProcess &sim, int module) {
+        return sim.errors().count(
+            QStringLiteral("-> 127.0.0.%1:%2 %3").arg(module + 1).arg(FPort, wire));
+    };
+
+    const QString again = dir.filePath("again.json");
+    {
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {"--verbose", "--module", "3:silent"}), qPrintable(sim.errors()));
+        const CliRun retry = runCli(net({"--json", "--report", again, "retry", report}));
+        QCOMPARE(retry.exitCode, 1);
+        const QJsonObject doc = json(retry);
+        QCOMPARE(doc["job"]["action"].toString(), head.sAction);
+        QCOMPARE(statesOf(doc),
+                 (QMap<QString, QString>{{kMacs[1], done}, {kMacs[2], "timed-out"}}));
+        if (save)
+            QVERIFY(QFile::exists(doc["job"]["backupFolder"].toString() + "/" + kMacs[1] + ".txt"));
+        QVERIFY(sim.stop());
+        QCOMPARE(received(sim, 1), 0);
+        QCOMPARE(received(sim, 2), 1);
+    }
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--verbose"}), qPrintable(sim.errors()));
+    const CliRun retry = runCli(net({"--json", "retry", again}));
+    QVERIFY2(retry.exitCode == 0, qPrintable(retry.out + retry.err));
+    QCOMPARE(statesOf(json(retry)), (QMap<QString, QString>{{kMacs[2], done}}));
+    QVERIFY(sim.stop());
+    QCOMPARE(received(sim, 3), 1);
 }
 
 QTEST_GUILESS_MAIN(TstJobsCli)

@@ -1,10 +1,15 @@
 // The job engine's rules that need no module: how a module's state may move, how values are
-// compared, and the one-line summary.
+// compared, the one-line summary, and what a report keeps of a job without a settings file.
 
 #include "jobs/uFleetJob.h"
+#include "jobs/uJobReport.h"
 #include "jobs/uJobState.h"
 #include "jobs/uJobValues.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TJobState)
@@ -20,6 +25,8 @@ private Q_SLOTS:
     void values_data();
     void values();
     void summary();
+    void reportKeepsWhatWasSent_data();
+    void reportKeepsWhatWasSent();
 };
 
 void TstJobsUnits::stateMoves_data()
@@ -122,6 +129,78 @@ void TstJobsUnits::summary()
     records[3].State = TJobState::Differs;
     QCOMPARE(JobSummary(records), QStringLiteral("4 modules: 2 verified, 1 differs, 1 timed out"));
     QCOMPARE(JobSummary({records[0]}), QStringLiteral("1 module: 1 verified"));
+}
+
+Q_DECLARE_METATYPE(TJobAction)
+
+void TstJobsUnits::reportKeepsWhatWasSent_data()
+{
+    QTest::addColumn<TJobAction>("action");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("cannotResend"); // read back; empty: the text comes back exactly
+    using A = TJobAction;
+    QTest::newRow("grid save, a value with a comma") << A::Apply << QString() << "MID"
+                                                     << "\"Hall, A\",x" << QString();
+    QTest::newRow("quick action with its line end") << A::Command << QString() << "AT+MID=a"
+                                                    << "AT+MID=a\r\n"
+                                                    << QString();
+    QTest::newRow("grid save of a key") << A::Apply << QString() << "WSTA"
+                                        << "Home,k3y-s3cret"
+                                        << "a report never keeps a key, and WSTA carries one";
+    QTest::newRow("quick action carrying a key")
+        << A::Command << QString() << "AT+WAKEY=WPA2PSK,AES,k3y-s3cret"
+        << "AT+WAKEY=WPA2PSK,AES,k3y-s3cret\r\n"
+        << "a report never keeps a key";
+    // A job with a file is retried from the file: its report stays as it was.
+    QTest::newRow("apply of a file") << A::Apply << "/tmp/site.txt"
+                                     << "MID"
+                                     << "a"
+                                     << "the report keeps no text as it was sent";
+}
+
+void TstJobsUnits::reportKeepsWhatWasSent()
+{
+    QFETCH(TJobAction, action);
+    QFETCH(QString, file);
+    QFETCH(QString, cmd);
+    QFETCH(QString, wanted);
+    QFETCH(QString, cannotResend);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TJobReportHead head;
+    head.sCommand = action == TJobAction::Command ? "quick" : "save";
+    head.sAction = JobActionWord(action);
+    head.sTarget = "window";
+    head.sFile = file;
+    std::vector<TJobRecord> records(1);
+    records[0].Module = TJobModule{"127.0.0.2", "02A5C0000001", "Lab", "V1.0.0", false};
+    records[0].State = TJobState::TimedOut;
+    records[0].Changes.push_back(TJobChange{cmd, QString(), wanted, QString()});
+    const QString path = dir.filePath("report.json");
+    QString error;
+    QVERIFY2(WriteJobReport(path, head, records, error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY2(!bytes.contains("k3y-s3cret"), bytes.constData());
+    // What older readers know stays where it was.
+    const QJsonObject change =
+        QJsonDocument::fromJson(bytes)["results"][0]["changes"][0].toObject();
+    QVERIFY(change["command"].isString() && change["wanted"].isString());
+
+    TJobReportHead back;
+    std::vector<TJobRecord> read;
+    QVERIFY2(ReadJobReport(path, back, read, error), qPrintable(error));
+    QCOMPARE(read.size(), size_t(1));
+    QVERIFY2(read[0].sCannotResend.startsWith(cannotResend), qPrintable(read[0].sCannotResend));
+    QCOMPARE(read[0].sCannotResend.isEmpty(), cannotResend.isEmpty());
+    if (cannotResend.isEmpty()) {
+        QCOMPARE(read[0].Changes.size(), size_t(1));
+        QCOMPARE(read[0].Changes[0].sCmd, cmd);
+        QCOMPARE(read[0].Changes[0].sWanted, wanted);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstJobsUnits)

@@ -8,6 +8,7 @@
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "tools/cli/CliCommands.h"
+#include "tools/cli/CliJobResend.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"
@@ -32,6 +33,8 @@ struct TJobPlan
     QString sRestoreDir;
     bool bRetry = false;
     std::vector<TJobModule> RetryModules; // retry: the modules to try again
+    // retry of a job without a file: per module of RetryModules, what it was sent
+    std::vector<std::vector<TJobSetting>> RetrySettings;
 };
 
 TWireCodec CodecOf(const TCliOptions &AOptions)
@@ -51,6 +54,29 @@ bool LoadCommandInfo(const TCliOptions &AOptions, std::vector<TJobSetting> &ASet
     return true;
 }
 
+// A retry of a job without a settings file: the same action with the same options, each module
+// getting again what the report says it was sent.
+bool PrepareResend(const TCliOptions &AOptions, const TJobReportHead &AOld,
+                   const std::vector<TJobRecord> &ARecords, TJobPlan &APlan, TJobReportHead &AHead,
+                   QString &AsError)
+{
+    TResendPlan resend;
+    if (!ResendPlan(AOptions.sFile, AOld, ARecords, CodecOf(AOptions), resend, AsError))
+        return false;
+    APlan.RetryModules = std::move(resend.Modules);
+    APlan.RetrySettings = std::move(resend.Settings);
+    APlan.Action = AOld.sAction == JobActionWord(TJobAction::Command) ? TJobAction::Command
+                                                                      : TJobAction::Apply;
+    APlan.Options.bVerify = AHead.bVerify = AOld.bVerify;
+    APlan.Options.bSendAll = AHead.bSendAll = AOld.bSendAll;
+    APlan.Options.sBackupRoot = AHead.sBackupRoot = AOld.sBackupRoot;
+    AHead.sTarget = AOld.sTarget;
+    std::vector<TJobSetting> settable;
+    QString dbError;
+    LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, dbError);
+    return true;
+}
+
 // Everything that can be checked before a module is disturbed.
 bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead, QString &AsError)
 {
@@ -67,6 +93,8 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         if (!ReadJobReport(AOptions.sFile, old, records, AsError))
             return false;
         APlan.bRetry = true;
+        if (JobReportKeepsSent(old))
+            return PrepareResend(AOptions, old, records, APlan, AHead, AsError);
         for (const TJobRecord &r : records)
             if (!IsJobSuccess(r.State))
                 APlan.RetryModules.push_back(r.Module);
@@ -143,15 +171,19 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, cons
         TJobTarget t;
         t.Dev = dev;
         t.Module = JobModule(ASession.ModuleOf(dev));
+        t.Settings = APlan.Settings;
         if (APlan.bRetry) {
             bool wanted = false;
-            for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
-                if (SameModule(APlan.RetryModules[i], t.Module))
-                    wanted = found[i] = true;
+            for (size_t i = 0; i < APlan.RetryModules.size(); ++i) {
+                if (!SameModule(APlan.RetryModules[i], t.Module))
+                    continue;
+                wanted = found[i] = true;
+                if (!APlan.RetrySettings.empty())
+                    t.Settings = APlan.RetrySettings[i];
+            }
             if (!wanted)
                 continue;
         }
-        t.Settings = APlan.Settings;
         if (APlan.Action == TJobAction::Restore) {
             const QString file = FindBackupFile(APlan.sRestoreDir, t.Module);
             QString error;
@@ -165,8 +197,10 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, cons
     }
     for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
         if (!found[i])
-            AJob.Add(TJobTarget{nullptr, APlan.RetryModules[i], APlan.Settings,
-                                QStringLiteral("did not answer the search")});
+            AJob.Add(
+                TJobTarget{nullptr, APlan.RetryModules[i],
+                           APlan.RetrySettings.empty() ? APlan.Settings : APlan.RetrySettings[i],
+                           QStringLiteral("did not answer the search")});
 }
 
 QString StateText(const TJobRecord &ARecord)
