@@ -1,10 +1,12 @@
 // The job engine's rules that need no module: how a module's state may move, how values are
-// compared, the one-line summary, and what a report keeps of a job without a settings file.
+// compared, the one-line summary, what a report keeps of a job without a settings file, and
+// how an upgrade is proved by the version the module reports afterwards.
 
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobState.h"
 #include "jobs/uJobValues.h"
+#include "jobs/uUpgradeJob.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void summary();
     void reportKeepsWhatWasSent_data();
     void reportKeepsWhatWasSent();
+    void upgradeProof_data();
+    void upgradeProof();
 };
 
 void TstJobsUnits::stateMoves_data()
@@ -201,6 +205,76 @@ void TstJobsUnits::reportKeepsWhatWasSent()
         QCOMPARE(read[0].Changes[0].sCmd, cmd);
         QCOMPARE(read[0].Changes[0].sWanted, wanted);
     }
+}
+
+// Events in order: begin, skip, fail, accept, accept-unproved, seen=MAC/VERSION, end (the wait
+// is over after 5 s), cancel. Only another version from the module's own MAC proves it.
+void TstJobsUnits::upgradeProof_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("reason");
+    const QString upgraded = QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0");
+    QTest::newRow("found with a new version")
+        << "begin accept seen=ACCF23000001/V1.0.0 seen=ACCF23000001/V2.0.0 end" << "verified"
+        << upgraded;
+    QTest::newRow("MAC written another way") << "begin accept seen=ac:cf:23:00:00:01/V2.0.0"
+                                             << "verified" << upgraded;
+    QTest::newRow("still the old version") << "begin accept seen=ACCF23000001/V1.0.0 end"
+                                           << "failed"
+                                           << "not confirmed: still reports V1.0.0";
+    QTest::newRow("another module's new version")
+        << "begin accept seen=ACCF23000002/V2.0.0 end" << "timed-out"
+        << "not confirmed: not found again within 5 s";
+    QTest::newRow("seen before it took the image") << "begin seen=ACCF23000001/V2.0.0 fail"
+                                                   << "failed" << "refused";
+    QTest::newRow("refused, later seen") << "begin fail seen=ACCF23000001/V2.0.0 end" << "failed"
+                                         << "refused";
+    QTest::newRow("refused before anything was sent") << "skip" << "skipped" << "refused";
+    QTest::newRow("no proof asked") << "begin accept-unproved" << "ok" << "";
+    QTest::newRow("stopped during the wait") << "begin accept cancel seen=ACCF23000001/V2.0.0"
+                                             << "cancelled" << "stopped";
+}
+
+void TstJobsUnits::upgradeProof()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, state);
+    QFETCH(QString, reason);
+    TJobModule module;
+    module.sIp = QStringLiteral("10.0.1.5");
+    module.sMac = QStringLiteral("ACCF23000001");
+    module.sVersion = QStringLiteral("V1.0.0");
+    TUpgradeJob job({module});
+    for (const QString &e : events.split(QLatin1Char(' '))) {
+        if (e == QLatin1String("begin"))
+            job.Begin(0);
+        else if (e == QLatin1String("skip"))
+            job.Skip(0, QStringLiteral("refused"));
+        else if (e == QLatin1String("fail"))
+            job.Fail(0, QStringLiteral("refused"));
+        else if (e == QLatin1String("accept"))
+            job.Accepted(0, true);
+        else if (e == QLatin1String("accept-unproved"))
+            job.Accepted(0, false);
+        else if (e == QLatin1String("end"))
+            job.EndProof(5);
+        else if (e == QLatin1String("cancel"))
+            job.Cancel(QStringLiteral("stopped"));
+        else if (e.startsWith(QLatin1String("seen=")))
+            job.Seen(e.mid(5).section(QLatin1Char('/'), 0, 0), e.section(QLatin1Char('/'), 1));
+    }
+    QVERIFY(job.Finished());
+    QVERIFY(!job.AwaitsProof());
+    const TJobRecord &r = job.Records().front();
+    QCOMPARE(JobStateWord(r.State), state);
+    QCOMPARE(r.sReason, reason);
+    QCOMPARE(job.Progress(0), 100);
+    // The version is the one value an upgrade changes: before as it was, after as last seen.
+    QCOMPARE(r.Changes.front().sCmd, QStringLiteral("VER"));
+    QCOMPARE(r.Changes.front().sBefore, QStringLiteral("V1.0.0"));
+    if (state == QLatin1String("verified"))
+        QCOMPARE(r.Changes.front().sAfter, QStringLiteral("V2.0.0"));
 }
 
 QTEST_GUILESS_MAIN(TstJobsUnits)
