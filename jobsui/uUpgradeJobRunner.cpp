@@ -98,6 +98,18 @@ void TUpgradeJobRunner::StartEthernet()
 {
     const std::shared_ptr<ISubject_FwUp> svr = FServices.EthServer ? FServices.EthServer() : nullptr;
     const auto *server = dynamic_cast<const TFwUpSvr *>(svr.get());
+    // The server numbers its bindings by the address list it made when it started: started
+    // first (when some module is on a segment of ours), so that the list is there. When it
+    // cannot start, each module's start says why.
+    bool anyOnSegment = false;
+    for (size_t i = 0; i < FTargets.size(); ++i)
+        anyOnSegment = anyOnSegment || (!IsFinalJobState(FJob.Records()[i].State) &&
+                                        WhyNotOnSegment(FTargets[i].Dev->BindIP(),
+                                                        FTargets[i].Dev->BindPeerIP())
+                                            .isEmpty());
+    const bool startedHere = svr != nullptr && anyOnSegment && !svr->GetbServerActive() &&
+                             svr->StartServer();
+    bool anyStarted = false;
     for (size_t i = 0; i < FTargets.size(); ++i) {
         if (IsFinalJobState(FJob.Records()[i].State))
             continue;
@@ -105,9 +117,8 @@ void TUpgradeJobRunner::StartEthernet()
         FJob.Begin(i);
         // A module behind a router never gets the server's BOOTP answer.
         const QString whyOff = WhyNotOnSegment(dev->BindIP(), dev->BindPeerIP());
-        // The server numbers its bindings by its own address list.
-        const int index = server != nullptr ? server->IpList().indexOf(dev->BindIP())
-                                            : dev->BindIndex();
+        const bool listed = server != nullptr && svr->GetbServerActive();
+        const int index = listed ? server->IpList().indexOf(dev->BindIP()) : dev->BindIndex();
         if (svr == nullptr) {
             FJob.Skip(i, QStringLiteral("no upgrade server"));
         } else if (!whyOff.isEmpty()) {
@@ -151,9 +162,13 @@ void TUpgradeJobRunner::StartEthernet()
                 FJob.Skip(i, why.isEmpty() ? QStringLiteral("the upgrade did not start") : why);
                 flow->disconnect(this);
             }
+            anyStarted = anyStarted || started;
             FRuns.push_back(std::move(run));
         }
     }
+    // No workflow holds the server this job started: its ports go again.
+    if (startedHere && !anyStarted)
+        svr->StopServer();
     ModuleEnded();
 }
 
