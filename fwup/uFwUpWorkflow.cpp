@@ -250,3 +250,11 @@ void TFwUpWorkflow::OnTick()
     CountDown(SwWaitBootp, 0);
     CountDown(SwWaitTftp, 1);
 }
+
+QString TFwUpWorkflow::FailureCaption() const
+{
+    for (int i = 0; i < CStepCount; ++i)
+        if (FSteps[size_t(i)].IsError)
+            return StepCaption(i);
+    return QString();
+}

@@ -57,6 +57,11 @@ public:
     bool Succeeded() const { return FbSucceeded; }
     // Why the last Start was refused; empty when it began.
     QString StartError() const { return FsStartError; }
+    // Why the last attempt failed: the caption of the step that ended it with an error; empty
+    // when none did (it was stopped).
+    QString FailureCaption() const;
+    const QString &FileName() const { return FsFileName; }
+    const QString &DevMac() const { return FsDevMac; }
     // What keeps an upgrade of AsFileName from starting, or an empty text. The module's
     // addresses must be plain dotted IPv4 (other forms would reach the wire as something else).
     static QString CheckInput(const QString &AsFileName, const QString &AsMac,

@@ -94,6 +94,23 @@ void TUpgradeJobRunner::Start()
         StartWifiFrom(0);
 }
 
+void TUpgradeJobRunner::StartAfter(bool AbTaken, const QString &AsReason)
+{
+    for (size_t i = 0; i < FTargets.size(); ++i) {
+        const TJobTarget &t = FTargets[i];
+        if (!t.sNotStarted.isEmpty() || t.Dev == nullptr) {
+            FJob.Skip(i, t.sNotStarted);
+            continue;
+        }
+        FJob.Begin(i);
+        if (AbTaken)
+            FJob.Accepted(i, FServices.iProofWaitS > 0);
+        else
+            FJob.Fail(i, AsReason);
+    }
+    ModuleEnded();
+}
+
 void TUpgradeJobRunner::StartEthernet()
 {
     const std::shared_ptr<ISubject_FwUp> svr = FServices.EthServer ? FServices.EthServer() : nullptr;
@@ -140,18 +157,12 @@ void TUpgradeJobRunner::StartEthernet()
                         FJob.Transferred(i, AiAcked, AiTotal);
                     });
             connect(flow, &TFwUpWorkflow::attemptEnded, this, [this, i, flow](bool AbOk) {
-                if (AbOk) {
+                if (AbOk)
                     FJob.Accepted(i, FServices.iProofWaitS > 0);
-                } else {
-                    // The step that ended it: the first with an error mark.
-                    QString why = QStringLiteral("stopped");
-                    for (int s = 0; s < TFwUpWorkflow::CStepCount; ++s)
-                        if (flow->Step(s).IsError) {
-                            why = flow->StepCaption(s);
-                            break;
-                        }
+                else if (const QString why = flow->FailureCaption(); !why.isEmpty())
                     FJob.Fail(i, why);
-                }
+                else
+                    FJob.Fail(i, QStringLiteral("stopped"));
                 flow->Close();
                 ModuleEnded();
             });

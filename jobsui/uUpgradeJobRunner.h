@@ -56,6 +56,9 @@ public:
     ~TUpgradeJobRunner() override;
 
     void Start();
+    // The upgrade ran elsewhere (the one-module dialog, a plug-in's window) and ended so: taken
+    // (the search for the new version follows), or failed with AsReason.
+    void StartAfter(bool AbTaken, const QString &AsReason);
     // Every module not ended is cancelled; finished() follows.
     void Stop();
     // A text a module sent (the Wi-Fi upgrade's answer).

@@ -150,6 +150,38 @@ bool TWindowJobs::Run(TWindowJobRequest ARequest)
 
 bool TWindowJobs::RunUpgrade(TWindowUpgradeRequest ARequest)
 {
+    const QString line = GetResStr(resJobUpgradeStarted)
+                             .arg(ARequest.Targets.size())
+                             .arg(QFileInfo(ARequest.sFile).absoluteFilePath());
+    return LaunchUpgrade(ARequest, [this, line](TUpgradeJobRunner *ARunner) {
+        if (TRichEditCtrl *log = FLog())
+            log->AddHint(line);
+        ARunner->Start();
+    });
+}
+
+bool TWindowJobs::FollowUpgrade(TUpgradeKind AKind, TDevice *ADev, bool AbTaken,
+                                const QString &AsFile, const QString &AsReason)
+{
+    if (ADev == nullptr)
+        return false;
+    if (IsRunning()) {
+        if (TRichEditCtrl *log = FLog())
+            log->AddHint(GetResStr(resJobUpgradeNotFollowed).arg(ADev->DsMac()));
+        return false;
+    }
+    TWindowUpgradeRequest request;
+    request.Kind = AKind;
+    request.sFile = AsFile;
+    request.Targets.push_back(TJobTarget{ADev, JobModuleOf(ADev), {}, QString()});
+    return LaunchUpgrade(request, [AbTaken, AsReason](TUpgradeJobRunner *ARunner) {
+        ARunner->StartAfter(AbTaken, AsReason);
+    });
+}
+
+bool TWindowJobs::LaunchUpgrade(const TWindowUpgradeRequest &ARequest,
+                                const std::function<void(TUpgradeJobRunner *)> &AStart)
+{
     if (IsRunning()) {
         if (TRichEditCtrl *log = FLog())
             log->AddWarn(GetResStr(resJobBusy));
@@ -165,11 +197,7 @@ bool TWindowJobs::RunUpgrade(TWindowUpgradeRequest ARequest)
     connect(upgrade, &TUpgradeJobRunner::finished, this, &TWindowJobs::Finished);
     FUpgrade = upgrade;
     Begin(std::move(runner));
-    if (TRichEditCtrl *log = FLog())
-        log->AddHint(GetResStr(resJobUpgradeStarted)
-                         .arg(ARequest.Targets.size())
-                         .arg(QFileInfo(ARequest.sFile).absoluteFilePath()));
-    upgrade->Start();
+    AStart(upgrade);
     return true;
 }
 

@@ -59,6 +59,10 @@ public:
     bool Run(TWindowJobRequest ARequest);
     // The same for a firmware upgrade: each module proved by its new version.
     bool RunUpgrade(TWindowUpgradeRequest ARequest);
+    // An upgrade of one module that ran elsewhere (the upgrade dialog, a plug-in's window) ended:
+    // followed as a job, so that the module's new version proves it (or its failure shows).
+    bool FollowUpgrade(TUpgradeKind AKind, TDevice *ADev, bool AbTaken, const QString &AsFile,
+                       const QString &AsReason);
     // A text a module sent: a Wi-Fi upgrade waits for the module's answer.
     void ModuleText(TDevice *ADev, const QString &AsText);
     const std::vector<TJobRecord> &Records() const;
@@ -98,6 +102,8 @@ private:
     void Refresh();
     void Finished();
     void RetryUpgrade();
+    bool LaunchUpgrade(const TWindowUpgradeRequest &ARequest,
+                       const std::function<void(TUpgradeJobRunner *)> &AStart);
     TDevice *FindDevice(const TJobModule &AModule) const;
     TJobReportHead ReportHead() const;
 

@@ -301,6 +301,8 @@ void TPluginHost::Notify(int AId, const TPluginParams &AParams, bool &AFireNext)
             FLog->AddLine(text, type, QString(), haUnknow);
     } else if (kind == CNotifyKindStr) {
         FSend->SendStrToDev(dev, text);
+    } else if (kind == CNotifyKindUpgrade && !FbSerial) {
+        Q_EMIT upgradeEnded(dev, text == CNotifyLogOk, AParams.AsString(2), AParams.AsString(3));
     }
 }
 

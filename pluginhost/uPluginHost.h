@@ -72,6 +72,11 @@ public:
     // The plug-in window open right now, or nullptr.
     QObject *OpenWindow() const;
 
+Q_SIGNALS:
+    // A plug-in's firmware upgrade of the module ended: taken (AbTaken) or failed with
+    // AsReason; AsFile is the firmware it sent.
+    void upgradeEnded(TDevice *ADev, bool AbTaken, const QString &AsFile, const QString &AsReason);
+
 private:
     void PickService(const QString &AsPath, int AiIndex, TDevice *ADev,
                      const TPluginParams &AParams);

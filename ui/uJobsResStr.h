@@ -36,6 +36,8 @@ VANTA_RESSTR(resUpgradeTickedNone, "Tick the modules to upgrade first")
 VANTA_RESSTR(resCptUpgradeFile, "Firmware file")
 VANTA_RESSTR(resUpgradeTickedAsk, "Upgrade %1 modules with %2?")
 VANTA_RESSTR(resUpgradeFileUnreadable, "not a readable file")
+VANTA_RESSTR(resJobUpgradeNotFollowed,
+             "The upgrade of %1 is not followed in the jobs pane: another job is running")
 VANTA_RESSTR(resCptImportSendAll, "Send all commands")
 VANTA_RESSTR(resCptImportBackup, "Back up first")
 VANTA_RESSTR(resCptDiffModule, "Module")

@@ -217,6 +217,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptUpgradeFile, "固件文件"),
         VANTA_ROW(resUpgradeTickedAsk, "用 %2 升级 %1 个模块？"),
         VANTA_ROW(resUpgradeFileUnreadable, "不是可读的文件"),
+        VANTA_ROW(resJobUpgradeNotFollowed, "%1 的升级未在任务窗格中跟踪：另一个任务正在运行"),
         VANTA_ROW(resCptImportSendAll, "发送全部指令"),
         VANTA_ROW(resCptImportBackup, "先备份"),
         VANTA_ROW(resCptDiffModule, "模块"),

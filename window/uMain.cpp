@@ -200,7 +200,7 @@ void TfrmMain::OpenFwUpForMenuDevice()
         return;
     if (!FFwUpHost)
         FFwUpHost = std::make_unique<TFwUpHost>(LogSink());
-    FFwUpHost->OpenForDevice(this, *dev);
+    FollowFwUpDialog(FFwUpHost->OpenForDevice(this, *dev));
 }
 
 void TfrmMain::ActionFwUpExecute()
@@ -221,10 +221,8 @@ void TfrmMain::ActionFwUpExecute()
     for (int i = 0; dev == nullptr && i < list->topLevelItemCount(); ++i)
         if (FDevList->IsChecked(list->topLevelItem(i)))
             dev = FDevList->DevOfItem(list->topLevelItem(i));
-    if (dev != nullptr)
-        FFwUpHost->OpenForDevice(this, *dev);
-    else
-        FFwUpHost->OpenByHand(this);
+    FollowFwUpDialog(dev != nullptr ? FFwUpHost->OpenForDevice(this, *dev)
+                                    : FFwUpHost->OpenByHand(this));
 }
 
 void TfrmMain::FormCreate()

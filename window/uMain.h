@@ -22,6 +22,7 @@ class TDebugSwitch;
 class TDevice;
 class TDevListPane;
 class TDevMenu;
+class TFrmDevFwUp;
 class TFwUpHost;
 class TPluginHost;
 class TfrmView;
@@ -122,6 +123,8 @@ private:
     // The ticked modules' firmware upgrade as a job: the file is asked for, then confirmed.
     void UpgradeTicked(TUpgradeKind AKind);
     void WireUpgradeJobs();
+    // The one-module upgrade dialog's outcome goes to the jobs pane, proved there.
+    void FollowFwUpDialog(TFrmDevFwUp *ADialog);
     void WireActions();
     void FormCreate();
     void FormShow();

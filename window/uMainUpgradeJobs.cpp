@@ -4,10 +4,14 @@
 
 #include "base/uAppPaths.h"
 #include "devices/uDevMenu.h"
+#include "fwup/uFwUpWorkflow.h"
+#include "fwupui/uDevFwUp.h"
 #include "fwupui/uFwUpHost.h"
 #include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
+#include "pluginhost/uPluginHost.h"
 #include "model/uDevice.h"
+#include "transport/uSendIntf.h"
 #include "transport/uUdpTrx.h"
 #include "ui/uDialogs.h"
 #include "ui/uJobsResStr.h"
@@ -48,6 +52,11 @@ void TfrmMain::WireUpgradeJobs()
     };
     services.sFeedpost = GetProgramFile(QStringLiteral("Feedpost"));
     connect(this, &TfrmMain::devRcvStr, FJobs, &TWindowJobs::ModuleText);
+    // A plug-in's upgrade of one module is followed and proved like the window's own.
+    connect(FPluginHost, &TPluginHost::upgradeEnded, FJobs,
+            [this](TDevice *ADev, bool AbTaken, const QString &AsFile, const QString &AsReason) {
+                FJobs->FollowUpgrade(TUpgradeKind::Wifi, ADev, AbTaken, AsFile, AsReason);
+            });
 
     QAction *eth = AddAfter(DevMenu()->Menu(), DevMenu()->FwUpEntry(),
                             QStringLiteral("dxBarButtonLvUpgradeTickedEth"));
@@ -60,6 +69,27 @@ void TfrmMain::WireUpgradeJobs()
     eth->setVisible(FActions->ActionFwUp->isVisible());
     connect(FActions->ActionFwUp, &QAction::visibleChanged, eth,
             [this, eth] { eth->setVisible(FActions->ActionFwUp->isVisible()); });
+}
+
+void TfrmMain::FollowFwUpDialog(TFrmDevFwUp *ADialog)
+{
+    TFwUpWorkflow *flow = ADialog != nullptr ? ADialog->Workflow() : nullptr;
+    if (flow == nullptr)
+        return;
+    // The connection goes with the dialog's workflow; the module is looked up when it ends (a
+    // MAC typed by hand counts when the list has that module).
+    connect(flow, &TFwUpWorkflow::attemptEnded, FJobs, [this, flow](bool AbOk) {
+        // An attempt the user stopped (closing the dialog) is no outcome to follow.
+        if (!AbOk && flow->FailureCaption().isEmpty())
+            return;
+        ISend *send = CurrentSend();
+        TDevice *dev = send != nullptr && FTransport->IsNetwork()
+                           ? send->GetDevices().GetDevByMac(flow->DevMac())
+                           : nullptr;
+        if (dev != nullptr)
+            FJobs->FollowUpgrade(TUpgradeKind::Ethernet, dev, AbOk, flow->FileName(),
+                                 AbOk ? QString() : flow->FailureCaption());
+    });
 }
 
 void TfrmMain::UpgradeTicked(TUpgradeKind AKind)

@@ -54,6 +54,10 @@ inline const QString CNotifyKindLog = QStringLiteral("Log");
 // takes the colour of a success or a failure; without it the line is a hint.
 inline const QString CNotifyLogOk = QStringLiteral("Ok");
 inline const QString CNotifyLogFail = QStringLiteral("Fail");
+// An "Upgrade" notification ends a firmware upgrade the plug-in ran: parameter 1 the outcome
+// (CNotifyLogOk: the module took the image; CNotifyLogFail), 2 the firmware file, 3 why it
+// failed. The host follows it as a job, so that the module's new version proves it.
+inline const QString CNotifyKindUpgrade = QStringLiteral("Upgrade");
 
 // A plug-in window's caption naming the module it works on: "Title - MAC, IP", leaving out what
 // is not known (in serial operation neither is).

@@ -264,6 +264,7 @@ void TFrmSkylift::UpgradeSucceeded()
     AddLog(PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功!")), TLogColour::Success);
     SendToHost(CNotifyKindLog, PluginResStr(resSkyUpSuccess, QStringLiteral("升级成功")),
                CNotifyLogOk);
+    SendUpgradeEnd(CNotifyLogOk, QString());
     QTimer::singleShot(CCloseAfterSuccessMs, this, [this] {
         if (isVisible())
             accept();
@@ -279,6 +280,7 @@ void TFrmSkylift::ReportFailure(const QString &AsLine, const QString &AsReason)
         AsReason.isEmpty() ? AsLine : QStringLiteral("%1: %2").arg(AsLine, AsReason);
     AddLog(line, TLogColour::Failure);
     SendToHost(CNotifyKindLog, line, CNotifyLogFail);
+    SendUpgradeEnd(CNotifyLogFail, line);
 }
 
 void TFrmSkylift::UpgradeFailed(const QString &AsReason)
@@ -334,6 +336,16 @@ void TFrmSkylift::AddLog(const QString &AsLine, TLogColour AColour)
     cursor.insertText(AsLine, format);
     cxRichEditLog->setTextCursor(cursor);
     cxRichEditLog->ensureCursorVisible();
+}
+
+void TFrmSkylift::SendUpgradeEnd(const QString &AsOutcome, const QString &AsReason)
+{
+    TPluginParams params;
+    params.Add(CNotifyKindUpgrade);
+    params.Add(AsOutcome);
+    params.Add(QFileInfo(cxButtonEditFile->text().trimmed()).absoluteFilePath());
+    params.Add(AsReason);
+    NotifyManager().Send(Dll2DevName(AMAC), params);
 }
 
 void TFrmSkylift::SendToHost(const QString &AsKind, const QString &AsText, const QString &AsOutcome)

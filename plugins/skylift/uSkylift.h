@@ -58,6 +58,8 @@ private:
     void SendToHost(const QString &AsKind, const QString &AsText,
                     const QString &AsOutcome = QString());
     QString FeedpostPath() const;
+    // Tells the host how the upgrade ended, so that it can look for the module's new version.
+    void SendUpgradeEnd(const QString &AsOutcome, const QString &AsReason);
 
     int FNotifyId = -1;
     QString ExePath; // folder of the main program, with a trailing separator

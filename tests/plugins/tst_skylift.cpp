@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextEdit>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestSkylift : public QObject
@@ -65,6 +66,7 @@ class TestSkylift : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        qRegisterMetaType<TDevice *>();
         GShowStream = true;
         QString error;
         QVERIFY2(
@@ -97,11 +99,17 @@ private Q_SLOTS:
                  QStringLiteral("固件升级 - %1, %2").arg(rig.MacOf(1), rig.Module(1)->DsIp()));
         QVERIFY(w.Log->toPlainText().contains(QStringLiteral("2. 点击【固件升级】按钮")));
         QSignalSpy progress(w.Progress, &QProgressBar::valueChanged);
+        QSignalSpy ended(&rig.Host, &TPluginHost::upgradeEnded);
         w.File->setText(firmware);
         QTest::mouseClick(w.Button, Qt::LeftButton);
         QVERIFY(!w.Button->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(rig.Lines(ltOk).contains(QStringLiteral("升级成功")), 20000);
         QVERIFY(w.Log->toPlainText().contains(QStringLiteral("升级成功!")));
+        // The host hears how it ended, to look for the module's new version.
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<TDevice *>(), rig.Module(1));
+        QCOMPARE(ended.at(0).at(1).toBool(), true);
+        QCOMPARE(ended.at(0).at(2).toString(), QFileInfo(firmware).absoluteFilePath());
         QCOMPARE(w.Progress->value(), 100);
         bool between = false;
         for (const QList<QVariant> &args : progress)
@@ -130,9 +138,13 @@ private Q_SLOTS:
         const qsizetype okBefore = rig.Lines(ltOk).size();
         TWindow w = Open(module);
         QVERIFY(w.Dialog);
+        QSignalSpy ended(&rig.Host, &TPluginHost::upgradeEnded);
         w.File->setText(firmware);
         QTest::mouseClick(w.Button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(rig.Lines(ltWarn).count(line), 1, 20000);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(1).toBool(), false);
+        QCOMPARE(ended.at(0).at(3).toString(), line);
         QVERIFY(w.Log->toPlainText().endsWith(line));
         QTest::qWait(500); // the window used to close a moment after the failure
         QVERIFY(w.Dialog->isVisible());

@@ -356,6 +356,33 @@ private Q_SLOTS:
         QVERIFY(healthy.stop());
     }
 
+    // An upgrade that ran elsewhere (the one-module dialog, the plug-in's window) is followed in
+    // the pane: taken, the module must still show a new version; failed, its reason stays.
+    void upgradeRunElsewhereIsFollowed()
+    {
+        ModsimProcess sim;
+        QVERIFY2(StartSim(sim, {}), qPrintable(sim.errors()));
+        TWindowRig rig;
+        QVERIFY2(OpenAndSearch(rig, 4), qPrintable(FsError));
+        TWindowJobs *jobs = rig.Form()->Jobs();
+        jobs->UpgradeServices.iProofWaitS = 2;
+        jobs->UpgradeServices.iSearchEveryMs = 500;
+        TDevice *dev = rig.DevOfRow(0);
+        QVERIFY(jobs->FollowUpgrade(TUpgradeKind::Wifi, dev, true, QStringLiteral("fw.bin"), {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QTreeWidget *list = jobs->Pane()->List();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("failed"));
+        QCOMPARE(list->topLevelItem(0)->text(5),
+                 QStringLiteral("not confirmed: still reports V1.0.0"));
+        QVERIFY(jobs->FollowUpgrade(TUpgradeKind::Ethernet, dev, false, QStringLiteral("fw.bin"),
+                                    QStringLiteral("2. Request file(timeout)")));
+        QVERIFY(!jobs->IsRunning());
+        QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("failed"));
+        QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("2. Request file(timeout)"));
+        QCOMPARE(jobs->LastCommand(), QStringLiteral("eth-upgrade"));
+    }
+
 private:
     bool StartSim(ModsimProcess &ASim, const QStringList &AModuleOptions,
                   const QStringList &AMore = {})
