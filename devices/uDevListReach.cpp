@@ -16,16 +16,6 @@ namespace {
 
 constexpr TConflicts CRealConflicts = ckIp | ckMac | ckSource;
 
-// A MAC as the registry compares it: hex digits only, upper case.
-QString MacDigits(const QString &AsMac)
-{
-    QString digits;
-    for (const QChar c : AsMac)
-        if (c.isLetterOrNumber())
-            digits += c.toUpper();
-    return digits;
-}
-
 } // namespace
 
 QString TDevListPane::ReachToolTip(const TDevice *ADev) const
@@ -37,13 +27,13 @@ QString TDevListPane::ReachToolTip(const TDevice *ADev) const
     ISend *send = FCurrentSend();
     if (send != nullptr && (conflicts & (ckIp | ckMac)) != 0) {
         // The modules it clashes with, named by what tells them apart.
-        const QString mac = MacDigits(ADev->DsMac());
+        const QString mac = TDevices::MacKey(ADev->DsMac());
         TDevices &devices = send->GetDevices();
         for (int i = 0; i < devices.Count(); ++i) {
             const TDevice *other = devices.GetItem(i);
             if (other == ADev)
                 continue;
-            const bool sameMac = MacDigits(other->DsMac()) == mac;
+            const bool sameMac = TDevices::MacKey(other->DsMac()) == mac;
             if (ADev->HasConflict(ckIp) && other->DsIp() == ADev->DsIp() && !sameMac)
                 lines << GetResStr(resConflictIp).arg(other->DsMac());
             else if (ADev->HasConflict(ckMac) && sameMac && other->DsIp() != ADev->DsIp())

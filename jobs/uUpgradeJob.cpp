@@ -1,20 +1,13 @@
 #include "jobs/uUpgradeJob.h"
 
+#include "model/uDevice.h"
+
 #include <QDateTime>
 
 namespace {
 
 // The share of a module's bar the transfer takes; the rest is the wait for its new version.
 constexpr int CTransferShare = 90;
-
-QString MacKey(const QString &AsMac)
-{
-    QString key;
-    for (const QChar c : AsMac)
-        if (c.isLetterOrNumber())
-            key += c.toUpper();
-    return key;
-}
 
 } // namespace
 
@@ -138,10 +131,10 @@ bool TUpgradeJob::Transferring() const
 
 void TUpgradeJob::Seen(const QString &AsMac, const QString &AsVersion)
 {
-    const QString mac = MacKey(AsMac);
+    const QString mac = TDevices::MacKey(AsMac);
     for (const size_t i : AwaitingProof()) {
         TJobRecord &r = FRecords[i];
-        if (MacKey(r.Module.sMac) != mac)
+        if (TDevices::MacKey(r.Module.sMac) != mac)
             continue;
         FProgress[i].bFound = true;
         TJobChange &version = Version(i);

@@ -267,17 +267,7 @@ void TWindowJobs::Retry()
         return;
     }
     TWindowJobRequest retry = FLast;
-    retry.Targets.clear();
-    const std::vector<TJobRecord> &records = FJob->Records();
-    for (size_t i = 0; i < records.size() && i < FLast.Targets.size(); ++i) {
-        if (IsJobSuccess(records[i].State))
-            continue;
-        TJobTarget t = FLast.Targets[i];
-        t.Dev = FindDevice(t.Module);
-        // A module gone from the list is said so, not silently left out.
-        t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
-        retry.Targets.push_back(t);
-    }
+    retry.Targets = NotSucceeded(FLast.Targets, false);
     if (retry.Targets.empty()) {
         if (TRichEditCtrl *log = FLog())
             log->AddHint(GetResStr(resJobNothingToRetry));
@@ -287,22 +277,30 @@ void TWindowJobs::Retry()
     Run(retry);
 }
 
+std::vector<TJobTarget> TWindowJobs::NotSucceeded(const std::vector<TJobTarget> &ATargets,
+                                                  bool AbModuleNow) const
+{
+    std::vector<TJobTarget> again;
+    const std::vector<TJobRecord> &records = FJob->Records();
+    for (size_t i = 0; i < records.size() && i < ATargets.size(); ++i) {
+        if (IsJobSuccess(records[i].State))
+            continue;
+        TJobTarget t = ATargets[i];
+        t.Dev = FindDevice(t.Module);
+        if (t.Dev != nullptr && AbModuleNow)
+            t.Module = JobModuleOf(t.Dev);
+        // A module gone from the list is said so, not silently left out.
+        t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
+        again.push_back(t);
+    }
+    return again;
+}
+
 void TWindowJobs::RetryUpgrade()
 {
     TWindowUpgradeRequest retry = FLastUpgrade;
-    retry.Targets.clear();
-    const std::vector<TJobRecord> &records = FJob->Records();
-    for (size_t i = 0; i < records.size() && i < FLastUpgrade.Targets.size(); ++i) {
-        if (IsJobSuccess(records[i].State))
-            continue;
-        TJobTarget t = FLastUpgrade.Targets[i];
-        t.Dev = FindDevice(t.Module);
-        // The version now is the one the retry must see changed.
-        if (t.Dev != nullptr)
-            t.Module = JobModuleOf(t.Dev);
-        t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
-        retry.Targets.push_back(t);
-    }
+    // The version now is the one the retry must see changed.
+    retry.Targets = NotSucceeded(FLastUpgrade.Targets, true);
     if (retry.Targets.empty()) {
         if (TRichEditCtrl *log = FLog())
             log->AddHint(GetResStr(resJobNothingToRetry));

@@ -102,6 +102,10 @@ private:
     void Refresh();
     void Finished();
     void RetryUpgrade();
+    // The last job's targets that did not end ok or verified, found again in the list (with the
+    // module as it is now when AbModuleNow).
+    std::vector<TJobTarget> NotSucceeded(const std::vector<TJobTarget> &ATargets,
+                                         bool AbModuleNow) const;
     bool LaunchUpgrade(const TWindowUpgradeRequest &ARequest,
                        const std::function<void(TUpgradeJobRunner *)> &AStart);
     TDevice *FindDevice(const TJobModule &AModule) const;

@@ -181,6 +181,8 @@ public:
     // "<resDevsSelectedNum> : <N> <MACs>,<resSelectedEffect>", where MACs is empty for none,
     // " [ mac ]" for one and " [ first .. last ]" for more selected devices.
     static QString GetDevsRowCaption(const TDevices &ADevs);
+    // A MAC as the registry compares it: letters and digits only, upper case.
+    static QString MacKey(const QString &AsMac);
 
 private:
     TDevice *Append();
@@ -188,7 +190,6 @@ private:
     static QString PeerKey(const QString &AsIp, quint16 AiPort);
 
     std::vector<std::unique_ptr<TDevice>> FItems;
-    static QString MacKey(const QString &AsMac);
     void Index(TDevice *ADev);
 
     QHash<QString, TDevice *> FByPeer; // first device of each peer

@@ -97,6 +97,11 @@ void TfrmMain::UpgradeTicked(TUpgradeKind AKind)
     TTrx *trx = FTransport && FTransport->IsNetwork() ? FTransport->CurrentTrx() : nullptr;
     if (trx == nullptr)
         return;
+    // Asked before the file is: one job runs at a time.
+    if (FJobs->IsRunning()) {
+        MainLog()->AddWarn(GetResStr(resJobBusy));
+        return;
+    }
     TWindowUpgradeRequest request;
     request.Kind = AKind;
     TDevices &devs = trx->GetDevices();

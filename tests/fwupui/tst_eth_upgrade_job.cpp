@@ -6,6 +6,7 @@
 #include "FwUpNet.h"
 #include "fwup/uFwUpSvr.h"
 #include "jobsui/uUpgradeJobRunner.h"
+#include "jobsui/uWindowJobs.h"
 #include "model/uDevice.h"
 #include "tests/support/SkipOrFail.h"
 #include "transport/uUdpTrx.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
         std::vector<TJobTarget> targets;
         for (int i = 0; i < 3; ++i) {
             TDevice *dev = trx.GetDevices().GetItem(i);
-            targets.push_back(TJobTarget{dev, JobModuleOfDevice(dev), {}, QString()});
+            targets.push_back(TJobTarget{dev, JobModuleOf(dev), {}, QString()});
         }
         auto svr = std::make_shared<TFwUpSvr>();
         TUpgradeServices services;
@@ -74,12 +75,6 @@ private Q_SLOTS:
         QTRY_VERIFY(upgraded.Output().contains(QStringLiteral("ok 2048 bytes")));
         // Every module left the server, which then let its ports go.
         QVERIFY(!svr->GetbServerActive());
-    }
-
-private:
-    static TJobModule JobModuleOfDevice(const TDevice *ADev)
-    {
-        return TJobModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(), false};
     }
 };
 
