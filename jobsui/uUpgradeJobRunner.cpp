@@ -332,6 +332,7 @@ void TUpgradeJobRunner::SearchForUnproved()
         FSweep = new TUnicastSweep(trx, this);
         FSweep->setRate(TUnicastSweep::CMaxRate);
         FSweep->setLinger(CProofSweepLinger);
+        FSweep->setQuiet(true); // one look-up every few seconds: no start and end lines each time
     }
     if (!FSweep->Running())
         FSweep->Start(targets, error);

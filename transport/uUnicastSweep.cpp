@@ -206,7 +206,7 @@ void TUnicastSweep::Finish(bool AbStopped)
 void TUnicastSweep::Log(const QString &AsMsg, bool AbWarn)
 {
     TRichEditCtrl *log = FTrx != nullptr ? FTrx->UdpSvr()->LogCtrl() : nullptr;
-    if (log == nullptr)
+    if (log == nullptr || (FbQuiet && !AbWarn))
         return;
     if (AbWarn)
         log->AddWarn(AsMsg);

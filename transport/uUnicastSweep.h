@@ -51,6 +51,8 @@ public:
     int Rate() const { return FiRate; }
     // Clamped to CMinRate..CMaxRate; takes effect at once, also during a sweep.
     void setRate(int AiRate);
+    // A quiet sweep (a program's own repeated look-up) writes only its warnings to the log.
+    void setQuiet(bool AbQuiet) { FbQuiet = AbQuiet; }
     std::chrono::milliseconds Linger() const { return FLinger; }
     void setLinger(std::chrono::milliseconds ALinger) { FLinger = ALinger; }
 
@@ -90,6 +92,7 @@ private:
     qint64 FiLastSliceNs = 0;
     qint64 FiLastProgressNs = 0;
     int FiRate = CDefRate;
+    bool FbQuiet = false;
     quint64 FiRegisteredAtStart = 0;
     std::chrono::milliseconds FLinger = CDefLinger;
     bool FbRunning = false;

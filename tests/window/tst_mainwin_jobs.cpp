@@ -332,6 +332,14 @@ private Q_SLOTS:
                                         QStringLiteral("V1.0.0"), QStringLiteral("V2.0.0")}));
         QTRY_VERIFY(form->LogEdit()->toPlainText().contains(
             QStringLiteral("4 modules: 1 verified, 2 failed, 1 timed out")));
+        // The look-ups for the new versions do not fill the log.
+        QVERIFY(!form->LogEdit()->toPlainText().contains(QStringLiteral("Unicast search")));
+        if (const QString shot = qEnvironmentVariable("VANTA_UPGRADE_SCREENSHOT");
+            !shot.isEmpty()) {
+            form->resize(1600, 900);
+            QTest::qWait(100);
+            form->grab().save(shot);
+        }
 
         // The report is the command line's upgrade report, so its retry takes it too.
         const QString report = dir.filePath(QStringLiteral("upgrade.json"));
