@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -362,6 +363,27 @@ private Q_SLOTS:
                                          {QStringLiteral("127.0.0.4"), QStringLiteral("verified")},
                                          {QStringLiteral("127.0.0.5"), QStringLiteral("verified")}}));
         QVERIFY(healthy.stop());
+
+        // The command line retries the window's report: the same upgrade for the same three
+        // (the window gives up the search port first).
+        rig.Close();
+        ModsimProcess fresh;
+        QVERIFY2(StartSim(fresh, {}, upgrading), qPrintable(fresh.errors()));
+        QProcess cli;
+        cli.start(BinPath(QStringLiteral("vanta-cli")),
+                  {QStringLiteral("--port"), QString::number(FiPort), QStringLiteral("--bind"),
+                   QStringLiteral("127.0.0.1"), QStringLiteral("--proof-wait"),
+                   QStringLiteral("4"), QStringLiteral("--json"), QStringLiteral("retry"), report});
+        QVERIFY(cli.waitForFinished(CJobWaitMs));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        const QJsonArray results = QJsonDocument::fromJson(cli.readAllStandardOutput())
+                                       .object()[QStringLiteral("results")]
+                                       .toArray();
+        QCOMPARE(results.size(), 3);
+        for (const QJsonValue &r : results)
+            QCOMPARE(r[QStringLiteral("detail")].toString(),
+                     QStringLiteral("upgraded V1.0.0 → V2.0.0"));
+        QVERIFY(fresh.stop());
     }
 
     // An upgrade that ran elsewhere (the one-module dialog, the plug-in's window) is followed in
