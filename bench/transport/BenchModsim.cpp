@@ -1,5 +1,7 @@
 #include "BenchModsim.h"
 
+#include "transport/uUdpTrx.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QUdpSocket>
@@ -46,4 +48,13 @@ void BenchStopModSim(QProcess &AProc)
     if (!AProc.waitForFinished(3000))
         AProc.kill();
     AProc.waitForFinished(3000);
+}
+
+void BenchLoopbackTrx(TUdpTrx &ATrx, quint16 AiPort)
+{
+    ATrx.UdpSvr()->setAddressSource([](QStringList &AList) {
+        AList = {QStringLiteral("127.0.0.1")};
+        return 1;
+    });
+    ATrx.SetTrxParam(TrUdpTrxParam{QStringLiteral("VANTA-FIND"), AiPort, AiPort});
 }

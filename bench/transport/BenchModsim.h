@@ -1,6 +1,7 @@
 #pragma once
-// What the transport benchmarks share: a free port, the simulator beside the benchmark started
-// and waited for, and the open file limit raised for its thousands of sockets.
+// What the benchmarks that talk to the simulator share: a free port, the simulator beside the
+// benchmark started and waited for, the open file limit raised for its thousands of sockets,
+// and a network transceiver on loopback only.
 
 #include <QProcess>
 #include <QStringList>
@@ -14,3 +15,7 @@ bool BenchStartModSim(QProcess &AProc, const QStringList &AArgs);
 rlim_t BenchRaiseFileLimit();
 // Ends the simulator (terminate, then kill).
 void BenchStopModSim(QProcess &AProc);
+
+class TUdpTrx;
+// The transceiver binds 127.0.0.1 only and searches with the simulator's word on AiPort.
+void BenchLoopbackTrx(TUdpTrx &ATrx, quint16 AiPort);

@@ -35,12 +35,8 @@ TRun SweepOnce(quint16 AiPort, int AiRate)
     TLogSink sink; // the window logs every answer
     TUdpTrx trx;
     trx.CreatLogCtrl(&sink);
-    trx.UdpSvr()->setAddressSource([](QStringList &AList) {
-        AList = {QStringLiteral("127.0.0.1")};
-        return 1;
-    });
     trx.SetQueueParams(3600000, 3);
-    trx.SetTrxParam(TrUdpTrxParam{QStringLiteral("VANTA-FIND"), AiPort, AiPort});
+    BenchLoopbackTrx(trx, AiPort);
     TUnicastSweep sweep(&trx);
     sweep.setRate(AiRate);
     sweep.setLinger(std::chrono::milliseconds(1000));

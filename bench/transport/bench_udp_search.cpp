@@ -33,12 +33,8 @@ TRun SearchOnce(quint16 AiPort, int AiCount, bool AbLog)
     TUdpTrx trx;
     if (AbLog)
         trx.CreatLogCtrl(&sink);
-    trx.UdpSvr()->setAddressSource([](QStringList &AList) {
-        AList = {QStringLiteral("127.0.0.1")};
-        return 1;
-    });
     trx.SetQueueParams(3600000, 3);
-    trx.SetTrxParam(TrUdpTrxParam{QStringLiteral("VANTA-FIND"), AiPort, AiPort});
+    BenchLoopbackTrx(trx, AiPort);
     QElapsedTimer clock;
     double doneMs = -1;
     trx.RegisterOnNewDev([&](TDevice *) {

@@ -4,6 +4,7 @@
 // Usage: bench_grid [--shot FILE.png]   (run offscreen: QT_QPA_PLATFORM=offscreen)
 // data.db and modsim are taken from beside this program.
 
+#include "bench/transport/BenchModsim.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "log/uRichEditCtrl.h"
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -93,50 +93,22 @@ void BenchBuild(const char *AsWhat, const QString &AsDb)
                 int(view.Grid->CmdRows().size()), Median(runs), runs.front(), CBuildRuns);
 }
 
-quint16 FreePort()
-{
-    for (quint16 port = 23000; port < 24000; ++port) {
-        QUdpSocket probe;
-        if (probe.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
-            return port;
-    }
-    return 0;
-}
-
-bool StartModSim(QProcess &AProc, quint16 AiPort, const QString &AsDb)
-{
-    AProc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modsim"),
-                {QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--port"),
-                 QString::number(AiPort), QStringLiteral("--db"), AsDb});
-    const QDeadlineTimer deadline(10000);
-    QByteArray out;
-    while (!deadline.hasExpired() && AProc.state() != QProcess::NotRunning) {
-        AProc.waitForReadyRead(50);
-        out += AProc.readAllStandardOutput();
-        if (out.contains("modules on"))
-            return true;
-    }
-    return false;
-}
-
 // Click (QueryDevParams) to the last queued row coloured by its decided read.
 void BenchRead(const QString &AsDb, const QString &AsShot)
 {
-    const quint16 port = FreePort();
+    const quint16 port = BenchFreePort(23000);
     QProcess sim;
-    if (!port || !StartModSim(sim, port, AsDb)) {
+    if (!port || !BenchStartModSim(sim, {QStringLiteral("--count"), QStringLiteral("1"),
+                                         QStringLiteral("--port"), QString::number(port),
+                                         QStringLiteral("--db"), AsDb})) {
         std::printf("read: modsim did not start\n");
         return;
     }
     TGridView view(AsDb);
     TUdpTrx trx;
-    trx.UdpSvr()->setAddressSource([](QStringList &AList) {
-        AList = {QStringLiteral("127.0.0.1")};
-        return 1;
-    });
     trx.SetQueueParams(2000, 3);
     trx.CreatLogCtrl(&view.Sink);
-    trx.SetTrxParam(TrUdpTrxParam{QStringLiteral("VANTA-FIND"), port, port});
+    BenchLoopbackTrx(trx, port);
     view.Grid->SetSend(&trx);
     view.Bar->SetSend(&trx);
     QTreeWidgetItem *lastRow = nullptr;

@@ -6,6 +6,7 @@
 #include "store/uDmDatabase.h"
 #include "store/uSettings.h"
 #include "transport/uTRX.h"
+#include "window/uMainActions.h"
 #include "window/uMainLanguage.h"
 #include "window/uTransportHost.h"
 
@@ -65,6 +66,18 @@ bool TWindowRig::Open()
         return false;
     }
     return FForm->CurrentSend() != nullptr;
+}
+
+bool TWindowRig::OpenAndSearch(quint16 AiSearchPort, int AiCount)
+{
+    if (!Prepare(AiSearchPort) || !Open())
+        return false;
+    FForm->Actions()->ActionSearch->trigger();
+    if (!QTest::qWaitFor([&] { return List()->topLevelItemCount() == AiCount; }, 10000)) {
+        FsError = QStringLiteral("%1 of %2 modules found").arg(List()->topLevelItemCount()).arg(AiCount);
+        return false;
+    }
+    return true;
 }
 
 void TWindowRig::Close()

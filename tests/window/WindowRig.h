@@ -23,6 +23,9 @@ public:
     bool Prepare(quint16 AiSearchPort);
     // Creates and shows the window (which chooses its default transport).
     bool Open();
+    // Prepare, Open, then a search from the window until the list holds AiCount modules;
+    // false with the reason in Error().
+    bool OpenAndSearch(quint16 AiSearchPort, int AiCount);
     // Ends the window (as at program end).
     void Close();
 

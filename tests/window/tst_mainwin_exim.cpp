@@ -287,16 +287,8 @@ private:
             FsError = ASim.errors();
             return false;
         }
-        if (!ARig.Prepare(port) || !ARig.Open()) {
-            FsError = ARig.Error();
-            return false;
-        }
-        ARig.Form()->Actions()->ActionSearch->trigger();
-        if (!QTest::qWaitFor([&] { return ARig.List()->topLevelItemCount() == AiCount; }, 10000)) {
-            FsError = QStringLiteral("modules not found");
-            return false;
-        }
-        return true;
+        FsError = ARig.OpenAndSearch(port, AiCount) ? QString() : ARig.Error();
+        return FsError.isEmpty();
     }
 
     QString FsError;

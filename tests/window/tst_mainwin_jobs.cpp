@@ -429,16 +429,8 @@ private:
 
     bool OpenAndSearch(TWindowRig &ARig, int AiCount)
     {
-        if (!ARig.Prepare(FiPort) || !ARig.Open()) {
-            FsError = ARig.Error();
-            return false;
-        }
-        ARig.Form()->Actions()->ActionSearch->trigger();
-        if (!QTest::qWaitFor([&] { return ARig.List()->topLevelItemCount() == AiCount; }, 10000)) {
-            FsError = QStringLiteral("modules not found");
-            return false;
-        }
-        return true;
+        FsError = ARig.OpenAndSearch(FiPort, AiCount) ? QString() : ARig.Error();
+        return FsError.isEmpty();
     }
 
     quint16 FiPort = 0;

@@ -204,9 +204,7 @@ private Q_SLOTS:
                  qPrintable(sim.errors()));
         FRig.reset(); // the rig of init() works on another port
         FRig = std::make_unique<TWindowRig>();
-        QVERIFY2(FRig->Prepare(port) && FRig->Open(), qPrintable(FRig->Error()));
-        FRig->Form()->Actions()->ActionSearch->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(FRig->List()->topLevelItemCount(), 1, 10000);
+        QVERIFY2(FRig->OpenAndSearch(port, 1), qPrintable(FRig->Error()));
         FRig->ClickRow(0, TDevListPane::lcIp);
         TParamGrid *grid = FRig->Form()->ParamGrid();
         QTRY_VERIFY_WITH_TIMEOUT(grid->ShownDev() != nullptr && !grid->CmdRows().isEmpty(), 10000);

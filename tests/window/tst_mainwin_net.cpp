@@ -100,12 +100,11 @@ bool TestMainwinNet::StartAndSearch(int AiCount)
         qWarning("modsim: %s", qPrintable(FSim->errors()));
         return false;
     }
-    if (!FRig->Prepare(FiPort) || !FRig->Open()) {
+    if (!FRig->OpenAndSearch(FiPort, AiCount)) {
         qWarning("%s", qPrintable(FRig->Error()));
         return false;
     }
-    FRig->Form()->Actions()->ActionSearch->trigger();
-    return QTest::qWaitFor([&] { return FRig->List()->topLevelItemCount() == AiCount; }, 10000);
+    return true;
 }
 
 QString TestMainwinNet::SimLog()

@@ -220,16 +220,28 @@ void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport
         }
 }
 
+int RefuseRun(QString &AsMessage, const QString &AsReason)
+{
+    AsMessage = AsReason;
+    CliMessage(AsReason);
+    return CExitFailed;
+}
+
+bool CheckUpgradeFile(const TCliOptions &AOptions, QString &AsError)
+{
+    return CheckFirmwareFile(AOptions.sFile,
+                             AOptions.Command == TCliCommand::EthUpgrade ? TFirmwareKind::Ethernet
+                                                                         : TFirmwareKind::Wifi,
+                             AsError);
+}
+
 namespace {
 
 int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, TCliReport &AReport)
 {
     QString error;
-    if (!LoadQueryOrders(DbFileOf(AOptions), ADev->Orders(), error)) {
-        AReport.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!LoadQueryOrders(DbFileOf(AOptions), ADev->Orders(), error))
+        return RefuseRun(AReport.sMessage, error);
     // Every command is read, as when every category of the grid is expanded.
     std::vector<TOrder *> orders;
     for (int i = 0; i < ADev->Orders().Count(); ++i) {
@@ -333,29 +345,17 @@ int Run(const TCliOptions &AOptions, TCliReport &AReport)
     QString error;
     if (AOptions.Command == TCliCommand::Read) {
         TOrders probe;
-        if (!LoadQueryOrders(DbFileOf(AOptions), probe, error)) {
-            AReport.sMessage = error;
-            CliMessage(error);
-            return CExitFailed;
-        }
+        if (!LoadQueryOrders(DbFileOf(AOptions), probe, error))
+            return RefuseRun(AReport.sMessage, error);
     }
     if ((AOptions.Command == TCliCommand::EthUpgrade ||
          AOptions.Command == TCliCommand::WifiUpgrade) &&
-        !CheckFirmwareFile(AOptions.sFile,
-                           AOptions.Command == TCliCommand::EthUpgrade ? TFirmwareKind::Ethernet
-                                                                       : TFirmwareKind::Wifi,
-                           error)) {
-        AReport.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+        !CheckUpgradeFile(AOptions, error))
+        return RefuseRun(AReport.sMessage, error);
 
     TCliSession session(AOptions);
-    if (!session.Open(error)) {
-        AReport.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!session.Open(error))
+        return RefuseRun(AReport.sMessage, error);
     if (AOptions.Command == TCliCommand::Search)
         return RunSearch(session, AOptions, AReport);
 

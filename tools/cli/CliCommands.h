@@ -36,3 +36,8 @@ bool ExitConfig(TCliSession &ASession, TDevice *ADev, const TCliOptions &AOption
 void MarkPortGone(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport);
 // The command's name as the JSON document gives it.
 QString CliCommandName(TCliCommand ACommand);
+// A run that ends before any module is touched: the reason on stderr and as the document's
+// message (AsMessage), and CExitFailed.
+int RefuseRun(QString &AsMessage, const QString &AsReason);
+// The upgrade command's firmware file, checked as its kind of module needs it.
+bool CheckUpgradeFile(const TCliOptions &AOptions, QString &AsError);

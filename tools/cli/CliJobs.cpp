@@ -239,11 +239,8 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
 {
     TJobPlan plan;
     QString error;
-    if (!Prepare(AOptions, plan, AHead, error)) {
-        AHead.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!Prepare(AOptions, plan, AHead, error))
+        return RefuseRun(AHead.sMessage, error);
     AHead.sAction = JobActionWord(plan.Action);
     if (plan.bRetry && plan.RetryModules.empty()) {
         AHead.sMessage = QStringLiteral("every module of the report ended ok or verified");
@@ -252,11 +249,8 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
     }
 
     TCliSession session(AOptions);
-    if (!session.Open(error)) {
-        AHead.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!session.Open(error))
+        return RefuseRun(AHead.sMessage, error);
     // A signal ends the job between two answers: the modules not ended are cancelled and the
     // report still goes out.
     TCliSignalGuard guard([&session](int) { session.Interrupt(); });

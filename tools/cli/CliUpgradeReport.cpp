@@ -5,7 +5,6 @@
 #include "model/uDevice.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliEthUpgrade.h"
-#include "tools/cli/CliFirmware.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/CliWifi.h"
@@ -98,18 +97,11 @@ int RunUpgradeOn(const TCliOptions &AOptions, const std::vector<TJobModule> &AMo
 {
     const bool wifi = AOptions.Command == TCliCommand::WifiUpgrade;
     QString error;
-    if (!CheckFirmwareFile(AOptions.sFile, wifi ? TFirmwareKind::Wifi : TFirmwareKind::Ethernet,
-                           error)) {
-        AReport.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!CheckUpgradeFile(AOptions, error))
+        return RefuseRun(AReport.sMessage, error);
     TCliSession session(AOptions);
-    if (!session.Open(error)) {
-        AReport.sMessage = error;
-        CliMessage(error);
-        return CExitFailed;
-    }
+    if (!session.Open(error))
+        return RefuseRun(AReport.sMessage, error);
     std::vector<TDevice *> found;
     TCliReport search;
     FindTargets(session, AOptions, found, search); // "all": none found is said per module below
