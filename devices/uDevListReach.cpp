@@ -10,6 +10,7 @@
 #include "ui/uIcons.h"
 #include "ui/uReachResStr.h"
 
+#include <QLabel>
 #include <QTreeWidget>
 
 namespace {
@@ -93,4 +94,7 @@ void TDevListPane::RetranslateRows()
     for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
         if (it.key()->Conflicts() != ckNone)
             ShowReach(it.value(), it.key());
+    // The hint on the ticked modules, once there is one.
+    if (ISend *send = FCurrentSend(); send != nullptr && !cxLabelISelectedDevsHint->text().isEmpty())
+        cxLabelISelectedDevsHint->setText(send->GetDevsCaption());
 }

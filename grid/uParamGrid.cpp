@@ -342,6 +342,7 @@ void TParamGrid::RetranslateCaptions()
                 if (cell->Param() != nullptr)
                     cell->SetCaption(CellCaption(sWord, cell->Param()));
     }
-    if (FSend != nullptr && FDev != nullptr)
+    // The row of the ticked modules shows without a module shown too.
+    if (FSend != nullptr)
         RefreshSelectedDevsRow();
 }

@@ -193,6 +193,33 @@ private Q_SLOTS:
         }
     }
 
+    // The hint on the ticked modules, beside the list and atop the grid (no module shown),
+    // follows a language change without another tick.
+    void selectionHintSwitchesAtOnce()
+    {
+        ModsimProcess sim;
+        const quint16 port = FreeUdpPort();
+        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("2"),
+                            QStringLiteral("--port"), QString::number(port)}),
+                 qPrintable(sim.errors()));
+        FRig.reset(); // the rig of init() works on another port
+        FRig = std::make_unique<TWindowRig>();
+        QVERIFY2(FRig->OpenAndSearch(port, 2), qPrintable(FRig->Error()));
+        MenuEntry(*FRig, true)->trigger();
+        QTest::mouseClick(FRig->Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
+        QLabel *hint = FRig->Form()->DevList()->SelectedDevsHint();
+        auto *grid = FRig->Part<QTreeWidget>(QStringLiteral("cxVerticalGridParams"));
+        QVERIFY(grid != nullptr && grid->topLevelItemCount() > 0);
+        for (const bool english : {false, true}) {
+            MenuEntry(*FRig, english)->trigger();
+            const QString head =
+                english ? QStringLiteral("Devices Selected number : 2") : QStringLiteral("设备选中个数 : 2");
+            QVERIFY2(hint->text().startsWith(head), qPrintable(hint->text()));
+            QVERIFY2(grid->topLevelItem(0)->text(0).startsWith(head),
+                     qPrintable(grid->topLevelItem(0)->text(0)));
+        }
+    }
+
     // Grid captions and quick-action buttons of a module already read follow a language
     // change without another read.
     void gridAndQuickActionsSwitchAtOnce()
