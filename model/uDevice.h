@@ -4,6 +4,7 @@
 
 #include "base/uResStr.h"
 #include "model/uBinding.h"
+#include "model/uLinkState.h"
 #include "model/uOrder.h"
 
 #include <QHash>
@@ -107,6 +108,8 @@ private:
     // next order goes out anyway (the transceiver's to keep).
     int FiLateAnswers = 0;
     int FiLateSteps = 0;
+    // For a module with a known MAC the pairing is checked instead (the transceiver's to keep).
+    TLinkState FLink;
     QString FDsIp;
     QString FDsName;
     QString FDsMac;

@@ -14,6 +14,7 @@ PACKAGES=(
   curl atftp tftp-hpa
   desktop-file-utils appstream
   ansible-core
+  ccache
 )
 
 missing=()

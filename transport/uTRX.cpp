@@ -2,6 +2,7 @@
 
 #include "model/uParseImpl.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -53,6 +54,9 @@ TTrx::TTrx(QObject *AOwner, const TTrxSettings &ASettings)
       FIParseOrder(std::make_shared<TMultiOrderParse>(ASettings.sSearchWord)),
       FIParseSearch(std::make_shared<TMultiOrderParse>(ASettings.sSearchWord))
 {
+    auto uptime = std::make_shared<QElapsedTimer>();
+    uptime->start();
+    FNow = [uptime] { return uptime->elapsed(); };
     tmrSend->setInterval(CDefSendInterval);
     connect(tmrSend, &QTimer::timeout, this, &TTrx::tmrSendTimer);
     tmrSend->start();
@@ -217,10 +221,14 @@ void TTrx::tmrSendTimer()
 
 // Sends come last in each branch: a send may run nested steps and replies (the serial send
 // waits with the event loop running), after which neither the device nor the order is touched.
-void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
+void TTrx::StepDevice(TDevice *dev, TStepCause ACause, bool AbPlain)
 {
     if (dev == nullptr)
         return;
+    if (!AbPlain && Linked(dev)) {
+        StepLinked(dev, ACause);
+        return;
+    }
     if (ACause == TStepCause::Timer && dev->FiLateSteps > 0 && --dev->FiLateSteps == 0)
         dev->FiLateAnswers = 0; // those answers were lost: stop waiting for them
     if (dev->Queue().empty())
@@ -232,7 +240,7 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause)
             break; // an answer still owed to an earlier send would be taken as this one's
         const QString why = order->WhyUnsendable(WireCodec());
         if (!why.isEmpty()) {
-            RefuseHead(dev, order, why);
+            RefuseHead(dev, order, why, QStringLiteral("not sent: "));
             break;
         }
         order->ResetSendNum();
@@ -295,6 +303,10 @@ void TTrx::PerformParseOrder(TDevice *ADev, const QString &AsRcv)
         OnRcvStr(ADev, AsRcv);
         if (!HasDevice(ADev))
             return;
+    }
+    if (Linked(ADev)) {
+        OnLinkedText(ADev, AsRcv);
+        return;
     }
     if (AbsorbLateAnswer(ADev, AsRcv))
         return;
@@ -394,10 +406,11 @@ QString TTrx::ConflictText(const TDevice *ADev, TConflictKind AKind, const TUdpB
     return who;
 }
 
-void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy)
+void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy,
+                      const QString &AsRcvPrefix)
 {
     LogWarning(QStringLiteral("Not sent to %1: %2").arg(DevName(ADev), AsWhy));
-    AOrder->setSNewRcv(QStringLiteral("not sent: ") + AsWhy);
+    AOrder->setSNewRcv(AsRcvPrefix + AsWhy);
     AOrder->setOrderStatus(osFailure);
     // Reported like a refusal by the module: the same event, then the refusal policy.
     if (TQueryOrder *query = AOrder->AsQuery()) {
@@ -450,6 +463,7 @@ bool TTrx::HasDevice(const TDevice *ADev) const
 
 bool TTrx::DropQueue(TDevice *ADev)
 {
+    ResetLink(ADev);
     if (ADev->Queue().empty())
         return false;
     for (const TOrder *order : ADev->Queue())

@@ -97,6 +97,10 @@ public:
     QString UnsendableIn(const QString &AsStr) const override;
     // The reply path: a text received from a known device.
     void PerformParseOrder(TDevice *ADev, const QString &AsRcv);
+    // Milliseconds on a steady clock; the pairing of answers keeps its time windows on it.
+    // Tests that step the queue by hand give it their own clock.
+    using TClock = std::function<qint64()>;
+    void SetClock(TClock AClock) { FNow = std::move(AClock); }
     // The search path: a search answer, from a known or an unknown peer. The module is
     // registered (TDevices::Register); each new conflict gets a warning line in the log.
     void PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding);
@@ -129,9 +133,33 @@ private:
         Timer,
         Reply
     };
-    void StepDevice(TDevice *ADev, TStepCause ACause);
+    // AbPlain: step the queue without the pairing checks (modules whose MAC is unknown, and
+    // orders decided by whoever queued them).
+    void StepDevice(TDevice *ADev, TStepCause ACause, bool AbPlain = false);
     // The head order cannot go out as it is: it fails with the reason, nothing is sent.
-    void RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy);
+    void RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy,
+                    const QString &AsRcvPrefix);
+    // The pairing of answers with orders for a module with a known MAC (uTrxLink.cpp).
+    static bool Linked(const TDevice *ADev);
+    TOrder *LinkInFlight(TDevice *ADev) const;
+    void StepLinked(TDevice *ADev, TStepCause ACause);
+    void SendSync(TDevice *ADev, bool AbCheckpoint, TStepCause ACause);
+    void SendLinkedOrder(TDevice *ADev, TOrder *AOrder, TStepCause ACause);
+    bool MayJoinSegment(const TDevice *ADev, const TOrder *ANext, const QString &AsPrevious) const;
+    void OnLinkedText(TDevice *ADev, const QString &AsRcv);
+    void OnLinkedAnswer(TDevice *ADev, const QString &AsText);
+    // The held orders are proved: reported in order.
+    void ConfirmHeld(TDevice *ADev);
+    // The held orders (and the one in flight) are asked again after a sync.
+    void DistrustHeld(TDevice *ADev, const QString &AsWhy, bool AbSyncInFlight);
+    // The sync or checkpoint got no answer: the module is gone.
+    void LinkLost(TDevice *ADev);
+    void ReportDecided(TDevice *ADev, TOrder *AOrder);
+    void ResetLink(TDevice *ADev);
+    // Milliseconds to wait before AOrder may go out: a save right after another "+OK" (or
+    // "+ERR") could be answered by that answer's late copy.
+    qint64 RepeatWaitMs(const TDevice *ADev, const TOrder *AOrder) const;
+    void StepLinkedLater(TDevice *ADev, qint64 AiMs);
     // A decided or timed-out order still has AiAnswers sends without their answer: the module
     // may still answer them, so the device's next order waits for those answers (or AiSteps
     // queue steps) and they are not taken as its reply.
@@ -164,4 +192,5 @@ private:
     // waiting instead of resending them after only a fraction of the interval.
     std::unordered_set<const TOrder *> FSentBetweenSteps;
     std::shared_ptr<TMultiOrderParse> FIParseSearch;
+    TClock FNow;
 };

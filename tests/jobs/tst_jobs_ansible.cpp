@@ -8,8 +8,8 @@
 #include "tests/support/SkipOrFail.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,12 +23,18 @@ private Q_SLOTS:
 
 namespace {
 
-// The play's result for localhost from the json callback: changed and failed task counts.
-QJsonObject playStats(const QByteArray &out)
+// The play's counts for localhost ("ok", "changed", "failed", ...) from the recap line of the
+// default output, which ansible-core has on its own: "localhost : ok=1 changed=1 ...".
+QHash<QString, int> playStats(const QByteArray &out)
 {
-    // Warnings may come before the document.
-    const QByteArray doc = out.mid(out.indexOf('{'));
-    return QJsonDocument::fromJson(doc).object()["stats"].toObject()["localhost"].toObject();
+    QHash<QString, int> stats;
+    static const QRegularExpression recap(QStringLiteral("^localhost\\s*:(.*)$"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch line = recap.match(QString::fromUtf8(out));
+    static const QRegularExpression count(QStringLiteral("(\\w+)=(\\d+)"));
+    for (const QRegularExpressionMatch &m : count.globalMatch(line.captured(1)))
+        stats.insert(m.captured(1), m.captured(2).toInt());
+    return stats;
 }
 
 } // namespace
@@ -68,7 +74,10 @@ void TstJobsAnsible::secondRunChangesNothing()
     const auto runPlay = [&](QByteArray *out) {
         TChildProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ANSIBLE_STDOUT_CALLBACK", "json");
+        // Only what ansible-core itself brings: collections of the full ansible package (such
+        // as other output callbacks) may be missing on the machine.
+        env.insert("ANSIBLE_COLLECTIONS_SCAN_SYS_PATH", "False");
+        env.insert("ANSIBLE_STDOUT_CALLBACK", "default");
         env.insert("ANSIBLE_HOME", dir.filePath("ansible-home")); // nothing written to ~/.ansible
         env.insert("ANSIBLE_LOCAL_TEMP", dir.filePath("ansible-tmp"));
         env.insert("ANSIBLE_NOCOLOR", "1");
@@ -82,11 +91,11 @@ void TstJobsAnsible::secondRunChangesNothing()
     };
     QByteArray out;
     QCOMPARE(runPlay(&out), 0);
-    QJsonObject stats = playStats(out);
-    QVERIFY2(stats["changed"].toInt() == 1 && stats["failures"].toInt() == 0, out.constData());
+    QHash<QString, int> stats = playStats(out);
+    QVERIFY2(stats.value("changed", -1) == 1 && stats.value("failed", -1) == 0, out.constData());
     QVERIFY2(runPlay(&out) == 0, out.constData());
     stats = playStats(out);
-    QVERIFY2(stats["changed"].toInt() == 0 && stats["ok"].toInt() == 1, out.constData());
+    QVERIFY2(stats.value("changed", -1) == 0 && stats.value("ok", -1) == 1, out.constData());
     QVERIFY(sim.stop());
 }
 

@@ -148,14 +148,15 @@ private Q_SLOTS:
         QTest::newRow("echo, split after it")
             << QStringList{QStringLiteral("--echo"), QStringLiteral("--split")} << 3
             << int(osSuccess) << QStringLiteral("V1.0.0") << 3 << 1;
-        // Judged on the first piece; the second then fails the next order and ends the read.
+        // The answer is whole at its line end: never a value cut in two.
         QTest::newRow("split answer") << QStringList{QStringLiteral("--split")} << 3
-                                      << int(osSuccess) << QStringLiteral("V1.") << 2 << 1;
+                                      << int(osSuccess) << QStringLiteral("V1.0.0") << 3 << 1;
         QTest::newRow("error reply")
             << QStringList{QStringLiteral("--error"), QStringLiteral("VER")} << 3 << int(osFailure)
             << QString() << 1 << 1;
+        // The check of its MAC that opens the exchange times out; nothing else goes out.
         QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << 2
-                                << int(osRequestTimedOut) << QString() << 1 << 3;
+                                << int(osRequestTimedOut) << QString() << 1 << 0;
     }
     void moduleBehaviours()
     {
@@ -203,8 +204,9 @@ private Q_SLOTS:
         QVERIFY(talker && mute);
         rig.QueueQuery(mute, QStringLiteral("VER"), 1);
         rig.QueueQuery(mute, QStringLiteral("MAC"), 1);
-        for (const char *word : {"VER", "MAC", "MID", "UART"})
+        for (const char *word : {"VER", "MAC", "MID"})
             rig.QueueQuery(talker, QString::fromLatin1(word), 1);
+        rig.QueueQuery(talker, QStringLiteral("UART"), 5);
 
         QTRY_VERIFY_WITH_TIMEOUT(talker->Queue().empty() && mute->Queue().empty(), 5000);
         int talkerOk = 0;
@@ -217,8 +219,9 @@ private Q_SLOTS:
         QCOMPARE(muteTimedOut, 1);
         QCOMPARE(rig.Events.size(), size_t(5));
         const QString toMute = QStringLiteral("-> 127.0.0.3:%1]").arg(port);
-        QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+VER"), toMute), 2);
-        QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+MAC"), toMute), 0);
+        // Only the check of its MAC went out to the silent one, sent and resent.
+        QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+VER"), toMute), 0);
+        QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+MAC"), toMute), 2);
     }
 
     // Several modules read at once: every answer lands on the order it answers. A reply of one
@@ -249,7 +252,9 @@ private Q_SLOTS:
             const QString toDev = QStringLiteral("-> %1:%2]")
                                       .arg(rig.Trx.Devices().GetItem(d)->BindPeerIP())
                                       .arg(port);
-            QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+M"), toDev), 8); // no resends
+            // No resends: four reads of each, plus the check of the MAC before and after.
+            QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+MID"), toDev), 4);
+            QCOMPARE(rig.CountLines(ltTx, QStringLiteral("AT+MAC"), toDev), 6);
         }
     }
 

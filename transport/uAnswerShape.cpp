@@ -1,0 +1,72 @@
+#include "transport/uAnswerShape.h"
+
+#include "model/uCommaText.h"
+#include "model/uDevice.h"
+#include "model/uOrder.h"
+
+namespace {
+
+const QString COkValues = QStringLiteral("+OK=");
+const QString COk = QStringLiteral("+OK");
+const QString CErr = QStringLiteral("+ERR");
+
+bool StartsWithNoCase(const QString &AsText, const QString &AsPrefix)
+{
+    return AsText.startsWith(AsPrefix, Qt::CaseInsensitive);
+}
+
+// Values a query answer may carry: every parameter, or all but the optional ones at the end.
+bool ValueCountFits(const TQueryOrder &AQuery, const QString &AsValues)
+{
+    const TOdrParams &params = AQuery.Params();
+    if (params.Count() == 0)
+        return true; // the command's parameters are not known here
+    int optional = 0;
+    for (int i = params.Count() - 1; i >= 0; --i) {
+        const TOdrParam *param = params.GetItem(i);
+        if (param == nullptr || param->sParamOptional().isEmpty())
+            break;
+        ++optional;
+    }
+    const int count = static_cast<int>(SplitValueList(AsValues).size());
+    return count <= params.Count() && count >= params.Count() - optional;
+}
+
+} // namespace
+
+bool IsCommandAnswer(const QString &AsAnswer)
+{
+    return StartsWithNoCase(AsAnswer, COk) || StartsWithNoCase(AsAnswer, CErr);
+}
+
+TAnswerFit AnswerFits(const TOrder &AOrder, const QString &AsAnswer)
+{
+    if (StartsWithNoCase(AsAnswer, CErr))
+        return TAnswerFit::Refusal;
+    if (const TQueryOrder *query = AOrder.AsQuery()) {
+        if (!StartsWithNoCase(AsAnswer, COkValues))
+            return TAnswerFit::Mismatch;
+        return ValueCountFits(*query, AsAnswer.mid(COkValues.size())) ? TAnswerFit::Fits
+                                                                      : TAnswerFit::Mismatch;
+    }
+    if (AOrder.AsSave() != nullptr)
+        return AsAnswer.trimmed().compare(COk, Qt::CaseInsensitive) == 0 ? TAnswerFit::Fits
+                                                                         : TAnswerFit::Mismatch;
+    return StartsWithNoCase(AsAnswer, COk) ? TAnswerFit::Fits : TAnswerFit::Mismatch;
+}
+
+bool IsMacAnswer(const QString &AsAnswer, const QString &AsMac)
+{
+    if (!StartsWithNoCase(AsAnswer, COkValues))
+        return false;
+    const QStringList values = SplitValueList(AsAnswer.mid(COkValues.size()));
+    return values.size() == 1 && !AsMac.isEmpty() &&
+           TDevices::MacKey(values.first()) == TDevices::MacKey(AsMac);
+}
+
+bool IsMacQuery(const TOrder &AOrder)
+{
+    const TQueryOrder *query = AOrder.AsQuery();
+    return query != nullptr &&
+           query->sCmdWord().compare(QLatin1String("MAC"), Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,547 @@
+// The pairing of answers with commands for modules whose MAC is known. A module's answer names
+// neither its command nor itself, and answers may come late, twice, or not at all, so an answer
+// is taken only in the right shape for the order in flight, and held orders count only once a
+// checkpoint (a MAC query, whose answer is known) comes back with every send accounted for.
+// Whatever cannot be proved is asked again, one order between two checkpoints, and after a few
+// rounds reported as failed: never as another command's value or another module's "ok".
+#include "base/uTextUtils.h"
+#include "model/uDevice.h"
+#include "model/uParseImpl.h"
+#include "transport/uAnswerShape.h"
+#include "transport/uTRX.h"
+
+#include <QTimer>
+
+namespace {
+
+using TPhase = TLinkState::TPhase;
+
+const QStringList CLineEnds{QStringLiteral("\r"), QStringLiteral("\n")};
+const QString CSyncWord = QStringLiteral("MAC");
+
+// Orders confirmed by one checkpoint on a module that behaves: a 27-command read costs a sync and
+// one checkpoint.
+constexpr int CSegmentOrders = 32;
+// Times an order is asked again before its result is reported as uncertain.
+constexpr int CMaxReruns = 3;
+// Checkpoints a careful module must pass before it gets whole segments again.
+constexpr int CCarefulCheckpoints = 8;
+// Steps a checkpoint waits after its answer for answers still owed to resends.
+constexpr int COwedSteps = 2;
+// Answers remembered with the command they answered, to spot one arriving for another command.
+constexpr int CTextOwners = 256;
+// A repeated datagram follows its original within this time; an answer later than that is a
+// new one, or a late one that the checkpoints catch when the module answers in order.
+constexpr qint64 CRepeatWindowMs = 400;
+
+QString DevText(const TDevice *ADev)
+{
+    return QStringLiteral("%1 (%2)").arg(ADev->DsIp(), ADev->DsMac());
+}
+
+bool IsBareOk(const QString &AsAnswer)
+{
+    return AsAnswer.trimmed().compare(QLatin1String("+OK"), Qt::CaseInsensitive) == 0;
+}
+
+// What a save may be answered with: each save's answer looks like every other's.
+bool IsSaveLike(const QString &AsAnswer)
+{
+    return IsBareOk(AsAnswer) || AsAnswer.startsWith(QLatin1String("+ERR"), Qt::CaseInsensitive);
+}
+
+QString CmdWordOf(const TOrder &AOrder)
+{
+    if (const TQueryOrder *query = AOrder.AsQuery())
+        return query->sCmdWord();
+    if (const TSaveOrder *save = AOrder.AsSave())
+        return save->sCmdWord();
+    return AOrder.sToSendText();
+}
+
+void OweUnknown(TLinkState &ALink, int AiAnswers)
+{
+    if (AiAnswers <= 0)
+        return;
+    ALink.iOwedUnknown += AiAnswers;
+    ALink.iOwedUnknownSteps = 0;
+}
+
+// AsText was taken within the repeat window (older entries are dropped on the way) for another
+// order than a read of AsWord: a copy of the answer to the same read, with no save of that
+// command since, says the same and is harmless.
+bool IsRecentCopy(TLinkState &ALink, const QString &AsText, const QString &AsWord, qint64 AiNow)
+{
+    while (!ALink.Taken.isEmpty() && ALink.Taken.first().iAtMs + CRepeatWindowMs < AiNow)
+        ALink.Taken.removeFirst();
+    for (int i = 0; i < ALink.Taken.size(); ++i) {
+        const TLinkState::TTaken &taken = ALink.Taken.at(i);
+        if (taken.sText != AsText)
+            continue;
+        if (AsWord.isEmpty() || taken.bSave || taken.sWord != AsWord)
+            return true;
+        for (int j = i + 1; j < ALink.Taken.size(); ++j)
+            if (ALink.Taken.at(j).bSave && ALink.Taken.at(j).sWord == AsWord)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TTrx::Linked(const TDevice *ADev)
+{
+    return TDevices::MacKey(ADev->DsMac()).size() == 12;
+}
+
+TOrder *TTrx::LinkInFlight(TDevice *ADev) const
+{
+    const TLinkState &link = ADev->FLink;
+    if (link.Phase != TPhase::Order || static_cast<int>(ADev->Queue().size()) <= link.iHeld)
+        return nullptr;
+    return ADev->Queue()[static_cast<size_t>(link.iHeld)];
+}
+
+void TTrx::SendSync(TDevice *ADev, bool AbCheckpoint, TStepCause ACause)
+{
+    TLinkState &link = ADev->FLink;
+    link.Phase = AbCheckpoint ? TPhase::Checkpoint : TPhase::Syncing;
+    link.iSyncSends = 1;
+    link.iStaleMacs = link.iMacsOwed;
+    ++link.iMacsOwed;
+    link.bMacSeen = false;
+    link.iOwedSteps = 0;
+    link.bSentByReply = ACause == TStepCause::Reply;
+    SendStrToDev(ADev, TQueryOrder::EncodeToSend(CSyncWord));
+}
+
+void TTrx::SendLinkedOrder(TDevice *ADev, TOrder *AOrder, TStepCause ACause)
+{
+    TLinkState &link = ADev->FLink;
+    link.Phase = TPhase::Order;
+    AOrder->ResetSendNum();
+    AOrder->setOrderStatus(osWaitResult);
+    if (ACause == TStepCause::Reply)
+        FSentBetweenSteps.insert(AOrder);
+    SendOrderToDev(ADev, AOrder);
+}
+
+// True when the order may go out in the segment that is open now (after AsPrevious), false when
+// the held orders must be closed by a checkpoint first.
+bool TTrx::MayJoinSegment(const TDevice *ADev, const TOrder *ANext, const QString &AsPrevious) const
+{
+    const TLinkState &link = ADev->FLink;
+    if (link.bCareful || link.iHeld >= CSegmentOrders || link.Bracketed.contains(ANext))
+        return false;
+    if (ANext->OrderStatus() != osUnExecuted && ANext->OrderStatus() != osWaitResult)
+        return false;
+    if (link.Reruns.value(ANext) > CMaxReruns || !ANext->WhyUnsendable(WireCodec()).isEmpty() ||
+        RepeatWaitMs(ADev, ANext) > 0)
+        return false;
+    // Two saves in a row would both be answered "+OK": a copy of the first could stand in for a
+    // lost second. A checkpoint between them tells them apart.
+    return !(ANext->AsSave() != nullptr && IsBareOk(AsPrevious));
+}
+
+void TTrx::StepLinked(TDevice *ADev, TStepCause ACause)
+{
+    TLinkState &link = ADev->FLink;
+    if (ACause == TStepCause::Timer && !link.OwedTexts.isEmpty() &&
+        ++link.iOwedAge > FiReSendNum + COwedSteps + 1)
+        link.OwedTexts.clear(); // lost on the way, or later than any module here answers
+    if (ACause == TStepCause::Timer && link.iOwedUnknown > 0 &&
+        ++link.iOwedUnknownSteps > FiReSendNum + COwedSteps)
+        link.iOwedUnknown = 0;
+    if (ACause == TStepCause::Timer && !link.sFragment.isEmpty()) {
+        // A whole step after its start the answer still has no line end: a module that ends
+        // none. It is taken as it is.
+        const QString pending = link.sFragment;
+        link.sFragment.clear();
+        OnLinkedText(ADev, pending);
+        if (!HasDevice(ADev))
+            return;
+    }
+    switch (link.Phase) {
+    case TPhase::Syncing:
+    case TPhase::Checkpoint:
+        if (ACause == TStepCause::Reply)
+            return;
+        if (link.bSentByReply) {
+            link.bSentByReply = false;
+            return;
+        }
+        if (link.bMacSeen) {
+            // Answered; what is still owed to resends may be lost, or may yet come late.
+            if (++link.iOwedSteps >= COwedSteps)
+                ConfirmHeld(ADev);
+            return;
+        }
+        if (link.iSyncSends <= FiReSendNum) {
+            ++link.iSyncSends;
+            ++link.iMacsOwed;
+            SendStrToDev(ADev, TQueryOrder::EncodeToSend(CSyncWord));
+        } else {
+            LinkLost(ADev);
+        }
+        return;
+    case TPhase::Order: {
+        TOrder *order = LinkInFlight(ADev);
+        if (order == nullptr) {
+            link.Phase = TPhase::Idle;
+            break;
+        }
+        if (ACause == TStepCause::Reply || FSentBetweenSteps.erase(order) > 0)
+            return;
+        if (order->iSendedNum() < FiReSendNum) {
+            order->IncSendNum();
+            SendOrderToDev(ADev, order);
+            return;
+        }
+        // No answer to any send: decided as timed out, reported after the held ones.
+        order->setOrderStatus(osRequestTimedOut);
+        OweUnknown(link, order->iSendedNum() + 1);
+        link.HeldAnswers.append(QString());
+        ++link.iHeld;
+        SendSync(ADev, true, ACause);
+        return;
+    }
+    case TPhase::Idle:
+        break;
+    }
+    if (ADev->Queue().empty())
+        return;
+    TOrder *order = ADev->Queue().front();
+    switch (order->OrderStatus()) {
+    case osSuccess:
+    case osFailure:
+    case osRequestTimedOut:
+        // Decided by whoever queued it: leaves the queue as the plain queue would let it.
+        StepDevice(ADev, ACause, true);
+        return;
+    case osUnExecuted:
+    case osWaitResult:
+        break;
+    }
+    if (link.Reruns.value(order) > CMaxReruns) {
+        RefuseHead(ADev, order,
+                   QStringLiteral("uncertain: the module's answers could not be paired with this "
+                                  "command"),
+                   QString());
+        return;
+    }
+    const QString why = order->WhyUnsendable(WireCodec());
+    if (!why.isEmpty()) {
+        RefuseHead(ADev, order, why, QStringLiteral("not sent: "));
+        return;
+    }
+    if (!link.bSynced) {
+        SendSync(ADev, false, ACause);
+        return;
+    }
+    if (link.iOwedUnknown > 0)
+        return; // an answer still under way would be taken as this order's
+    if (const qint64 wait = RepeatWaitMs(ADev, order); wait > 0) {
+        StepLinkedLater(ADev, wait);
+        return;
+    }
+    link.bStepLater = false;
+    SendLinkedOrder(ADev, order, ACause);
+}
+
+void TTrx::OnLinkedText(TDevice *ADev, const QString &AsRcv)
+{
+    TLinkState &link = ADev->FLink;
+    // An answer in pieces is whole at its line end.
+    const QString whole = link.sFragment + AsRcv;
+    link.sFragment.clear();
+    if (!AsRcv.isEmpty() && !whole.endsWith(QLatin1Char('\n')) &&
+        !whole.endsWith(QLatin1Char('\r')) && link.Phase != TPhase::Idle) {
+        link.sFragment = whole;
+        return;
+    }
+    QString text = StrRemoveAll(whole, CLineEnds);
+    if (text.isEmpty())
+        return;
+    TOrder *order = LinkInFlight(ADev);
+    const QString sent = StrRemoveAll(
+        order != nullptr ? order->sToSendText() : TQueryOrder::EncodeToSend(CSyncWord), CLineEnds);
+    if (text == sent)
+        return; // the module's echo: the answer is still to come
+    text = StrRemove(text, sent);
+    OnLinkedAnswer(ADev, text);
+}
+
+void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
+{
+    TLinkState &link = ADev->FLink;
+    const bool mac = IsMacAnswer(AsText, ADev->DsMac());
+    if (!mac) {
+        // A module answers in order: the MAC answers owed from before this one are in.
+        link.iStaleMacs = 0;
+        link.iMacsOwed = 0;
+    } else if (link.iMacsOwed > 0)
+        --link.iMacsOwed;
+    if (!mac && link.OwedTexts.removeOne(AsText))
+        return; // owed to a resend: the same text, whichever copy it is
+    // A repeat of an answer taken moments ago is passed over; but while a checkpoint closes the
+    // held orders only a repeat of the last one is: anything else is the answer of a held order
+    // that took another's, arriving after it.
+    const TOrder *inFlight = LinkInFlight(ADev);
+    const QString readWord = inFlight != nullptr && inFlight->AsQuery() != nullptr
+                                 ? inFlight->AsQuery()->sCmdWord()
+                                 : QString();
+    if (!mac && link.Phase != TPhase::Syncing && IsRecentCopy(link, AsText, readWord, FNow()) &&
+        (link.Phase != TPhase::Checkpoint || AsText == link.sLastAnswer))
+        return;
+    if (!mac && link.iOwedUnknown > 0) {
+        // Perhaps one owed; a checkpoint that sees it cannot tell and asks again.
+        --link.iOwedUnknown;
+        if (link.Phase == TPhase::Idle) {
+            if (link.iOwedUnknown == 0)
+                StepLinked(ADev, TStepCause::Reply);
+            return;
+        }
+    }
+    switch (link.Phase) {
+    case TPhase::Idle:
+        if (!mac && link.bSynced) {
+            link.bSynced = false;
+            LogWarning(QStringLiteral("%1 sent an answer no command was waiting for; its next "
+                                      "command waits for a check of its MAC")
+                           .arg(DevText(ADev)));
+        }
+        return;
+    case TPhase::Syncing:
+        // Everything before the sync's answer is old.
+        if (mac && link.iStaleMacs > 0)
+            --link.iStaleMacs;
+        else if (mac) {
+            link.Phase = TPhase::Idle;
+            link.bSynced = true;
+            link.sLastAnswer = AsText;
+            StepLinked(ADev, TStepCause::Reply);
+        }
+        return;
+    case TPhase::Checkpoint:
+        if (mac) {
+            if (link.iStaleMacs > 0) {
+                --link.iStaleMacs;
+                return;
+            }
+            link.bMacSeen = true;
+        } else {
+            DistrustHeld(ADev, QStringLiteral("more answers than commands"), true);
+            return;
+        }
+        if (link.OwedTexts.isEmpty() && link.iOwedUnknown == 0)
+            ConfirmHeld(ADev);
+        return;
+    case TPhase::Order:
+        break;
+    }
+    TOrder *order = LinkInFlight(ADev);
+    if (order == nullptr)
+        return;
+    if (mac && !IsMacQuery(*order))
+        return; // a late copy of a sync's answer: carries nothing
+    const TAnswerFit fit = AnswerFits(*order, AsText);
+    if (fit == TAnswerFit::Mismatch) {
+        DistrustHeld(ADev, QStringLiteral("an answer of another command's shape"), false);
+        return;
+    }
+    FSentBetweenSteps.erase(order);
+    const TQueryOrder *query = order->AsQuery();
+    const bool otherOwner = query != nullptr && !link.Bracketed.contains(order) &&
+                            link.TextOwner.value(AsText, query->sCmdWord()) != query->sCmdWord();
+    if ((AsText == link.sLastAnswer || otherOwner) && !IsMacQuery(*order)) {
+        // The same text as the answer before, or as another command's: a copy of that one
+        // cannot be ruled out. The held orders are closed and this one is asked again on its own.
+        order->setOrderStatus(osUnExecuted);
+        OweUnknown(link, order->iSendedNum() + 1);
+        link.Bracketed.insert(order);
+        link.Reruns[order] += 1;
+        SendSync(ADev, true, TStepCause::Reply);
+        return;
+    }
+    link.HeldAnswers.append(AsText);
+    link.Taken.append({FNow(), AsText, CmdWordOf(*order), order->AsSave() != nullptr});
+    if (query != nullptr) {
+        if (link.TextOwner.size() >= CTextOwners)
+            link.TextOwner.clear();
+        link.TextOwner.insert(AsText, query->sCmdWord());
+    }
+    ++link.iHeld;
+    link.sLastAnswer = AsText;
+    for (int i = 0; i < order->iSendedNum(); ++i)
+        link.OwedTexts.append(AsText);
+    if (order->iSendedNum() > 0)
+        link.iOwedAge = 0;
+    const bool last = static_cast<int>(ADev->Queue().size()) <= link.iHeld;
+    if (fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || link.Bracketed.contains(order) ||
+        last || !MayJoinSegment(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], AsText)) {
+        SendSync(ADev, true, TStepCause::Reply);
+        return;
+    }
+    SendLinkedOrder(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], TStepCause::Reply);
+}
+
+void TTrx::ConfirmHeld(TDevice *ADev)
+{
+    TLinkState &link = ADev->FLink;
+    link.Phase = TPhase::Idle;
+    // Owed answers of known text are passed over when they come; those of a timed-out order
+    // could be anything, so the next exchange starts with a sync, which outwaits them.
+    link.bSynced = link.iOwedUnknown == 0;
+    if (link.bCareful && ++link.iCleanCheckpoints >= CCarefulCheckpoints) {
+        link.bCareful = false;
+        link.iCleanCheckpoints = 0;
+    }
+    const QStringList answers = link.HeldAnswers;
+    const int held = link.iHeld;
+    link.HeldAnswers.clear();
+    link.iHeld = 0;
+    link.sLastAnswer = QStringLiteral("+OK=") + ADev->DsMac();
+    for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
+        TOrder *order = ADev->Queue().front();
+        link.Reruns.remove(order);
+        link.Bracketed.remove(order);
+        if (order->OrderStatus() == osRequestTimedOut) {
+            ReportDecided(ADev, order);
+            if (HasDevice(ADev) && DropQueue(ADev))
+                ReportIfDrained(ADev);
+            return;
+        }
+        order->setSNewRcv(answers[i]);
+        TOrderStatus status = osFailure;
+        if (TQueryOrder *query = order->AsQuery())
+            status = FIParseOrder->GetQueryOrder(query, query->Params(), answers[i]);
+        else
+            status = FIParseOrder->GetSaveOrder(order, answers[i]);
+        ReportDecided(ADev, order);
+        // The handler may have cleared the registry or the queue.
+        if (!HasDevice(ADev) || ADev->Queue().empty() || ADev->Queue().front() != order)
+            return;
+        if (status == osFailure && FRefusalPolicy == TRefusalPolicy::StopDevice) {
+            DropQueue(ADev);
+            ReportIfDrained(ADev);
+            return;
+        }
+        PopHead(ADev);
+    }
+    if (ReportIfDrained(ADev))
+        StepLinked(ADev, TStepCause::Reply);
+}
+
+void TTrx::DistrustHeld(TDevice *ADev, const QString &AsWhy, bool AbSyncInFlight)
+{
+    TLinkState &link = ADev->FLink;
+    int count = link.iHeld + (link.Phase == TPhase::Order ? 1 : 0);
+    count = std::min(count, static_cast<int>(ADev->Queue().size()));
+    // A held order may have taken another's answer while its own is still under way.
+    OweUnknown(link, link.iHeld);
+    if (TOrder *inFlight = LinkInFlight(ADev))
+        OweUnknown(link, inFlight->iSendedNum() + 1);
+    for (int i = 0; i < count; ++i) {
+        TOrder *order = ADev->Queue()[static_cast<size_t>(i)];
+        order->setOrderStatus(osUnExecuted);
+        FSentBetweenSteps.erase(order);
+        link.Reruns[order] += 1;
+    }
+    LogWarning(QStringLiteral("Answers from %1 could not be paired with their commands (%2); "
+                              "%3 command(s) asked again after a check of its MAC")
+                   .arg(DevText(ADev), AsWhy)
+                   .arg(count));
+    link.iHeld = 0;
+    link.HeldAnswers.clear();
+    link.bCareful = true;
+    link.iCleanCheckpoints = 0;
+    link.bSynced = false;
+    if (AbSyncInFlight) {
+        // The checkpoint's answer is still to come: it now ends the resynchronisation.
+        link.Phase = TPhase::Syncing;
+        link.bMacSeen = false;
+        return;
+    }
+    SendSync(ADev, false, TStepCause::Reply);
+}
+
+void TTrx::LinkLost(TDevice *ADev)
+{
+    TLinkState &link = ADev->FLink;
+    link.Phase = TPhase::Idle;
+    link.bSynced = false;
+    // Answers that came before the module fell silent are unproved: timed out, like the rest.
+    const int held = std::max(link.iHeld, 1);
+    link.iHeld = 0;
+    link.HeldAnswers.clear();
+    for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
+        TOrder *order = ADev->Queue()[static_cast<size_t>(i)];
+        order->setOrderStatus(osRequestTimedOut);
+    }
+    for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
+        TOrder *order = ADev->Queue().front();
+        link.Reruns.remove(order);
+        link.Bracketed.remove(order);
+        ReportDecided(ADev, order);
+        if (!HasDevice(ADev) || ADev->Queue().empty() || ADev->Queue().front() != order)
+            return;
+        PopHead(ADev);
+    }
+    if (HasDevice(ADev)) {
+        DropQueue(ADev);
+        ReportIfDrained(ADev);
+    }
+}
+
+qint64 TTrx::RepeatWaitMs(const TDevice *ADev, const TOrder *AOrder) const
+{
+    if (AOrder->AsQuery() != nullptr)
+        return 0; // a query's answer is told from a copy by its text, once it comes
+    const qint64 now = FNow();
+    qint64 wait = 0;
+    for (const TLinkState::TTaken &taken : ADev->FLink.Taken)
+        if (IsSaveLike(taken.sText))
+            wait = std::max(wait, taken.iAtMs + CRepeatWindowMs - now);
+    return wait;
+}
+
+void TTrx::StepLinkedLater(TDevice *ADev, qint64 AiMs)
+{
+    if (ADev->FLink.bStepLater)
+        return;
+    ADev->FLink.bStepLater = true;
+    QTimer::singleShot(std::chrono::milliseconds(AiMs + 1), this,
+                       [this, ADev, clears = FDevices.ClearCount()] {
+                           if (FDevices.ClearCount() != clears || !HasDevice(ADev))
+                               return;
+                           ADev->FLink.bStepLater = false;
+                           StepDevice(ADev, TStepCause::Reply);
+                       });
+}
+
+void TTrx::ReportDecided(TDevice *ADev, TOrder *AOrder)
+{
+    if (TQueryOrder *query = AOrder->AsQuery()) {
+        if (OnRcvQuery)
+            OnRcvQuery(ADev, query);
+    } else if (TSaveOrder *save = AOrder->AsSave()) {
+        if (OnRcvSave)
+            OnRcvSave(ADev, save);
+    }
+}
+
+void TTrx::ResetLink(TDevice *ADev)
+{
+    TLinkState &link = ADev->FLink;
+    // What is in flight may still be answered: the next command starts with a sync.
+    if (link.Phase != TPhase::Idle || link.iHeld > 0)
+        link.bSynced = false;
+    if (TOrder *inFlight = LinkInFlight(ADev))
+        OweUnknown(link, inFlight->iSendedNum() + 1);
+    link.Phase = TPhase::Idle;
+    link.iHeld = 0;
+    link.HeldAnswers.clear();
+    link.sFragment.clear();
+    link.Reruns.clear();
+    link.Bracketed.clear();
+}
