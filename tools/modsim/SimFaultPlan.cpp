@@ -39,7 +39,9 @@ SimPlan SimFaultPlan::plan(const SimReply &reply, qint64 nowMs, bool ofCommand)
     }
     if (!out.deliveries.isEmpty())
         FiLastDueMs = due;
-    remember(reply);
+    // A stale answer is a copy of one that went out, never the first sight of a lost one.
+    if (!out.lost)
+        remember(reply);
     return out;
 }
 

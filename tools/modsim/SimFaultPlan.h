@@ -47,5 +47,5 @@ private:
     int FiBaseDelayMs;
     SimRandom FRandom;
     qint64 FiLastDueMs = 0;
-    QList<SimReply> FRecent; // the last distinct answers, oldest first
+    QList<SimReply> FRecent; // the last distinct answers sent, oldest first
 };
