@@ -342,6 +342,14 @@ void TstModsimNet::badOptions_data()
     QTest::newRow("delay not a number") << QStringList{"--delay", "soon"} << "delay needs";
     QTest::newRow("any without addr") << QStringList{"--any"} << "--any needs --addr";
     QTest::newRow("stray argument") << QStringList{"extra"} << "unexpected argument";
+    QTest::newRow("answer delay without range")
+        << QStringList{"--answer-delay", "200"} << "answer-delay needs MIN-MAX";
+    QTest::newRow("answer delay upside down")
+        << QStringList{"--answer-delay", "300-100"} << "answer-delay needs MIN-MAX";
+    QTest::newRow("chance above 1") << QStringList{"--lose", "1.5"} << "lose needs a chance";
+    QTest::newRow("module chance not a number")
+        << QStringList{"--module", "2:stale=often"} << "stale needs a chance";
+    QTest::newRow("seed negative") << QStringList{"--seed", "-4"} << "--seed must be";
 }
 
 void TstModsimNet::badOptions()

@@ -1,6 +1,7 @@
 #include "NetFront.h"
 
 #include "SimLog.h"
+#include "SimOutbox.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -83,12 +84,24 @@ bool NetFront::addModule(std::unique_ptr<SimModule> module, const QHostAddress &
     if (!socket)
         return false;
     auto entry = std::make_unique<Entry>();
+    const SimBehaviour &how = module->behaviour();
+    entry->plan = std::make_unique<SimFaultPlan>(how.faults, how.delayMs, FConfig.seed,
+                                                 module->identity().number);
     entry->module = std::move(module);
     entry->socket = socket;
+    entry->outbox = new SimOutbox(socket);
     Entry *raw = entry.get();
     connect(socket, &QUdpSocket::readyRead, this, [this, raw] { readModule(*raw); });
     FEntries.push_back(std::move(entry));
     return true;
+}
+
+QList<SimModule *> NetFront::modules() const
+{
+    QList<SimModule *> out;
+    for (const auto &entry : FEntries)
+        out << entry->module.get();
+    return out;
 }
 
 bool NetFront::listenBroadcast(QString *error)
@@ -138,44 +151,67 @@ void NetFront::handleDatagram(Entry &entry, const QByteArray &data, const QHostA
     }
     if (FCommandHook)
         if (const auto answer = FCommandHook(data)) {
-            send(entry, *answer, 0, peer, peerPort);
+            postAnswer(entry, SimReply{*answer, 0}, true, peer, peerPort);
             return;
         }
     Entry *raw = &entry;
     entry.module->setReplyRoute([this, raw, peer, peerPort](const QByteArray &bytes) {
-        send(*raw, bytes, 0, peer, peerPort);
+        postAnswer(*raw, SimReply{bytes, 0}, false, peer, peerPort);
     });
     if (const auto reply = entry.module->handleRequest(data))
-        send(entry, reply->bytes, reply->splitAt, peer, peerPort);
+        postAnswer(entry, *reply, true, peer, peerPort);
 }
 
 void NetFront::answerSearch(Entry &entry, const QHostAddress &peer, quint16 peerPort)
 {
     // Never split: a search answer in pieces would hide the module from every search.
+    // The search answer keeps only the fixed --delay: faults are for command answers.
     const QByteArray answer = entry.module->searchAnswer();
-    if (!answer.isEmpty())
-        send(entry, answer, 0, peer, peerPort);
+    if (answer.isEmpty())
+        return;
+    const int delay = entry.module->behaviour().delayMs;
+    if (delay <= 0) {
+        write(entry, answer, 0, peer, peerPort);
+        return;
+    }
+    Entry *raw = &entry;
+    QTimer::singleShot(delay, entry.socket, [this, raw, answer, peer, peerPort] {
+        write(*raw, answer, 0, peer, peerPort);
+    });
 }
 
-void NetFront::send(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
-                    quint16 peerPort)
+void NetFront::postAnswer(Entry &entry, const SimReply &reply, bool ofCommand,
+                          const QHostAddress &peer, quint16 peerPort)
 {
-    const SimBehaviour &how = entry.module->behaviour();
-    auto write = [this, socket = entry.socket, bytes, splitAt, split = how.split, peer, peerPort] {
-        QList<QByteArray> pieces{bytes};
-        if (split && splitAt > 0 && splitAt < bytes.size())
-            pieces = {bytes.left(splitAt), bytes.mid(splitAt)};
-        for (const QByteArray &piece : pieces) {
-            if (FConfig.verbose)
-                simLogTraffic(endpoint(socket->localAddress(), socket->localPort()),
-                              endpoint(peer, peerPort), piece);
-            if (socket->writeDatagram(piece, peer, peerPort) < 0)
-                simLog(QStringLiteral("send to %1 failed: %2")
-                           .arg(endpoint(peer, peerPort), socket->errorString()));
-        }
-    };
-    if (how.delayMs > 0)
-        QTimer::singleShot(how.delayMs, entry.socket, write);
-    else
-        write();
+    const SimPlan plan = entry.plan->plan(reply, simClockMs(), ofCommand);
+    const int number = entry.module->identity().number;
+    if (plan.lost && FConfig.verbose)
+        simLog(QStringLiteral("module %1: answer lost").arg(number));
+    Entry *raw = &entry;
+    for (const SimDelivery &d : plan.deliveries)
+        entry.outbox->post(d.dueMs, [this, raw, d, number, peer, peerPort] {
+            if (FConfig.verbose && d.kind != SimDelivery::Kind::Answer)
+                simLog(QStringLiteral("module %1: %2 answer")
+                           .arg(number)
+                           .arg(d.kind == SimDelivery::Kind::Stale ? QLatin1String("stale")
+                                                                   : QLatin1String("duplicate")));
+            write(*raw, d.reply.bytes, d.reply.splitAt, peer, peerPort);
+        });
+}
+
+void NetFront::write(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
+                     quint16 peerPort)
+{
+    QList<QByteArray> pieces{bytes};
+    if (entry.module->behaviour().split && splitAt > 0 && splitAt < bytes.size())
+        pieces = {bytes.left(splitAt), bytes.mid(splitAt)};
+    QUdpSocket *socket = entry.socket;
+    for (const QByteArray &piece : pieces) {
+        if (FConfig.verbose)
+            simLogTraffic(endpoint(socket->localAddress(), socket->localPort()),
+                          endpoint(peer, peerPort), piece);
+        if (socket->writeDatagram(piece, peer, peerPort) < 0)
+            simLog(QStringLiteral("send to %1 failed: %2")
+                       .arg(endpoint(peer, peerPort), socket->errorString()));
+    }
 }

@@ -2,6 +2,7 @@
 // Carries the simulated modules' texts over UDP: each module has a socket on its own address
 // and the search port; one more socket hears the broadcast search for all of them.
 
+#include "SimFaultPlan.h"
 #include "SimModule.h"
 
 #include <QHostAddress>
@@ -12,12 +13,14 @@
 #include <vector>
 
 class QUdpSocket;
+class SimOutbox;
 
 struct NetConfig
 {
     quint16 port = 48899;
     QString searchWord;
     bool verbose = false;
+    quint64 seed = 1; // of every module's hostile answering
 };
 
 class NetFront : public QObject
@@ -39,12 +42,16 @@ public:
     void setCommandHook(CommandHook hook) { FCommandHook = std::move(hook); }
 
     int moduleCount() const { return static_cast<int>(FEntries.size()); }
+    // The modules, in the order they were added (for the truth dump).
+    QList<SimModule *> modules() const;
 
 private:
     struct Entry
     {
         std::unique_ptr<SimModule> module;
         QUdpSocket *socket = nullptr;
+        std::unique_ptr<SimFaultPlan> plan;
+        SimOutbox *outbox = nullptr;
     };
 
     void readModule(Entry &entry);
@@ -52,8 +59,11 @@ private:
     void handleDatagram(Entry &entry, const QByteArray &data, const QHostAddress &peer,
                         quint16 peerPort);
     void answerSearch(Entry &entry, const QHostAddress &peer, quint16 peerPort);
-    void send(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
-              quint16 peerPort);
+    // A command's answer (ofCommand) or a later one, through the module's faults and in order.
+    void postAnswer(Entry &entry, const SimReply &reply, bool ofCommand, const QHostAddress &peer,
+                    quint16 peerPort);
+    void write(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
+               quint16 peerPort);
     QUdpSocket *bindSocket(const QHostAddress &address, QString *error);
 
     NetConfig FConfig;

@@ -1,6 +1,7 @@
 #include "SerialFront.h"
 
 #include "SimLog.h"
+#include "SimOutbox.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>
@@ -38,7 +39,11 @@ bool isExitCommand(const QByteArray &line)
 
 SerialFront::SerialFront(std::unique_ptr<SimModule> module, SerialConfig config, QObject *parent)
     : QObject(parent), FModule(std::move(module)), FConfig(std::move(config)),
-      FPort(new QSerialPort(this)), FHandshakeTimer(new QTimer(this)), FWriteTimer(new QTimer(this))
+      FPort(new QSerialPort(this)), FHandshakeTimer(new QTimer(this)),
+      FWriteTimer(new QTimer(this)),
+      FPlan(FModule->behaviour().faults, FModule->behaviour().delayMs, FConfig.seed,
+            FModule->identity().number),
+      FOutbox(new SimOutbox(this))
 {
     FHandshakeTimer->setSingleShot(true);
     FHandshakeTimer->setInterval(kHandshakeTimeout);
@@ -192,21 +197,36 @@ void SerialFront::processLines()
 
 void SerialFront::answer(const QByteArray &line)
 {
-    FModule->setReplyRoute([this](const QByteArray &bytes) { queue(bytes, 0); });
+    FModule->setReplyRoute([this](const QByteArray &bytes) {
+        postAnswer(SimReply{bytes, 0}, false);
+    });
     const auto reply = FModule->handleRequest(line);
     if (!reply)
         return;
     if (isExitCommand(line) && reply->bytes.contains("+OK"))
         setMode(Mode::Transparent);
-    const int delay = FModule->behaviour().delayMs;
-    const bool cut = (FConfig.pauseMs > 0 || FModule->behaviour().split) && reply->splitAt > 0 &&
-                     reply->splitAt < reply->bytes.size();
+    postAnswer(*reply, true);
+}
+
+void SerialFront::postAnswer(const SimReply &reply, bool ofCommand)
+{
+    const SimPlan plan = FPlan.plan(reply, simClockMs(), ofCommand);
+    if (plan.lost && FConfig.verbose)
+        simLog(QStringLiteral("answer lost"));
+    for (const SimDelivery &d : plan.deliveries)
+        FOutbox->post(d.dueMs, [this, reply = d.reply] { writeReply(reply); });
+}
+
+void SerialFront::writeReply(const SimReply &reply)
+{
+    const bool cut = (FConfig.pauseMs > 0 || FModule->behaviour().split) && reply.splitAt > 0 &&
+                     reply.splitAt < reply.bytes.size();
     if (!cut) {
-        queue(reply->bytes, delay);
+        queue(reply.bytes);
         return;
     }
-    queue(reply->bytes.left(reply->splitAt), delay);
-    queue(reply->bytes.mid(reply->splitAt), FConfig.pauseMs);
+    queue(reply.bytes.left(reply.splitAt));
+    queue(reply.bytes.mid(reply.splitAt), FConfig.pauseMs);
 }
 
 void SerialFront::queue(const QByteArray &bytes, int delayMs)

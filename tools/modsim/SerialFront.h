@@ -3,6 +3,7 @@
 // handshake of a real module: transparent mode ignores data; "+++" is answered "a", the host's
 // "a" is answered "+ok", and then AT commands are answered until "AT+ENTM".
 
+#include "SimFaultPlan.h"
 #include "SimModule.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 
 class QSerialPort;
 class QTimer;
+class SimOutbox;
 
 struct SerialConfig
 {
@@ -20,6 +22,7 @@ struct SerialConfig
     bool commandsAlways = false; // answer AT lines in transparent mode too
     int pauseMs = 0;             // pause inside each reply, so it arrives in two chunks
     bool verbose = false;
+    quint64 seed = 1; // of the module's hostile answering
 };
 
 class SerialFront : public QObject
@@ -37,6 +40,7 @@ public:
 
     bool open(QString *error);
     Mode mode() const { return FMode; }
+    SimModule *module() const { return FModule.get(); }
 
 private:
     struct Chunk
@@ -50,6 +54,8 @@ private:
     bool processHandshake();
     void processLines();
     void answer(const QByteArray &line);
+    void postAnswer(const SimReply &reply, bool ofCommand);
+    void writeReply(const SimReply &reply);
     void queue(const QByteArray &bytes, int delayMs = 0);
     void pump();
     void setMode(Mode mode);
@@ -59,7 +65,9 @@ private:
     SerialConfig FConfig;
     QSerialPort *FPort;
     QTimer *FHandshakeTimer; // a host that never sends "a" leaves the module transparent
-    QTimer *FWriteTimer;     // holds back the next chunk for --delay and --pause-ms
+    QTimer *FWriteTimer;     // holds back the second half of a reply for --pause-ms
+    SimFaultPlan FPlan;
+    SimOutbox *FOutbox; // holds answers until the plan says they are due
     QByteArray FBuffer;
     QList<Chunk> FOutput;
     Mode FMode = Mode::Transparent;

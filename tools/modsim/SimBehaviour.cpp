@@ -83,6 +83,10 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         return false;
     if (handled)
         return true;
+    if (!faults.apply(key, value, &handled, error))
+        return false;
+    if (handled)
+        return true;
     *error = QStringLiteral("unknown module option \"%1\"").arg(key);
     return false;
 }

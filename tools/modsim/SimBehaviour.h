@@ -1,6 +1,7 @@
 #pragma once
 // How a simulated module misbehaves on purpose, for tests of the tool's error paths.
 
+#include "SimFaults.h"
 #include "SimWifiOptions.h"
 
 #include <QSet>
@@ -20,6 +21,7 @@ struct SimBehaviour
     QString mac;             // another module's MAC (a cloned configuration); empty: numbered
     bool bareValues = false; // answers "+OK=a b,c" without quoting any value
     SimWifiOptions wifi;     // scan, restart and upgrade
+    SimFaults faults;        // hostile answering, drawn from the module's own generator
 
     // Applies one option such as "echo", "delay=200" or "error=VER" (the names of the global
     // command-line options without their dashes). Returns false and sets error for a bad one.

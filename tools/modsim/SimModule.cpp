@@ -127,6 +127,14 @@ QString SimModule::answerLine(const QString &line)
     req.key = match.captured(1).toUpper();
     req.isSave = match.capturedStart(3) >= 0;
     req.values = match.captured(3);
+    const QString answer = answerRequest(req);
+    if (req.isSave)
+        FWrites.append(SimWrite{req.key, req.values, answer.isNull() ? QString() : answer});
+    return answer;
+}
+
+QString SimModule::answerRequest(const AtRequest &req)
+{
     if (FBehaviour.errorAll || FBehaviour.errorCmds.contains(req.key))
         return simError(SimError::Refused);
     if (const auto wifi = FWifi->answer(req.key, req.isSave, req.values))
@@ -135,6 +143,38 @@ QString SimModule::answerLine(const QString &line)
     if (special != specialHandlers().constEnd())
         return (this->*special.value())(req);
     return handleStored(req);
+}
+
+bool SimModule::isAction(const QString &key)
+{
+    static const QStringList actions = {
+        QStringLiteral("Z"),     QStringLiteral("ENTM"),    QStringLiteral("RELD"),
+        QStringLiteral("WSCAN"), QStringLiteral("HTTPUPG"),
+    };
+    return actions.contains(key);
+}
+
+QStringList SimModule::heldWords() const
+{
+    QStringList words;
+    for (const SimCommand &cmd : FCommands->commands) {
+        const QString word = cmd.word.toUpper();
+        if (!isAction(word) && !words.contains(word))
+            words << word;
+    }
+    for (const char *fact : {"MID", "MAC", "VER", "E"})
+        if (!words.contains(QLatin1String(fact)))
+            words << QString::fromLatin1(fact);
+    return words;
+}
+
+QString SimModule::heldAnswer(const QString &word)
+{
+    const QString key = word.toUpper();
+    if (isAction(key))
+        return QString();
+    // A query of anything but an action only reads, so the real path gives the real answer.
+    return answerLine(QStringLiteral("AT+") + key);
 }
 
 const QHash<QString, SimModule::Handler> &SimModule::specialHandlers()

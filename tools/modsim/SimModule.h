@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -37,6 +38,14 @@ enum class SimError
     ParamCount = -4,   // wrong number of values, or a value the command does not take
     ReadOnly = -5,     // the value is a fact of the module and cannot be set
     UpgradeCheck = -6, // the downloaded firmware's size or checksum is wrong (or told to fail)
+};
+
+// One save the module received, with the answer it gave.
+struct SimWrite
+{
+    QString key;    // upper-case command word
+    QString values; // the text after "=", as received
+    QString answer; // "+OK" or "+ERR=code"; empty when the answer comes later
 };
 
 struct SimReply
@@ -69,6 +78,13 @@ public:
     // An Ethernet upgrade installed this version.
     void setInstalledVersion(const QString &version) { FInstalledVersion = version; }
     const SimBehaviour &behaviour() const { return FBehaviour; }
+    // Every save it received, in order.
+    const QList<SimWrite> &writes() const { return FWrites; }
+    // The command words whose query shows what the module holds: its stored commands and its
+    // facts, without the actions (a query of those would act).
+    QStringList heldWords() const;
+    // The answer line "AT+word" gets now; changes nothing.
+    QString heldAnswer(const QString &word);
     // Where answers that come later than their request go (the request's sender).
     void setReplyRoute(SimWifi::Route route) { FWifi->setRoute(std::move(route)); }
 
@@ -83,6 +99,8 @@ private:
 
     static const QHash<QString, Handler> &specialHandlers();
     QString answerLine(const QString &line);
+    QString answerRequest(const AtRequest &req);
+    static bool isAction(const QString &key);
     QString handleStored(const AtRequest &req);
     QString handleEcho(const AtRequest &req);
     QString handleVersion(const AtRequest &req);
@@ -101,6 +119,7 @@ private:
     int FiAnswered = 0;
     QHash<QString, QStringList> FValues; // only commands whose values differ from the defaults
     std::unique_ptr<SimWifi> FWifi;
+    QList<SimWrite> FWrites;
 };
 
 QString simError(SimError code);

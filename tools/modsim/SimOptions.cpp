@@ -47,7 +47,30 @@ Behaviour options apply to every module; --module N:OPTS applies them to module 
 with OPTS from: echo split error=CMD error-all silent silent-after=K delay=MS name-first
 mac=HEX (another module's MAC, as a cloned configuration) bare-values
 said-ip=A.B.C.D (the address its search answer reports, as behind a router)
-and the Wi-Fi options below.
+and the Wi-Fi and hostile options below.
+
+Hostile answering (global, or per module in --module N:OPTS without the dashes), drawn from one
+generator per module seeded from --seed and the module number, so a run repeats exactly and one
+module's traffic never changes another's faults. Only answers to commands suffer; the search
+answer never does.
+  --answer-delay MIN-MAX  each answer waits a random time (ms) in the range, on top of --delay;
+                          a module's answers still leave in order
+  --duplicate P           chance (0..1) that an answer goes out twice; the copy follows after
+                          --duplicate-delay MIN-MAX ms (default 50-300), in the module's order
+  --lose P                chance that an answer is not sent (the command still takes effect)
+  --stale P               chance per command that a copy of one of the module's last 8
+                          distinct answers goes out just before its answer
+The seed in use is printed on stderr at start.
+
+Truth dump (--dump FILE): on SIGUSR1 and when modsim ends, FILE is replaced (a temporary file
+renamed over it) by JSON of what every module holds:
+  {"modules":[{"number":1,"ip":"127.0.0.2","mac":"02A5C0000001","name":"Vanta-Sim-0001",
+    "version":"V1.0.0","answers":{"UART":"+OK=115200,8,1,NONE,NFC",...},
+    "writes":[{"cmd":"UART","values":"9600,8,1,NONE,NFC","answer":"+OK"},...]}]}
+"answers" holds, for every stored command and MID, MAC, VER and E, the answer line a query
+would get now; "writes" every save received, in order, with the answer given before any
+hostile fault. A byte beyond ASCII reads \xHH in a string's value and a backslash \\
+(in the file, JSON-escaped: \\xHH and \\\\).
 
 forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
@@ -177,6 +200,13 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
     opt("fw-tag", "Firmware tag sent in the BOOTP request (4 characters, default VNT1).", "TAG");
     opt("upgrade", "Upgrade misbehaviour, comma-separated (see above).", "OPTS");
     opt("upgrade-expect", "The fetched image must equal this file from byte 4.", "FILE");
+    opt("seed", "Seed of the hostile answering (default 1).", "N");
+    opt("answer-delay", "Delay each command answer by a random time in the range.", "MIN-MAX");
+    opt("duplicate", "Chance (0..1) that an answer is sent twice.", "P");
+    opt("duplicate-delay", "When the copy follows (default 50-300).", "MIN-MAX");
+    opt("lose", "Chance (0..1) that an answer is not sent.", "P");
+    opt("stale", "Chance (0..1) per command of an older answer sent first.", "P");
+    opt("dump", "Write what every module holds to this file on SIGUSR1 and at the end.", "FILE");
     opt("verbose", "Log every datagram and serial chunk to stderr.");
     p.process(arguments); // --help, --version and unknown options end the program here
 
@@ -260,7 +290,8 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
         if (p.isSet(QString::fromLatin1(flag)) &&
             !o->global.apply(QString::fromLatin1(flag), QString(), error))
             return false;
-    for (const char *valued : {"silent-after", "delay"})
+    for (const char *valued :
+         {"silent-after", "delay", "answer-delay", "duplicate", "duplicate-delay", "lose", "stale"})
         if (p.isSet(QString::fromLatin1(valued)) &&
             !o->global.apply(QString::fromLatin1(valued), p.value(QString::fromLatin1(valued)),
                              error))
@@ -278,6 +309,20 @@ bool parseSimOptions(const QStringList &arguments, SimOptions *o, QString *error
         o->behaviourOf(it.key(), error);
         if (!error->isEmpty())
             return false;
+    }
+    if (p.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
+        o->seed = p.value(QStringLiteral("seed")).trimmed().toULongLong(&ok);
+        if (!ok) {
+            *error = QStringLiteral("--seed must be a whole number from 0 (got \"%1\")")
+                         .arg(p.value(QStringLiteral("seed")));
+            return false;
+        }
+    }
+    o->dumpPath = p.value(QStringLiteral("dump"));
+    if (p.isSet(QStringLiteral("dump")) && o->dumpPath.isEmpty()) {
+        *error = QStringLiteral("--dump needs a file path");
+        return false;
     }
     o->verbose = p.isSet(QStringLiteral("verbose"));
     o->ethUpgrade = p.isSet(QStringLiteral("eth-upgrade"));

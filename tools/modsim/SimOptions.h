@@ -31,6 +31,9 @@ struct SimOptions
     QStringList upgradeOptions; // wrong-tag, wrong-mac, silent, lose-reply, slow=MS, loss=PCT
     QString upgradeExpect;      // the fetched image must equal this file from byte 4
 
+    quint64 seed = 1; // of the hostile answering; a fixed default keeps runs repeatable
+    QString dumpPath; // the truth dump, written on SIGUSR1 and at the end
+
     SimBehaviour global;
     QHash<int, QStringList> perModule; // module number -> its options ("silent", "delay=5")
     bool verbose = false;

@@ -3,6 +3,7 @@
 #include "NetFront.h"
 #include "SerialFront.h"
 #include "SimDatabase.h"
+#include "SimDump.h"
 #include "SimEthUpgrade.h"
 #include "SimLog.h"
 #include "SimOptions.h"
@@ -32,7 +33,7 @@ std::unique_ptr<SimModule> makeModule(const SimOptions &options, int number, con
 }
 
 bool startSerial(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
-                 QObject *owner)
+                 QObject *owner, QList<SimModule *> *modules)
 {
     SerialConfig config;
     config.path = options.serialPath;
@@ -40,8 +41,10 @@ bool startSerial(const SimOptions &options, const std::shared_ptr<const SimComma
     config.commandsAlways = options.serialCmdMode;
     config.pauseMs = options.pauseMs;
     config.verbose = options.verbose;
+    config.seed = options.seed;
     auto *front =
         new SerialFront(makeModule(options, 1, QStringLiteral("0.0.0.0"), commands), config, owner);
+    *modules = {front->module()};
     QString error;
     if (!front->open(&error)) {
         simLog(error);
@@ -78,9 +81,12 @@ bool startEthUpgrade(const SimOptions &options, SimModule *module, NetFront *fro
 }
 
 bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimCommandSet> &commands,
-                  QObject *owner)
+                  QObject *owner, QList<SimModule *> *modules)
 {
-    auto *front = new NetFront(NetConfig{options.port, options.searchWord, options.verbose}, owner);
+    auto *front = new NetFront(
+        NetConfig{options.port, options.searchWord, options.verbose, options.seed}, owner);
+    // The front owns the modules and lives as long as the event loop runs.
+    const auto collect = [front, modules] { *modules = front->modules(); };
     QString error;
     if (!options.addr.isNull()) {
         const QHostAddress bind = options.any ? QHostAddress(QHostAddress::AnyIPv4) : options.addr;
@@ -97,6 +103,7 @@ bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimComm
         }
         if (options.ethUpgrade && !startEthUpgrade(options, simModule, front))
             return false;
+        collect();
         announce(QStringLiteral("1 modules on %1..%1 port %2%3")
                      .arg(options.addr.toString())
                      .arg(options.port)
@@ -116,6 +123,7 @@ bool startNetwork(const SimOptions &options, const std::shared_ptr<const SimComm
         simLog(error);
         return false;
     }
+    collect();
     announce(QStringLiteral("%1 modules on %2..%3 port %4")
                  .arg(options.count)
                  .arg(options.base.toString(),
@@ -146,10 +154,36 @@ int main(int argc, char *argv[])
         simLog(QStringLiteral("%1 commands from %2")
                    .arg(commands->commands.size())
                    .arg(commands->source));
-    if (!quitOnTerminationSignals(&app))
-        simLog(QStringLiteral("cannot catch SIGINT/SIGTERM; they end modsim abruptly"));
+    simLog(QStringLiteral("seed %1").arg(options.seed));
 
-    const bool started = options.serialPath.isEmpty() ? startNetwork(options, commands, &app)
-                                                      : startSerial(options, commands, &app);
-    return started ? app.exec() : 1;
+    QList<SimModule *> modules;
+    const auto dump = [&options, &modules] {
+        QString why;
+        if (!SimDump::write(options.dumpPath, modules, &why)) {
+            simLog(why);
+            return false;
+        }
+        if (options.verbose)
+            simLog(QStringLiteral("dump written to %1").arg(options.dumpPath));
+        return true;
+    };
+    const auto onUser1 = [&options, &dump] {
+        if (options.dumpPath.isEmpty())
+            simLog(QStringLiteral("SIGUSR1 ignored: no --dump file"));
+        else
+            dump();
+    };
+    if (!watchSignals(&app, onUser1))
+        simLog(QStringLiteral("cannot catch SIGINT/SIGTERM/SIGUSR1; they end modsim abruptly"));
+
+    const bool started = options.serialPath.isEmpty()
+                             ? startNetwork(options, commands, &app, &modules)
+                             : startSerial(options, commands, &app, &modules);
+    if (!started)
+        return 1;
+    const int code = app.exec();
+    // The last word on what the modules hold, for a checker that ended us.
+    if (!options.dumpPath.isEmpty() && !dump())
+        return code == 0 ? 1 : code;
+    return code;
 }
