@@ -225,7 +225,13 @@ private Q_SLOTS:
                                                             QStringLiteral("wifi-upgrade"),
                                                             QStringLiteral("all"), file}));
         QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("AT+HTTPUPG") == 3, 20000);
+        // Held while the signal arrives, as a run busy at that moment: the servers must not
+        // end before the run itself takes the signal.
+        QCOMPARE(::kill(pid_t(cli.Pid()), SIGSTOP), 0);
         QCOMPARE(::kill(-pid_t(cli.Pid()), SIGINT), 0);
+        QTest::qWait(500);
+        QCOMPARE(ProcessesServing(name), 4); // three servers and the command line itself
+        QCOMPARE(::kill(pid_t(cli.Pid()), SIGCONT), 0);
         QVERIFY(cli.WaitForExit(10000));
         QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
         QCOMPARE(ProcessesServing(name), 0);
