@@ -369,8 +369,8 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
         FTrx->ClearQueue(job.Dev);
     FlushLog();
     if (cut)
-        CliMessage(QStringLiteral("no module answered for %1 ms: the run was cut short with %2 "
-                                  "module(s) still waiting for an answer")
+        CliMessage(QStringLiteral("no answer and no time-out for %1 ms: the run was cut short "
+                                  "with %2 module(s) still waiting")
                        .arg(stallMs)
                        .arg(running.size()));
 }
