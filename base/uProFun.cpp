@@ -242,6 +242,11 @@ qint64 GetUdpPortOwnerPid(quint16 AiPort, const QStringList &AAddresses)
     return 0;
 }
 
+bool IsUdpPortHeld(quint16 AiPort, const QStringList &AAddresses)
+{
+    return !UdpSocketInodes(AiPort, AAddresses).isEmpty();
+}
+
 QString GetProcessPath(qint64 APid)
 {
     if (APid <= 0)

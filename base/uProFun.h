@@ -23,6 +23,9 @@ QString GetFileVersionStr(const QString &AsFileName);
 // AAddresses fail: bound to the wildcard address or to one of those addresses, over IPv4 or
 // IPv6 (a dual-stack socket on [::], an IPv4-mapped address). 0 when none.
 qint64 GetUdpPortOwnerPid(quint16 AiPort, const QStringList &AAddresses);
+// Whether such a socket exists, also when its process cannot be told (the process of another
+// user, or one /proc keeps closed, such as a program with file capabilities).
+bool IsUdpPortHeld(quint16 AiPort, const QStringList &AAddresses);
 
 // The executable path of a process; empty when it can't be read.
 QString GetProcessPath(qint64 APid);

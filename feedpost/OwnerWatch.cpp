@@ -9,14 +9,14 @@
 #include <sys/prctl.h>
 #endif
 
-OwnerWatch::OwnerWatch()
+OwnerWatch::OwnerWatch(bool AbWatchStdin)
 {
 #if defined(__linux__)
     // Sent when the thread that started us ends; owners start us from their main thread.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
     struct stat info;
-    if (fstat(0, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+    if (AbWatchStdin && fstat(0, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
         FiFd = 0;
 }
 

@@ -1,5 +1,6 @@
-// Feedpost PORT FILE [ADDRESS]: serves FILE to every TCP client on PORT (on ADDRESS only, when
-// given), one client at a time, until killed or until the program that started it ends.
+// Feedpost [--watch-stdin] PORT FILE [ADDRESS]: serves FILE to every TCP client on PORT (on
+// ADDRESS only, when given), one client at a time, until killed or until the program that
+// started it ends (with --watch-stdin, also when our standard input from it reaches its end).
 
 #include "Checksum.h"
 #include "Console.h"
@@ -48,7 +49,7 @@ std::optional<std::uint32_t> convertAddress(const char *text)
 
 int usage(Console &console, const char *program)
 {
-    console.print("Usage: %s PORT FILE [ADDRESS]\n", program);
+    console.print("Usage: %s [--watch-stdin] PORT FILE [ADDRESS]\n", program);
     return fail(console);
 }
 
@@ -71,10 +72,17 @@ int main(int argc, char *argv[])
 {
     // Writes to a client or an output whose reader has gone must report EPIPE, not end us.
     std::signal(SIGPIPE, SIG_IGN);
-    OwnerWatch owner;
+    const char *program = argc > 0 && argv[0] ? argv[0] : "Feedpost";
+    // Only an owner that keeps a pipe to our standard input asks for it to be watched: from a
+    // script, a heredoc or a CI step standard input ends at once and means nothing.
+    const bool watchStdin = argc > 1 && std::strcmp(argv[1], "--watch-stdin") == 0;
+    if (watchStdin) {
+        --argc;
+        ++argv;
+    }
+    OwnerWatch owner(watchStdin);
     Console console;
 
-    const char *program = argc > 0 && argv[0] ? argv[0] : "Feedpost";
     if (argc != 3 && argc != 4)
         return usage(console, program);
     const int port = convertPort(argv[1]);

@@ -183,21 +183,46 @@ int TFleetJob::Progress(size_t AIndex) const
 }
 
 void TFleetJob::RunBatches(const std::vector<size_t> &ARunning, std::vector<TJobBatch> ABatches,
-                           std::function<void()> AThen, std::function<void()> ANext)
+                           std::function<void(bool)> AThen, std::function<void()> ANext)
 {
     FCurrentRunning = ARunning;
     FCurrent = std::move(ABatches);
     FStart(FCurrent, [this, AThen = std::move(AThen), ANext = std::move(ANext)] {
-        // Orders cut short by a stop did not time out: their modules are cancelled instead.
-        if (!Stopped()) {
-            AThen();
-            for (size_t i : FCurrentRunning)
+        const bool cut = FStopped && FStopped();
+        // A stop keeps what the modules answered; only the orders cut short are undecided, and
+        // those did not time out: their modules are cancelled instead.
+        AThen(cut);
+        for (size_t b = 0; b < FCurrentRunning.size(); ++b) {
+            const size_t i = FCurrentRunning[b];
+            if (!cut) {
                 ++FStepsDone[i];
+                continue;
+            }
+            if (FRecords[i].State != TJobState::Running || !AllDecided(FCurrent[b]))
+                continue;
+            // This module's step ended before the stop; when nothing of the job was left for
+            // it, it ended as any other (a backup's file is written after its read).
+            if (++FStepsDone[i] == FiSteps && FAction != TJobAction::Backup)
+                ConcludeOne(i);
         }
+        if (cut)
+            CancelUnfinished();
         FCurrent.clear();
         FCurrentRunning.clear();
         ANext();
     });
+}
+
+bool TFleetJob::Decided(const TOrder *AOrder)
+{
+    const TOrderStatus status = AOrder->OrderStatus();
+    return status == osSuccess || status == osFailure || status == osRequestTimedOut;
+}
+
+bool TFleetJob::AllDecided(const TJobBatch &ABatch)
+{
+    return std::all_of(ABatch.Orders.begin(), ABatch.Orders.end(),
+                       [](const TOrder *AOrder) { return Decided(AOrder); });
 }
 
 bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd)
@@ -249,10 +274,11 @@ void TFleetJob::Read(bool AbAfter, std::function<void()> ANext)
         return ANext();
     RunBatches(
         running, std::move(batches),
-        [this, AbAfter] { ReadDone(AbAfter, FCurrentRunning, FCurrent); }, std::move(ANext));
+        [this, AbAfter](bool AbCut) { ReadDone(AbAfter, AbCut, FCurrentRunning, FCurrent); },
+        std::move(ANext));
 }
 
-void TFleetJob::ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
+void TFleetJob::ReadDone(bool AbAfter, bool AbCut, const std::vector<size_t> &ARunning,
                          const std::vector<TJobBatch> &ABatches)
 {
     for (size_t b = 0; b < ABatches.size(); ++b) {
@@ -261,6 +287,8 @@ void TFleetJob::ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
         for (size_t k = 0; k < r.Changes.size(); ++k) {
             TJobChange &c = r.Changes[k];
             const TOrder *order = ABatches[b].Orders[k];
+            if (AbCut && !Decided(order))
+                break;
             // A backup keeps what the module has: a command its firmware refuses is left out
             // (and said), rather than the module going without any backup.
             if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
@@ -386,11 +414,13 @@ void TFleetJob::Send(std::function<void()> ANext)
         return ANext();
     RunBatches(
         running, std::move(batches),
-        [this, sent = std::move(sent)] {
+        [this, sent = std::move(sent)](bool AbCut) {
             for (size_t b = 0; b < FCurrent.size(); ++b) {
                 const size_t i = FCurrentRunning[b];
                 for (size_t n = 0; n < sent[b].size(); ++n) {
                     TJobChange &c = FRecords[i].Changes[sent[b][n]];
+                    if (AbCut && !Decided(FCurrent[b].Orders[n]))
+                        break;
                     if (!Outcome(i, FCurrent[b].Orders[n], c.sCmd))
                         break;
                     c.bSent = true;
@@ -402,25 +432,29 @@ void TFleetJob::Send(std::function<void()> ANext)
 
 void TFleetJob::Conclude()
 {
-    for (size_t i : Running()) {
-        const TJobRecord &r = FRecords[i];
-        const bool verify =
-            FOptions.bVerify && (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
-        if (!verify) {
-            Advance(i, TJobEvent::Done);
-            continue;
-        }
-        QStringList differ;
-        for (const TJobChange &c : r.Changes)
-            if (!Same(c, c.sAfter))
-                differ << QStringLiteral("%1: the module holds %2 (sent %3)")
-                              .arg(c.sCmd, ShownValues(c.sCmd, c.sAfter),
-                                   ShownValues(c.sCmd, c.sWanted));
-        if (differ.isEmpty())
-            Advance(i, TJobEvent::Verified);
-        else
-            Advance(i, TJobEvent::Differs, differ.join(QStringLiteral("; ")));
+    for (size_t i : Running())
+        ConcludeOne(i);
+}
+
+void TFleetJob::ConcludeOne(size_t AIndex)
+{
+    const TJobRecord &r = FRecords[AIndex];
+    const bool verify =
+        FOptions.bVerify && (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
+    if (!verify) {
+        Advance(AIndex, TJobEvent::Done);
+        return;
     }
+    QStringList differ;
+    for (const TJobChange &c : r.Changes)
+        if (!Same(c, c.sAfter))
+            differ << QStringLiteral("%1: the module holds %2 (sent %3)")
+                          .arg(c.sCmd, ShownValues(c.sCmd, c.sAfter),
+                               ShownValues(c.sCmd, c.sWanted));
+    if (differ.isEmpty())
+        Advance(AIndex, TJobEvent::Verified);
+    else
+        Advance(AIndex, TJobEvent::Differs, differ.join(QStringLiteral("; ")));
 }
 
 bool TFleetJob::Same(const TJobChange &AChange, const QString &AsModuleValues) const

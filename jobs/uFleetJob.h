@@ -89,7 +89,8 @@ private:
     std::vector<size_t> Running() const;
     // The steps; each calls ANext when its orders are decided.
     void Read(bool AbAfter, std::function<void()> ANext);
-    void ReadDone(bool AbAfter, const std::vector<size_t> &ARunning,
+    // AbCut: a stop ended the step; only the orders decided before it count.
+    void ReadDone(bool AbAfter, bool AbCut, const std::vector<size_t> &ARunning,
                   const std::vector<TJobBatch> &ABatches);
     void Backup(std::function<void()> ANext);
     void BackupFrom(const std::vector<size_t> &ARunning, size_t AFrom, std::function<void()> ANext);
@@ -99,10 +100,16 @@ private:
     void AfterBackup();
     void AfterSend();
     void Finish();
-    // Hands the batches to the runner; the step's work goes on in AThen unless the job stopped.
+    // Hands the batches to the runner; the step's outcome is taken in AThen, told whether a stop
+    // cut the step short (then only decided orders count, and the modules still undecided are
+    // cancelled).
     void RunBatches(const std::vector<size_t> &ARunning, std::vector<TJobBatch> ABatches,
-                    std::function<void()> AThen, std::function<void()> ANext);
+                    std::function<void(bool)> AThen, std::function<void()> ANext);
+    // Answered, refused or timed out: no longer waiting and not cut short.
+    static bool Decided(const TOrder *AOrder);
+    static bool AllDecided(const TJobBatch &ABatch);
     void Conclude();
+    void ConcludeOne(size_t AIndex);
     void CancelUnfinished();
     // True (and the modules not ended cancelled) once the caller asks to stop.
     bool Stopped();

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -97,12 +98,17 @@ bool TFeedpostServer::Launch(quint16 AiPort, QString &AsError)
     const QFileInfo file(FsFile);
     auto *proc = new QProcess(this);
     proc->setProcessChannelMode(QProcess::MergedChannels);
-    // Its standard input stays a pipe from us that we never close: the server takes the pipe's
-    // end as our end, so it never outlives us, however we go.
+    // Its standard input stays a pipe from us that we never close, and --watch-stdin has the
+    // server take the pipe's end as our end, so it never outlives us, however we go.
     proc->setWorkingDirectory(file.absolutePath());
+    // A Ctrl+C in our terminal is ours to handle: the server, in a session of its own, does not
+    // die of it before we can tell the user why the upgrade stopped; we end it ourselves. (The
+    // plug-ins share this code and link no platform unit, hence the call here.)
+    proc->setChildProcessModifier([] { ::setsid(); });
     // The bare name as one argument: a name with blanks stays one word.
     proc->setProgram(FsProgram);
-    QStringList arguments{QString::number(AiPort), file.fileName()};
+    QStringList arguments{QStringLiteral("--watch-stdin"), QString::number(AiPort),
+                          file.fileName()};
     if (FAddress != QHostAddress::AnyIPv4)
         arguments << FAddress.toString();
     proc->setArguments(arguments);

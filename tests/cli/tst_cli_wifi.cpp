@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 class TstCliWifi : public QObject
 {
@@ -198,6 +199,43 @@ private Q_SLOTS:
         QVERIFY(cli.WaitForExit(10000));
         QCOMPARE(cli.Process().exitCode(), exitCode);
         QCOMPARE(ProcessesServing(name), 0);
+        const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
+        QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
+        const QJsonArray results = doc["results"].toArray();
+        QCOMPARE(results.size(), 3);
+        for (const QJsonValue &r : results)
+            QCOMPARE(r["status"].toString(), QStringLiteral("interrupted"));
+    }
+
+    // Ctrl+C in a terminal goes to the whole foreground process group: the download servers,
+    // in sessions of their own, do not die of it; the run ends them and reports the signal.
+    void ctrlCReachesOnlyTheRun()
+    {
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {QStringLiteral("--wifi"), QStringLiteral("upg=stall")}),
+                 qPrintable(sim.errors()));
+        QTemporaryDir dir;
+        const QString file = WriteFirmware(dir, QStringLiteral("ctrlc"), 4096);
+        QVERIFY(!file.isEmpty());
+        const QString name = QFileInfo(file).fileName();
+        TChildProcess cli;
+        // A process group of its own, as a shell makes for a foreground job.
+        cli.Process().setChildProcessModifier([] { ::setpgid(0, 0); });
+        QVERIFY(cli.Launch(cliProgram(), FNet + QStringList{QStringLiteral("--json"),
+                                                            QStringLiteral("wifi-upgrade"),
+                                                            QStringLiteral("all"), file}));
+        QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("AT+HTTPUPG") == 3, 20000);
+        // Held while the signal arrives, as a run busy at that moment: the servers must not
+        // end before the run itself takes the signal.
+        QCOMPARE(::kill(pid_t(cli.Pid()), SIGSTOP), 0);
+        QCOMPARE(::kill(-pid_t(cli.Pid()), SIGINT), 0);
+        QTest::qWait(500);
+        QCOMPARE(ProcessesServing(name), 4); // three servers and the command line itself
+        QCOMPARE(::kill(pid_t(cli.Pid()), SIGCONT), 0);
+        QVERIFY(cli.WaitForExit(10000));
+        QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
+        QCOMPARE(ProcessesServing(name), 0);
+        QVERIFY2(!cli.Stderr().contains("download server ended"), cli.Stderr().constData());
         const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
         QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
         const QJsonArray results = doc["results"].toArray();

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void listensOnlyWhereTold();
     void endsWithItsOwner_data();
     void endsWithItsOwner();
+    void servesWithAnEmptyStandardInput();
 
 private:
     QTemporaryDir FDir;
@@ -139,7 +140,8 @@ void TestFeedpostStartup::failsToStart_data()
     QTest::addColumn<Holder>("holder");
     QTest::addColumn<QString>("lastLine");
 
-    const QString usage = "Usage: " + FeedpostRun::program() + " PORT FILE [ADDRESS]\n";
+    const QString usage =
+        "Usage: " + FeedpostRun::program() + " [--watch-stdin] PORT FILE [ADDRESS]\n";
     QTest::newRow("no arguments") << QStringList() << Holder::None << usage;
     QTest::newRow("one argument") << QStringList{"%port"} << Holder::None << usage;
     QTest::newRow("four arguments")
@@ -264,12 +266,29 @@ void TestFeedpostStartup::endsWithItsOwner()
         QTRY_VERIFY_WITH_TIMEOUT(!TestClient::accepts(port), 5000);
         return;
     }
-    FeedpostRun run(arguments);
+    FeedpostRun run(QStringList{"--watch-stdin"} + arguments);
     QVERIFY(run.waitForOutput("Waiting for client ...\n"));
     QVERIFY(TestClient::accepts(port));
     run.process().closeWriteChannel();
     QVERIFY(run.waitForExit(5000));
     QVERIFY(!TestClient::accepts(port));
+}
+
+// From a script, a heredoc or a CI step standard input is a pipe that ends at once; without
+// --watch-stdin that says nothing about who started us.
+void TestFeedpostStartup::servesWithAnEmptyStandardInput()
+{
+    const QString path = FDir.filePath("five.bin");
+    QVERIFY(writeFile(path, QByteArray::fromHex("01020304ff")));
+    const quint16 port = FreeTcpPort();
+    FeedpostRun run(QStringList{QString::number(port), path});
+    run.process().closeWriteChannel();
+    QVERIFY2(run.waitForOutput("Waiting for client ...\n"), run.output().constData());
+    TestClient client;
+    QVERIFY2(client.connectTo(port, 1000), run.output().constData());
+    QCOMPARE(client.readToEnd().toHex(), QByteArray("09010000000000000500000001020304ff"));
+    QVERIFY(run.isRunning());
+    QVERIFY2(!run.output().contains("has ended"), run.output().constData());
 }
 
 QTEST_GUILESS_MAIN(TestFeedpostStartup)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void backupDiffApplyVerifyRestore();
     void failuresNamedThenRetried();
     void signalCancelsAndReports();
+    void signalKeepsWhatWasAnswered();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
     void upgradeReportRetried();
@@ -277,6 +278,38 @@ void TstJobsCli::signalCancelsAndReports()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object()["status"].toString(),
              QStringLiteral("interrupted"));
+    QVERIFY(sim.stop());
+}
+
+// Module 2 answers the read, then falls silent: the signal comes while its save is still being
+// resent, after the others confirmed theirs. What the modules confirmed was sent, and those
+// with nothing left to do ended ok; only module 2 was cut short.
+void TstJobsCli::signalKeepsWhatWasAnswered()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\n");
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "2:silent-after=1"}), qPrintable(sim.errors()));
+    TChildProcess cli;
+    QVERIFY(cli.Launch(cliProgram(), {"--port", FPort, "--bind", "127.0.0.1", "--wait", "300",
+                                      "--interval", "500", "--resend", "10", "--db", dataDb(),
+                                      "--verbose", "--json", "apply", "all", file}));
+    // Three reads and two saves answered.
+    QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("] +OK") >= 5, 20000);
+    QCOMPARE(::kill(pid_t(cli.Pid()), SIGINT), 0);
+    QVERIFY(cli.WaitForExit(10000));
+    QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
+    const QJsonObject doc = QJsonDocument::fromJson(cli.Stdout()).object();
+    QCOMPARE(doc["status"].toString(), QStringLiteral("interrupted"));
+    QCOMPARE(statesOf(doc),
+             (QMap<QString, QString>{{kMacs[0], "ok"}, {kMacs[1], "cancelled"}, {kMacs[2], "ok"}}));
+    for (const QString &mac : kMacs) {
+        const QJsonObject uart = changeOf(resultOf(doc, mac), "UART");
+        QCOMPARE(uart["before"].toString(), kUartBefore);
+        QCOMPARE(uart["sent"].toBool(), mac != kMacs[1]);
+    }
     QVERIFY(sim.stop());
 }
 

@@ -10,6 +10,7 @@
 #include "tools/cli/CliJobs.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
+#include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/CliUpgradeReport.h"
 #include "tools/cli/CliWifi.h"
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 QString DbFileOf(const TCliOptions &AOptions)
 {
@@ -237,6 +239,24 @@ bool CheckUpgradeFile(const TCliOptions &AOptions, QString &AsError)
 
 namespace {
 
+// One result per order. After a signal an order still in flight, or never sent while its module
+// was still answering, was not decided: it is interrupted, neither timed out nor skipped.
+void AddResultsOfOrders(const TCliModule &AModule, const std::vector<TOrder *> &AOrders,
+                        bool AbInterrupted, TCliReport &AReport)
+{
+    bool timedOut = false;
+    for (const TOrder *order : AOrders) {
+        TCliResult r = ResultOfOrder(AModule, order);
+        const TOrderStatus status = order->OrderStatus();
+        if (AbInterrupted && (status == osWaitResult || (status == osUnExecuted && !timedOut))) {
+            r.State = TCliResult::rsInterrupted;
+            r.sDetail = QStringLiteral("not sent or not answered before the signal");
+        }
+        timedOut = timedOut || status == osRequestTimedOut;
+        AReport.Results.push_back(r);
+    }
+}
+
 int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, TCliReport &AReport)
 {
     QString error;
@@ -251,9 +271,7 @@ int RunRead(TCliSession &ASession, const TCliOptions &AOptions, TDevice *ADev, T
         }
     }
     ASession.RunOrders({TCliJob{ADev, orders}});
-    const TCliModule module = ASession.ModuleOf(ADev);
-    for (const TOrder *order : orders)
-        AReport.Results.push_back(ResultOfOrder(module, order));
+    AddResultsOfOrders(ASession.ModuleOf(ADev), orders, ASession.Interrupted(), AReport);
     return StatusOf(AReport);
 }
 
@@ -271,11 +289,8 @@ int RunSet(TCliSession &ASession, const TCliOptions &AOptions, const std::vector
         jobs.push_back(std::move(job));
     }
     ASession.RunOrders(jobs);
-    for (const TCliJob &job : jobs) {
-        const TCliModule module = ASession.ModuleOf(job.Dev);
-        for (const TOrder *order : job.Orders)
-            AReport.Results.push_back(ResultOfOrder(module, order));
-    }
+    for (const TCliJob &job : jobs)
+        AddResultsOfOrders(ASession.ModuleOf(job.Dev), job.Orders, ASession.Interrupted(), AReport);
     return StatusOf(AReport);
 }
 
@@ -296,7 +311,9 @@ int RunSend(TCliSession &ASession, const TCliOptions &AOptions, const std::vecto
             r.Lines << RenderReceived(g.Bytes, true); // one text line per piece received
         }
         r.sReply = RenderReceived(bytes, false);
-        if (bytes.isEmpty()) {
+        if (bytes.isEmpty() && ASession.Interrupted()) {
+            r.State = TCliResult::rsInterrupted;
+        } else if (bytes.isEmpty()) {
             r.State = TCliResult::rsTimedOut;
             r.sDetail = QStringLiteral("no reply within %1 ms").arg(AOptions.iWaitMs);
             CliMessage(QStringLiteral("no reply from %1 within %2 ms")
@@ -310,6 +327,14 @@ int RunSend(TCliSession &ASession, const TCliOptions &AOptions, const std::vecto
         AReport.Results.push_back(r);
     }
     return StatusOf(AReport);
+}
+
+// Commands that stop between two answers on a signal and still report. The upgrades keep
+// their own handling: they stop servers or transfers first.
+bool StopsOnSignal(TCliCommand ACommand)
+{
+    return ACommand == TCliCommand::Search || ACommand == TCliCommand::Read ||
+           ACommand == TCliCommand::Set || ACommand == TCliCommand::Send;
 }
 
 int RunOn(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<TDevice *> &ADevs,
@@ -339,6 +364,26 @@ int RunOn(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<
     return RunSearch(ASession, AOptions, AReport);
 }
 
+// The command's work once the session is open.
+int RunFound(TCliSession &ASession, const TCliOptions &AOptions, TCliReport &AReport)
+{
+    if (AOptions.Command == TCliCommand::Search)
+        return RunSearch(ASession, AOptions, AReport);
+    std::vector<TDevice *> devs;
+    const int found = FindTargets(ASession, AOptions, devs, AReport);
+    if (found != CExitOk || ASession.Interrupted())
+        return found;
+    if (AOptions.bSerial && !EnterConfig(ASession, devs.front(), AOptions, AReport)) {
+        MarkPortGone(ASession, AOptions, AReport);
+        return CExitFailed;
+    }
+    int status = RunOn(ASession, AOptions, devs, AReport);
+    MarkPortGone(ASession, AOptions, AReport);
+    if (AOptions.bSerial && !ExitConfig(ASession, devs.front(), AOptions))
+        status = CExitFailed;
+    return status;
+}
+
 int Run(const TCliOptions &AOptions, TCliReport &AReport)
 {
     // A bad database or firmware file is reported before any module is disturbed.
@@ -356,21 +401,16 @@ int Run(const TCliOptions &AOptions, TCliReport &AReport)
     TCliSession session(AOptions);
     if (!session.Open(error))
         return RefuseRun(AReport.sMessage, error);
-    if (AOptions.Command == TCliCommand::Search)
-        return RunSearch(session, AOptions, AReport);
-
-    std::vector<TDevice *> devs;
-    const int found = FindTargets(session, AOptions, devs, AReport);
-    if (found != CExitOk)
-        return found;
-    if (AOptions.bSerial && !EnterConfig(session, devs.front(), AOptions, AReport)) {
-        MarkPortGone(session, AOptions, AReport);
-        return CExitFailed;
+    std::unique_ptr<TCliSignalGuard> guard;
+    if (StopsOnSignal(AOptions.Command))
+        guard = std::make_unique<TCliSignalGuard>([&session](int) { session.Interrupt(); });
+    int status = RunFound(session, AOptions, AReport);
+    if (guard != nullptr && guard->Caught() != 0) {
+        AReport.bInterrupted = true;
+        AReport.sMessage = QStringLiteral("ended by signal %1").arg(guard->Caught());
+        CliMessage(AReport.sMessage);
+        return CExitSignalBase + guard->Caught();
     }
-    int status = RunOn(session, AOptions, devs, AReport);
-    MarkPortGone(session, AOptions, AReport);
-    if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
-        status = CExitFailed;
     if (session.Interrupted())
         AReport.bInterrupted = true;
     return status;

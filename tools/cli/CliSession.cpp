@@ -25,6 +25,31 @@ namespace {
 // Extra time a queue run gets beyond its worst case, for scheduling slack.
 constexpr int CQueueSlackMs = 2000;
 
+// Two runs at once both want the search port: the second names who holds it, so the user
+// knows to wait for that run rather than doubt the addresses. The text follows the addresses.
+QString WhyPortRefused(quint16 AiPort, const QStringList &AAddresses)
+{
+    const qint64 pid = GetUdpPortOwnerPid(AiPort, AAddresses);
+    if (pid > 0) {
+        const QString path = GetProcessPath(pid);
+        const QString name = QFileInfo(path).fileName();
+        if (name == QLatin1String("vanta-cli") || name == QLatin1String("Vanta"))
+            return QStringLiteral(": another run holds the port: %1 (pid %2); wait for it to end "
+                                  "or choose another --port")
+                .arg(name)
+                .arg(pid);
+        return QStringLiteral(": the port is held by another program: %1 (pid %2); choose "
+                              "another --port")
+            .arg(path.isEmpty() ? QStringLiteral("?") : path)
+            .arg(pid);
+    }
+    if (IsUdpPortHeld(AiPort, AAddresses))
+        return QStringLiteral(": the port is held by another process (perhaps another run of "
+                              "vanta-cli; /proc does not tell which); wait for it to end or "
+                              "choose another --port");
+    return QStringLiteral(" (is every --bind address local?)");
+}
+
 void WriteLogEntry(const TLogEntry &AEntry)
 {
     const QString line = AEntry.Head.isEmpty()
@@ -115,18 +140,10 @@ bool TCliSession::OpenNetwork(QString &AsError)
         return false;
     if (FUdp->UdpSvr()->F5Bindings(FOptions.iSearchPort) && FUdp->GetIsActive())
         return true;
-    const qint64 pid = GetUdpPortOwnerPid(FOptions.iSearchPort, addresses);
-    AsError = QStringLiteral("cannot bind UDP port %1 on %2")
+    AsError = QStringLiteral("cannot bind UDP port %1 on %2%3")
                   .arg(FOptions.iSearchPort)
-                  .arg(addresses.join(QStringLiteral(", ")));
-    if (pid > 0) {
-        const QString path = GetProcessPath(pid);
-        AsError += QStringLiteral(": the port is held by process %1%2 (choose another --port)")
-                       .arg(pid)
-                       .arg(path.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(path));
-    } else {
-        AsError += QStringLiteral(" (is every --bind address local?)");
-    }
+                  .arg(addresses.join(QStringLiteral(", ")),
+                       WhyPortRefused(FOptions.iSearchPort, addresses));
     return false;
 }
 
@@ -254,8 +271,7 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     TDevices &devs = FUdp->Devices();
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
-        if (FSweep == nullptr ||
-            FTargets.Contains(QHostAddress(dev->BindPeerIP()).toIPv4Address()))
+        if (FSweep == nullptr || FTargets.Contains(QHostAddress(dev->BindPeerIP()).toIPv4Address()))
             found.push_back(dev);
     }
     std::stable_sort(found.begin(), found.end(), [](const TDevice *A, const TDevice *B) {
@@ -300,10 +316,10 @@ TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
 
 void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
 {
-    if (FTrx == nullptr)
+    // After a signal nothing more goes out: what is not decided stays so and is told as such.
+    if (FTrx == nullptr || FbInterrupted || FbPortGone)
         return;
     std::vector<TDevice *> running;
-    qint64 longest = 0;
     for (const TCliJob &job : AJobs) {
         if (job.Dev == nullptr || job.Orders.empty())
             continue;
@@ -311,7 +327,6 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
             order->setOrderStatus(osUnExecuted);
         FTrx->Enqueue(job.Dev, job.Orders);
         running.push_back(job.Dev);
-        longest = std::max<qint64>(longest, static_cast<qint64>(job.Orders.size()));
     }
 
     QEventLoop loop;
@@ -321,23 +336,43 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
             loop.quit();
     });
 
-    // Worst case: every order sent 1 + resend times, one step to time out and one to report;
-    // the queues run side by side, so the longest one counts.
-    const qint64 worst = longest * (FOptions.iReSendNum + 3) * FOptions.iIntervalMs + CQueueSlackMs;
+    // The transceiver decides every order within its resends, so the deadline only guards
+    // against a queue that stopped moving. It is about progress, not the whole run: a slow
+    // module that keeps answering renews it with each answer, however many orders it has.
+    // Between two answers: the held order waits for the late answers of every resend of the
+    // one before (resends + 3 steps), then takes its own resends, time-out and report.
+    const qint64 stallMs =
+        qint64(2 * FOptions.iReSendNum + 6) * FOptions.iIntervalMs + CQueueSlackMs;
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(int(std::min<qint64>(stallMs, std::numeric_limits<int>::max())));
+    connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto answered = [&stall](TDevice *, TOrder *) { stall.start(); };
+    FTrx->RegisterOnRcvQuery(answered);
+    FTrx->RegisterOnRcvSave(answered);
 
     // The first sends should not wait for the timer's next tick. A serial send waits with the
     // event loop running, so queues may drain meanwhile: the list is walked as a copy.
+    stall.start();
     const std::vector<TDevice *> starting = running;
     for (TDevice *dev : starting)
         FTrx->StartQueue(dev);
     if (!running.empty())
-        Wait(loop, static_cast<int>(std::min<qint64>(worst, std::numeric_limits<int>::max())));
+        Run(loop);
+    const bool cut = !running.empty() && !stall.isActive() && !FbInterrupted && !FbPortGone;
 
     FTrx->RegisterOnQueueDrained(nullptr);
+    FTrx->RegisterOnRcvQuery(nullptr);
+    FTrx->RegisterOnRcvSave(nullptr);
     // Past the deadline nothing of this run may go out any more.
     for (const TCliJob &job : AJobs)
         FTrx->ClearQueue(job.Dev);
     FlushLog();
+    if (cut)
+        CliMessage(QStringLiteral("no answer and no time-out for %1 ms: the run was cut short "
+                                  "with %2 module(s) still waiting")
+                       .arg(stallMs)
+                       .arg(running.size()));
 }
 
 std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *> &ADevs,
@@ -408,12 +443,17 @@ void TCliSession::Interrupt()
 
 void TCliSession::Wait(QEventLoop &ALoop, int AiMs)
 {
-    if (FbPortGone || FbInterrupted)
-        return;
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &ALoop, &QEventLoop::quit);
     deadline.start(AiMs);
+    Run(ALoop);
+}
+
+void TCliSession::Run(QEventLoop &ALoop)
+{
+    if (FbPortGone || FbInterrupted)
+        return;
     QEventLoop *outer = FWaiting;
     FWaiting = &ALoop;
     ALoop.exec();

@@ -79,7 +79,8 @@ public:
 
     // Queues each job's orders on its device and runs all queues at once until every queue has
     // drained. A refused order does not stop the ones behind it; a time-out means the module is
-    // gone: the rest stay unexecuted. Bounded by a deadline derived from the queue's timing.
+    // gone: the rest stay unexecuted. Bounded by a deadline that each answer renews; when it
+    // cuts the run, stderr says so. After a signal nothing is queued.
     void RunOrders(const std::vector<TCliJob> &AJobs);
 
     // Sends the bytes as they are to each device at once and keeps what comes back within
@@ -105,6 +106,9 @@ public:
 private:
     // Runs ALoop until it quits or AiMs pass, unless the port is gone or a signal came.
     void Wait(QEventLoop &ALoop, int AiMs);
+    // Runs ALoop until it quits (its own timers bound it), unless the port is gone or a signal
+    // came.
+    void Run(QEventLoop &ALoop);
     // Every received datagram or burst, before the transceiver parses it.
     void OnRawReceived(TDevice *ADev, const QByteArray &ABytes);
     TTrxSettings TrxSettings() const;
