@@ -14,8 +14,7 @@ bool IsBlank(QChar AChar)
 // A field typed "Caf\xe9" and the module's "Caf\xE9" are the same bytes on the wire.
 bool SameBytes(const QString &AsA, const QString &AsB)
 {
-    return AsA == AsB ||
-           TextToWire(AsA, TWireCodec::System) == TextToWire(AsB, TWireCodec::System);
+    return AsA == AsB || TextToWire(AsA, TWireCodec::System) == TextToWire(AsB, TWireCodec::System);
 }
 
 } // namespace

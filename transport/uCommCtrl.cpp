@@ -315,5 +315,6 @@ void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
     if (hat == haHex || hat == haUnknow)
         add(BytesToHexStr(ABytes, QStringLiteral(" ")), haHex);
     if (hat == haAsc || hat == haUnknow)
-        add(EscapeControlChars(WireToText(ABytes, TWireCodec::System), TEscapeMode::KeepLineBreaks), haAsc);
+        add(EscapeControlChars(WireToText(ABytes, TWireCodec::System), TEscapeMode::KeepLineBreaks),
+            haAsc);
 }

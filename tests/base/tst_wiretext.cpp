@@ -25,14 +25,14 @@ void TestWireText::asciiWire_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("unsendable");
     QTest::addColumn<QByteArray>("wire");
-    QTest::newRow("plain command") << QStringLiteral("AT+MID=Lab 3\r\n") << QString()
-                                   << QByteArray("AT+MID=Lab 3\r\n");
+    QTest::newRow("plain command")
+        << QStringLiteral("AT+MID=Lab 3\r\n") << QString() << QByteArray("AT+MID=Lab 3\r\n");
     QTest::newRow("control characters are ASCII")
         << QString::fromLatin1("a\0\x7f", 3) << QString() << QByteArray("a\0\x7f", 3);
-    QTest::newRow("chinese, each named once")
-        << QStringLiteral("车间一号车") << QStringLiteral("\"车\" (U+8F66), \"间\" (U+95F4), "
-                                                        "\"一\" (U+4E00), \"号\" (U+53F7)")
-        << QByteArray("?????");
+    QTest::newRow("chinese, each named once") << QStringLiteral("车间一号车")
+                                              << QStringLiteral("\"车\" (U+8F66), \"间\" (U+95F4), "
+                                                                "\"一\" (U+4E00), \"号\" (U+53F7)")
+                                              << QByteArray("?????");
     QTest::newRow("latin letters among ASCII")
         << QStringLiteral("Über-Gerät") << QStringLiteral("\"Ü\" (U+00DC), \"ä\" (U+00E4)")
         << QByteArray("?ber-Ger?t");
@@ -83,22 +83,20 @@ void TestWireText::receivedBytes_data()
     both("controls stay for the views to escape", QByteArray("a\0\x1b\x7f", 4),
          QString::fromLatin1("a\0\x1b\x7f", 4));
     both("backslash doubled", "+OK=C:\\dir\\", QStringLiteral("+OK=C:\\\\dir\\\\"));
-    both("an escape the module wrote itself stays text", "\\xE9",
-         QStringLiteral("\\\\xE9"));
+    both("an escape the module wrote itself stays text", "\\xE9", QStringLiteral("\\\\xE9"));
 
-    QTest::newRow("high bytes, network")
-        << QByteArray("+OK=Caf\xe9 \xff\x80") << TWireCodec::Ascii
-        << QStringLiteral("+OK=Caf\\xE9 \\xFF\\x80");
+    QTest::newRow("high bytes, network") << QByteArray("+OK=Caf\xe9 \xff\x80") << TWireCodec::Ascii
+                                         << QStringLiteral("+OK=Caf\\xE9 \\xFF\\x80");
     QTest::newRow("UTF-8 is bytes on the network")
         << QByteArray("Caf\xc3\xa9") << TWireCodec::Ascii << QStringLiteral("Caf\\xC3\\xA9");
     QTest::newRow("GBK name, network") << QByteArray("\xb3\xb5\xbc\xe4-1") << TWireCodec::Ascii
-                                      << QStringLiteral("\\xB3\\xB5\\xBC\\xE4-1");
+                                       << QStringLiteral("\\xB3\\xB5\\xBC\\xE4-1");
 
-    QTest::newRow("UTF-8 characters, serial") << QStringLiteral("车间 Über\\").toUtf8()
-                                              << TWireCodec::System
-                                              << QStringLiteral("车间 Über\\\\");
+    QTest::newRow("UTF-8 characters, serial")
+        << QStringLiteral("车间 Über\\").toUtf8() << TWireCodec::System
+        << QStringLiteral("车间 Über\\\\");
     QTest::newRow("GBK name, serial") << QByteArray("\xb3\xb5\xbc\xe4-1") << TWireCodec::System
-                                     << QStringLiteral("\\xB3\\xB5\\xBC\\xE4-1");
+                                      << QStringLiteral("\\xB3\\xB5\\xBC\\xE4-1");
     QTest::newRow("valid and stray bytes mixed, serial")
         << QByteArray("Caf\xc3\xa9 \xe9\\") << TWireCodec::System
         << QStringLiteral("Caf\u00e9 \\xE9\\\\");
@@ -131,8 +129,8 @@ void TestWireText::typedEscapes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QString>("badEscape");
-    QTest::newRow("lower-case digits") << QStringLiteral("Caf\\xe9") << QByteArray("Caf\xe9")
-                                       << QString();
+    QTest::newRow("lower-case digits")
+        << QStringLiteral("Caf\\xe9") << QByteArray("Caf\xe9") << QString();
     QTest::newRow("escaped backslash before x")
         << QStringLiteral("a\\\\x41") << QByteArray("a\\x41") << QString();
     QTest::newRow("stray backslash") << QStringLiteral("C:\\dir") << QByteArray("C:\\dir")

@@ -282,6 +282,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.Trx.Devices().Count(), 1);
         TDevice *dev = rig.Trx.Devices().GetItem(0);
         QCOMPARE(dev->DsName(), QStringLiteral("x\\xE9y"));
+        QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("127.0.0.9,02A5C0ABCDEF,x\\xE9y,V1")), 1);
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("9000 bytes")), 1);
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("ERR boom")), 1);
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("+ERR=-1")), 1);
