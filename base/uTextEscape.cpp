@@ -9,9 +9,6 @@ QString EscapeControlChars(const QString &AsText, TEscapeMode AMode)
         const char16_t u = c.unicode();
         if (oneLine) {
             switch (u) {
-            case '\\':
-                out += QLatin1String("\\\\");
-                continue;
             case '\r':
                 out += QLatin1String("\\r");
                 continue;

@@ -9,8 +9,9 @@ enum class TEscapeMode
     // The log console: line ends and tabs stay (a reply shows its own lines); every other
     // control character becomes "\xHH".
     KeepLineBreaks,
-    // One line of a terminal or a script's output: also "\r", "\n" and "\t", and a backslash
-    // doubled, so the line can be read back unambiguously.
+    // One line of a terminal or a script's output: also "\r", "\n" and "\t". A backslash is
+    // left alone: received text comes with its backslashes already escaped (WireToText), so
+    // the line reads back unambiguously with the escapes the command line takes.
     OneLine
 };
 

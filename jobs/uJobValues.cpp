@@ -1,5 +1,6 @@
 #include "jobs/uJobValues.h"
 
+#include "base/uWireText.h"
 #include "log/uLogMask.h"
 #include "model/uParam.h"
 
@@ -8,6 +9,12 @@ namespace {
 bool IsBlank(QChar AChar)
 {
     return AChar.unicode() >= 1 && AChar.unicode() <= 32;
+}
+
+// A field typed "Caf\xe9" and the module's "Caf\xE9" are the same bytes on the wire.
+bool SameBytes(const QString &AsA, const QString &AsB)
+{
+    return AsA == AsB || TextToWire(AsA, TWireCodec::System) == TextToWire(AsB, TWireCodec::System);
 }
 
 } // namespace
@@ -56,9 +63,8 @@ bool SameModuleValues(const QString &AsA, const QString &AsB, const QList<bool> 
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i) {
-        const Qt::CaseSensitivity cs =
-            AChoiceFields.value(i) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (a.at(i).compare(b.at(i), cs) != 0)
+        if (AChoiceFields.value(i) ? a.at(i).compare(b.at(i), Qt::CaseInsensitive) != 0
+                                   : !SameBytes(a.at(i), b.at(i)))
             return false;
     }
     return true;

@@ -3,7 +3,8 @@
 // split at commas outside double quotes, a quoted field unquoted (a doubled quote inside is one
 // quote), blanks around an unquoted field dropped; then each field quoted again only where it
 // needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not, unless the
-// field is a choice of a list.
+// field is a choice of a list. Other fields compare as the bytes they stand for on the wire, so
+// "\xe9" and "\xE9" are the same value.
 
 #include <QList>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "transport/uRxLineType.h"
 #include "base/uPublic.h"
 #include "base/uTextEscape.h"
+#include "base/uWireText.h"
 #include "log/uLogMask.h"
 #include "log/uRichEditCtrl.h"
 #include "transport/uBurstAssembler.h"
@@ -314,5 +315,6 @@ void TCommCtrl::logData(bool AbTx, const QByteArray &AWire)
     if (hat == haHex || hat == haUnknow)
         add(BytesToHexStr(ABytes, QStringLiteral(" ")), haHex);
     if (hat == haAsc || hat == haUnknow)
-        add(EscapeControlChars(AnsiToStr(ABytes), TEscapeMode::KeepLineBreaks), haAsc);
+        add(EscapeControlChars(WireToText(ABytes, TWireCodec::System), TEscapeMode::KeepLineBreaks),
+            haAsc);
 }

@@ -89,6 +89,7 @@ void TUartTrx::DoSendStr(TDevice *, const QString &AsStr)
 void TUartTrx::CommMyRcvData(TCommCtrl *, const QByteArray &AData)
 {
     // The whole burst is decoded at once so that multi-byte characters split across reads of
-    // the port still come out whole; NUL bytes stay in the text.
-    PerformParseOrder(GetCurrentDev(), AnsiToStr(AData));
+    // the port still come out whole; NUL bytes stay in the text, bytes the encoding cannot
+    // read as "\xHH".
+    PerformParseOrder(GetCurrentDev(), WireToText(AData, WireCodec()));
 }

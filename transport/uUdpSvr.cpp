@@ -329,5 +329,5 @@ QByteArray TUdpSvr::StrToWire(const QString &AsStr)
 
 QString TUdpSvr::WireToStr(const QByteArray &ABytes)
 {
-    return WireToText(ABytes);
+    return WireToText(ABytes, TWireCodec::Ascii);
 }

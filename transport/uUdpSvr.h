@@ -86,9 +86,11 @@ public:
     // it logs a summary). False when there is no such binding or the system refused it.
     bool SendQuiet(int AiIndex, quint32 AAddress, quint16 APort, const QByteArray &ABuffer);
 
-    // 7-bit ASCII on the wire: every character from 128 upward leaves as '?'.
+    // 7-bit ASCII on the wire: every character from 128 upward leaves as '?'; the escapes
+    // "\\" and "\xHH" leave as the bytes they stand for.
     static QByteArray StrToWire(const QString &AsStr);
-    // One character per byte; bytes from 128 upward arrive as U+FFFD.
+    // One character per byte; a backslash as "\\", bytes from 128 upward as "\xHH" (wire text,
+    // which StrToWire turns back into the same bytes).
     static QString WireToStr(const QByteArray &ABytes);
 
 private:

@@ -478,15 +478,18 @@ void TstCli::serialLine()
         QCOMPARE(closed.exitCode, 1);
         QCOMPARE(closed.lines(), QStringList{hostEnd + "\t-\tUART: TIMED OUT"});
 
-        const CliRun set =
-            runCli(line + QStringList{"--enter-config", "--exit-config", "set", "-", kUart});
+        // The serial line carries UTF-8: a typed letter goes as its characters, a byte that is
+        // no UTF-8 as written, and both read back in the form they were typed.
+        const CliRun set = runCli(line + QStringList{"--enter-config", "--exit-config", "set", "-",
+                                                     kUart, "MID=Caf\u00e9\\xff"});
         QVERIFY2(set.exitCode == 0, qPrintable(set.out + set.err));
-        QCOMPARE(set.lines(), QStringList{hostEnd + "\t-\tUART: OK"});
+        QCOMPARE(set.lines(), (QStringList{hostEnd + "\t-\tUART: OK", hostEnd + "\t-\tMID: OK"}));
 
         const CliRun read = runCli(line + QStringList{"--enter-config", "read"});
         QVERIFY2(read.exitCode == 0, qPrintable(read.out + read.err));
         QVERIFY(read.lines().contains(kUart));
         QVERIFY(read.lines().contains("MAC=02A5C0000001"));
+        QVERIFY2(read.lines().contains("MID=Caf\u00e9\\xFF"), qPrintable(read.out));
     }
     const CliRun missing = runCli({"--serial", dir.filePath("nothing"), "read"});
     QCOMPARE(missing.exitCode, 1);

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 #include <csignal>
 
@@ -57,6 +58,21 @@ QMap<QString, QString> statesOf(const QJsonObject &doc)
     return states;
 }
 
+// What the simulated module at AsIp holds for AsCmd, asked over a socket of the test's own, so
+// that no code of the tool stands between the test and the module's bytes.
+QByteArray heldBytes(const QString &AsIp, quint16 port, const QByteArray &AsCmd)
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        return "bind failed";
+    socket.writeDatagram("AT+" + AsCmd + "\r\n", QHostAddress(AsIp), port);
+    if (!socket.waitForReadyRead(3000))
+        return "no answer";
+    QByteArray reply(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(reply.data(), reply.size());
+    return reply;
+}
+
 void writeUtf8(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -73,6 +89,7 @@ class TstJobsCli : public QObject
 private Q_SLOTS:
     void init();
     void backupDiffApplyVerifyRestore();
+    void rawBytesSurviveBackupAndRestore();
     void failuresNamedThenRetried();
     void signalCancelsAndReports();
     void signalKeepsWhatWasAnswered();
@@ -197,6 +214,51 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
              kUartBefore);
     QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "MID")["before"].toString(),
              QStringLiteral("Vanta-Sim-0002"));
+    QVERIFY(sim.stop());
+}
+
+// A name with bytes no text encoding gives (a Latin-1 letter, a GBK pair) and a backslash: set
+// with escapes, shown in that form by read and search, backed up, overwritten, restored; the
+// module ends up holding the very same bytes.
+void TstJobsCli::rawBytesSurviveBackupAndRestore()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {}, 2), qPrintable(sim.errors()));
+    const quint16 port = FPort.toUShort();
+    const QByteArray held = "+OK=Caf\xe9\\\xb3\xb5x\r\n\r\n";
+    const QString shown = QStringLiteral("Caf\\xE9\\\\\\xB3\\xB5x");
+
+    const CliRun set = runCli(net({"set", "127.0.0.2", "MID=Caf\\xe9\\\\\\xb3\\xB5x"}));
+    QVERIFY2(set.exitCode == 0, qPrintable(set.out + set.err));
+    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), held);
+
+    const CliRun read = runCli(net({"read", "127.0.0.2"}));
+    QVERIFY2(read.lines().contains("MID=" + shown), qPrintable(read.out));
+    const CliRun readJson = runCli(net({"--json", "read", "127.0.0.2"}));
+    bool bFound = false;
+    for (const QJsonValue &r : json(readJson)["results"].toArray()) {
+        if (r["command"].toString() != QLatin1String("MID"))
+            continue;
+        bFound = true;
+        QCOMPARE(r["values"].toString(), shown);
+    }
+    QVERIFY2(bFound, qPrintable(readJson.out));
+    const CliRun search = runCli(net({"search"}));
+    QVERIFY2(search.lines().contains("127.0.0.2\t02A5C0000001\t" + shown + "\tV1.0.0"),
+             qPrintable(search.out));
+
+    const QString backups = dir.filePath("backups");
+    const CliRun backup = runCli(net({"backup", "127.0.0.2", backups}));
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
+    QVERIFY(runCli(net({"set", "127.0.0.2", "MID=plain"})).exitCode == 0);
+    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), QByteArray("+OK=plain\r\n\r\n"));
+
+    const CliRun restore = runCli(net({"--json", "restore", "127.0.0.2", backups}));
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
+    QCOMPARE(resultOf(json(restore), kMacs[0])["status"].toString(), QStringLiteral("verified"));
+    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), held);
     QVERIFY(sim.stop());
 }
 

@@ -112,6 +112,13 @@ void TstJobsUnits::values_data()
                                    << "115200,8,1" << none << false;
     QTest::newRow("empty last field") << "a,"
                                       << "a" << none << false;
+    // A file may write a byte's digits in either case, or a backslash that is no escape alone.
+    QTest::newRow("escaped byte in either case") << "Caf\\xe9,x"
+                                                 << "Caf\\xE9,x" << none << true;
+    QTest::newRow("stray backslash and escaped one") << "C:\\dir"
+                                                     << "C:\\\\dir" << none << true;
+    QTest::newRow("escaped byte and its text differ") << "\\xE9"
+                                                      << "\\\\xE9" << none << false;
 }
 
 void TstJobsUnits::values()

@@ -286,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(peer.writeDatagram(QByteArray("127.0.0.9,02A5C0ABCDEF,x\xe9y,V1"), to, port) > 0);
         QTRY_COMPARE(rig.Trx.Devices().Count(), 1);
         TDevice *dev = rig.Trx.Devices().GetItem(0);
-        QCOMPARE(dev->DsName(), QStringLiteral("x\uFFFDy"));
+        QCOMPARE(dev->DsName(), QStringLiteral("x\\xE9y"));
+        QCOMPARE(rig.CountLines(ltRxOk, QStringLiteral("127.0.0.9,02A5C0ABCDEF,x\\xE9y,V1")), 1);
         QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("9000 bytes")), 1);
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("ERR boom")), 1);
         QCOMPARE(rig.CountLines(ltRxErr, QStringLiteral("+ERR=-1")), 1);
@@ -373,17 +374,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("ascii") << QStringLiteral("AT+VER\r\n") << QByteArray("AT+VER\r\n");
-        QTest::newRow("latin1") << QStringLiteral("a\u00e9b") << QByteArray("a?b");
-        QTest::newRow("astral") << QStringLiteral("\U0001F600") << QByteArray("?");
-        QTest::newRow("nul") << QString(QChar(0)) << QByteArray(1, '\0');
+        QTest::addColumn<QString>("readBack"); // what the wire's bytes read as
+        QTest::newRow("ascii") << QStringLiteral("AT+VER\r\n") << QByteArray("AT+VER\r\n")
+                               << QStringLiteral("AT+VER\r\n");
+        QTest::newRow("latin1") << QStringLiteral("a\u00e9b") << QByteArray("a?b")
+                                << QStringLiteral("a?b");
+        QTest::newRow("astral") << QStringLiteral("\U0001F600") << QByteArray("?")
+                                << QStringLiteral("?");
+        QTest::newRow("nul") << QString(QChar(0)) << QByteArray(1, '\0') << QString(QChar(0));
+        QTest::newRow("escapes") << QStringLiteral("Caf\\xe9 a\\\\b") << QByteArray("Caf\xe9 a\\b")
+                                 << QStringLiteral("Caf\\xE9 a\\\\b");
     }
     void wireText()
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, wire);
+        QFETCH(QString, readBack);
         QCOMPARE(TUdpSvr::StrToWire(text), wire);
-        QCOMPARE(TUdpSvr::WireToStr(QByteArray("a\xe9\x80z")), QStringLiteral("a\uFFFD\uFFFDz"));
+        QCOMPARE(TUdpSvr::WireToStr(wire), readBack);
     }
 };
 

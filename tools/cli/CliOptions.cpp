@@ -39,6 +39,8 @@ TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or
 write "-". TEXT may hold \r, \n, \t, \\ and \xHH (that very byte); an AT command without a
 line end gets CR LF (not with --no-eol); any other text such as +++ goes out as typed. Text the
 module's line cannot carry as given (on the network: anything beyond ASCII) is refused.
+VALUES, SSID and KEY take \\ (one backslash) and \xHH (that very byte) as well. Received text
+is shown in the same form: a backslash as \\, a byte the line's encoding cannot read as \xHH.
 
 Network options:
   --word WORD         search word (settings: [Search] Word)
@@ -166,9 +168,15 @@ QString TargetError(const QString &AsTarget, bool AbAllowAll)
         .arg(AsTarget);
 }
 
-// Characters the module's line would change are refused before anything goes out.
+// Characters the module's line would change are refused before anything goes out, and so is a
+// backslash that is no escape: a typo never reaches a module.
 bool CheckSendable(const QString &AsWhat, const QString &AsText, bool AbSerial, QString &AsError)
 {
+    const QString escape = BadWireEscape(AsText);
+    if (!escape.isEmpty()) {
+        AsError = QStringLiteral("%1: %2").arg(AsWhat, escape);
+        return false;
+    }
     const QString bad = UnsendableChars(AsText, AbSerial ? TWireCodec::System : TWireCodec::Ascii);
     if (bad.isEmpty())
         return true;

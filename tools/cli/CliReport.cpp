@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
@@ -219,48 +218,8 @@ bool PrintReport(const TCliReport &AReport, bool AbJson)
 
 QString RenderReceived(const QByteArray &ABytes, bool AbOneLine)
 {
-    QString out;
-    const auto hex = [&out](uchar AByte) {
-        out += QStringLiteral("\\x") + QString::number(AByte, 16).toUpper().rightJustified(2, u'0');
-    };
-    const int n = int(ABytes.size());
-    for (int i = 0; i < n;) {
-        const auto b = uchar(ABytes.at(i));
-        if (b < 0x80) {
-            if (b == '\\')
-                out += QStringLiteral("\\\\");
-            else if (!AbOneLine || (b >= 0x20 && b != 0x7F))
-                out += QChar(b);
-            else if (b == '\r')
-                out += QStringLiteral("\\r");
-            else if (b == '\n')
-                out += QStringLiteral("\\n");
-            else if (b == '\t')
-                out += QStringLiteral("\\t");
-            else
-                hex(b);
-            ++i;
-            continue;
-        }
-        // One UTF-8 sequence, taken whole only when it is valid and complete.
-        const int len = b >= 0xC2 && b < 0xE0   ? 2
-                        : b >= 0xE0 && b < 0xF0 ? 3
-                        : b >= 0xF0 && b < 0xF5 ? 4
-                                                : 0;
-        if (len > 0 && i + len <= n) {
-            const QByteArray seq = ABytes.mid(i, len);
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString ch = utf8.decode(seq);
-            if (!utf8.hasError() && !ch.contains(QChar::ReplacementCharacter)) {
-                out += ch;
-                i += len;
-                continue;
-            }
-        }
-        hex(b);
-        ++i;
-    }
-    return out;
+    const QString text = WireToText(ABytes, TWireCodec::System);
+    return AbOneLine ? EscapeForLine(text) : text;
 }
 
 void CliMessage(const QString &AsMessage)

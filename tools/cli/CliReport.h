@@ -60,8 +60,9 @@ QString OverallStatus(const TCliReport &AReport);
 // The report on stdout, as text or JSON. False when stdout could not take it.
 bool PrintReport(const TCliReport &AReport, bool AbJson);
 
-// Received bytes as text that loses nothing: valid UTF-8 as its characters, any other byte as
-// "\xHH" and a backslash doubled. AbOneLine also writes control characters as \r, \n, \t, \xHH.
+// Received bytes as wire text that loses nothing, read as the system encoding (UTF-8) whatever
+// the line, as a terminal shows text. AbOneLine also writes control characters as \r, \n, \t,
+// \xHH.
 QString RenderReceived(const QByteArray &ABytes, bool AbOneLine);
 
 // "vanta-cli: <message>" on stderr.

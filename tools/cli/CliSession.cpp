@@ -1,8 +1,8 @@
 #include "tools/cli/CliSession.h"
 
-#include "base/uBytesText.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
+#include "base/uWireText.h"
 #include "log/uLogSink.h"
 #include "store/uAddressBook.h"
 #include "tools/cli/CliReport.h"
@@ -223,7 +223,7 @@ bool TCliSession::OpenSerial(QString &AsError)
     FUart->Comm()->setOnMyRcvData([this](TCommCtrl *, const QByteArray &AData) {
         TDevice *dev = FUart->GetCurrentDev();
         OnRawReceived(dev, AData);
-        FUart->PerformParseOrder(dev, AnsiToStr(AData));
+        FUart->PerformParseOrder(dev, WireToText(AData, TWireCodec::System));
     });
     if (FLog != nullptr)
         FUart->CreatLogCtrl(FLog);

@@ -5,82 +5,41 @@
 
 #include <QStringList>
 
-namespace {
-
-int HexDigit(QChar c)
-{
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        return c.unicode() - '0';
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        return c.unicode() - 'a' + 10;
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        return c.unicode() - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 bool DecodeCliEscapes(const QString &AsText, TWireCodec ACodec, QByteArray &AOut, QString &AsError)
 {
-    QByteArray out;
-    QString literal; // typed characters since the last escape, encoded together
-    QString typed;   // every typed character, to name the ones the wire cannot carry
-    const auto flush = [&] {
-        out += TextToWire(literal, ACodec);
-        literal.clear();
-    };
-    for (int i = 0; i < AsText.size(); ++i) {
+    // \r, \n and \t are the command line's own; "\\" and "\xHH" are read as the wire text of
+    // received bytes is, by the same rule.
+    QString wire;
+    for (qsizetype i = 0; i < AsText.size(); ++i) {
         const QChar c = AsText.at(i);
-        if (c != QLatin1Char('\\')) {
-            literal += c;
-            typed += c;
+        wire += c;
+        if (c != QLatin1Char('\\') || i + 1 >= AsText.size())
             continue;
-        }
-        if (i + 1 >= AsText.size()) {
-            AsError = QStringLiteral("a lone backslash ends the text (write \\\\ for one)");
-            return false;
-        }
-        flush();
-        const QChar e = AsText.at(++i);
-        switch (e.unicode()) {
-        case 'r':
-            out += '\r';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case 'x': {
-            const int hi = i + 1 < AsText.size() ? HexDigit(AsText.at(i + 1)) : -1;
-            const int lo = i + 2 < AsText.size() ? HexDigit(AsText.at(i + 2)) : -1;
-            if (hi < 0 || lo < 0) {
-                AsError = QStringLiteral("\\x needs two hexadecimal digits");
-                return false;
-            }
-            out += char(hi * 16 + lo);
-            i += 2;
-            break;
-        }
-        default:
-            AsError =
-                QStringLiteral("unknown escape \\%1 (use \\r, \\n, \\t, \\\\ or \\xHH)").arg(e);
+        const char16_t e = AsText.at(i + 1).unicode();
+        if (e == 'x')
+            continue;
+        ++i;
+        if (e == '\\') {
+            wire += QLatin1Char('\\');
+        } else if (e == 'r' || e == 'n' || e == 't') {
+            wire.back() = QLatin1Char(e == 'r' ? '\r' : e == 'n' ? '\n' : '\t');
+        } else {
+            AsError = QStringLiteral("unknown escape \\%1 (use \\r, \\n, \\t, \\\\ or \\xHH)")
+                          .arg(QChar(e));
             return false;
         }
     }
-    flush();
-    const QString unsendable = UnsendableChars(typed, ACodec);
+    AsError = BadWireEscape(wire);
+    if (!AsError.isEmpty())
+        return false;
+    const QString unsendable = UnsendableChars(wire, ACodec);
     if (!unsendable.isEmpty()) {
         AsError = QStringLiteral("the text holds characters the module's line cannot carry as "
                                  "given: %1 (write the bytes as \\xHH)")
                       .arg(unsendable);
         return false;
     }
-    AOut = out;
+    AOut = TextToWire(wire, ACodec);
     return true;
 }
 
