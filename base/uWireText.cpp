@@ -84,11 +84,12 @@ QByteArray TextToWire(const QString &AsText, TWireCodec ACodec)
 
 QString WireToText(const QByteArray &ABytes)
 {
-    QString out;
-    out.reserve(ABytes.size());
+    // Written in place: every datagram of a search passes here, some twice.
+    QString out(ABytes.size(), Qt::Uninitialized);
+    QChar *to = out.data();
     for (const char b : ABytes) {
         const auto u = static_cast<unsigned char>(b);
-        out += u < 128 ? QChar(u) : QChar(QChar::ReplacementCharacter);
+        *to++ = u < 128 ? QChar(u) : QChar(QChar::ReplacementCharacter);
     }
     return out;
 }
