@@ -291,10 +291,13 @@ void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::T
         return;
     }
     if (FLogCtrl) {
-        // Concatenated rather than arg()-chained: this runs for every datagram of a search.
+        // Concatenated rather than arg()-chained: this runs for every datagram of a search. The
+        // origin is only made for a line that will be shown.
         const QString peer = binding.PeerIP % QLatin1Char(':') % QString::number(binding.PeerPort);
-        const QString origin = binding.IP % QLatin1Char(':') % QString::number(binding.Port) %
-                               QLatin1String(" <- ") % peer;
+        const QString origin = FLogCtrl->ShowStream()
+                                   ? binding.IP % QLatin1Char(':') % QString::number(binding.Port) %
+                                         QLatin1String(" <- ") % peer
+                                   : QString();
         LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin, peer);
     }
     if (FOnUDPRead)
@@ -308,6 +311,10 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
         return;
     const QByteArray shown =
         ALineType == ltTx ? FMask.Sent(AsPeer, ABytes) : FMask.Received(AsPeer, ABytes);
+    // The mask has learned what this datagram tells it (a key query's answer to come); the
+    // text itself is not made when the console drops traffic lines anyway.
+    if (!FLogCtrl->ShowStream())
+        return;
     AddLog(EscapeControlChars(WireToStr(shown), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
            haAsc);
     if (FbDebugMode)
