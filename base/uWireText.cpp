@@ -191,8 +191,20 @@ QString WireToText(const QByteArray &ABytes, TWireCodec ACodec)
 {
     if (ACodec == TWireCodec::System)
         return SystemWireToText(ABytes);
+    // Nearly every datagram is plain ASCII without a backslash (every answer of a search
+    // passes here): then it is written in place, one character per byte.
+    bool plain = true;
+    for (const char b : ABytes)
+        plain = plain && static_cast<uchar>(b) < 0x80 && b != '\\';
+    if (plain) {
+        QString out(ABytes.size(), Qt::Uninitialized);
+        QChar *to = out.data();
+        for (const char b : ABytes)
+            *to++ = QChar(static_cast<uchar>(b));
+        return out;
+    }
     QString out;
-    out.reserve(ABytes.size());
+    out.reserve(ABytes.size() + 8);
     for (const char b : ABytes)
         AppendByte(out, static_cast<uchar>(b));
     return out;

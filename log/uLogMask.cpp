@@ -117,6 +117,10 @@ int CountAnswers(const QByteArray &ABytes)
 
 QByteArray MaskSecrets(const QByteArray &ABytes, int AiAnsweredKeyField)
 {
+    // Only a command ("AT+") or an answer ("+OK=") line can carry a key; most traffic (every
+    // search answer) has neither and is handed back shared.
+    if (!ABytes.contains('+'))
+        return ABytes;
     QByteArray out;
     out.reserve(ABytes.size());
     int answered = AiAnsweredKeyField;

@@ -142,26 +142,57 @@ void TRichEditCtrl::setShowStream(bool AbShow)
     FbShowStream.store(AbShow, std::memory_order_relaxed);
 }
 
+void TRichEditCtrl::appendStamp(QString &AsHead) const
+{
+    // A flood of traffic writes hundreds of heads per second: the date and the time down to the
+    // second are formatted once per second, the milliseconds by hand. Local time moves in whole
+    // seconds, so a cached second is exact.
+    const bool bDate = FHeadFilter.contains(htDate);
+    const bool bTime = FHeadFilter.contains(htTime);
+    const qint64 iMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 iSecond = iMs / 1000;
+    const int iKind = (bDate ? 1 : 0) | (bTime ? 2 : 0);
+    if (iSecond != FiStampSecond || iKind != FiStampKind) {
+        const QDateTime second = QDateTime::fromMSecsSinceEpoch(iSecond * 1000);
+        FsStampPrefix.clear();
+        if (bDate)
+            FsStampPrefix += second.toString(QStringLiteral("[yyyy-MM-dd]"));
+        if (bTime)
+            FsStampPrefix += second.toString(QStringLiteral("[hh:mm:ss:"));
+        FiStampSecond = iSecond;
+        FiStampKind = iKind;
+    }
+    AsHead += FsStampPrefix;
+    if (bTime) {
+        const int iMilli = int(iMs % 1000);
+        const char16_t digits[] = {char16_t('0' + iMilli / 100), char16_t('0' + iMilli / 10 % 10),
+                                   char16_t('0' + iMilli % 10), ']'};
+        AsHead.append(reinterpret_cast<const QChar *>(digits), 4);
+    }
+}
+
 QString TRichEditCtrl::buildHead(TeLineType aLineType, const QString &asWhois,
                                  THexAscType aHat) const
 {
     if (FHeadFilter.contains(htNull))
         return QString();
-    QString sHead = QStringLiteral(">");
+    QString sHead;
+    sHead.reserve(64 + asWhois.size()); // one allocation for the whole head
+    sHead += QLatin1Char('>');
+    const auto appendField = [&sHead](const QString &AsField) {
+        sHead += QLatin1Char('[');
+        sHead += AsField;
+        sHead += QLatin1Char(']');
+    };
     if (FHeadFilter.contains(htLineType))
-        sHead += QLatin1Char('[') + LineTypeLabel(aLineType) + QLatin1Char(']');
+        appendField(LineTypeLabel(aLineType));
     if (!asWhois.isEmpty() && FHeadFilter.contains(htWhois))
-        sHead += QLatin1Char('[') + asWhois + QLatin1Char(']');
-    if (FHeadFilter.contains(htDate) || FHeadFilter.contains(htTime)) {
-        const QDateTime now = QDateTime::currentDateTime();
-        if (FHeadFilter.contains(htDate))
-            sHead += now.toString(QStringLiteral("[yyyy-MM-dd]"));
-        if (FHeadFilter.contains(htTime))
-            sHead += now.toString(QStringLiteral("[hh:mm:ss:zzz]"));
-    }
+        appendField(asWhois);
+    if (FHeadFilter.contains(htDate) || FHeadFilter.contains(htTime))
+        appendStamp(sHead);
     const QString sHat = HexAscLabel(aHat);
     if (!sHat.isEmpty() && FHeadFilter.contains(htHexAscType))
-        sHead += QLatin1Char('[') + sHat + QLatin1Char(']');
+        appendField(sHat);
     // A head with no field is not worth a line of its own.
     return sHead.size() > 1 ? sHead : QString();
 }
@@ -181,7 +212,7 @@ void TRichEditCtrl::AddLine(const QString &asMsg, TeLineType aLineType, const QS
         TLogEntry entry;
         entry.LineType = aLineType;
         entry.Head = buildHead(aLineType, asWhois, aHat);
-        entry.Msg = asMd + asMsg;
+        entry.Msg = asMd.isEmpty() ? asMsg : asMd + asMsg;
         entry.HeadFmt = FHeadFmt;
         entry.MsgFmt = FMsgFmts[aLineType];
         sink->Post(std::move(entry));

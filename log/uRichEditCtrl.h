@@ -63,6 +63,7 @@ public:
 
 private:
     QString buildHead(TeLineType aLineType, const QString &asWhois, THexAscType aHat) const;
+    void appendStamp(QString &AsHead) const;
     void rebuildFormats();
     void addTool(TeLineType aLineType, const QString &sStr, const QString &aTmpWhois,
                  const QString &asMd);
@@ -80,4 +81,9 @@ private:
     QColor FWindowText;
     QTextCharFormat FHeadFmt;
     std::array<QTextCharFormat, CLineTypeCount> FMsgFmts;
+
+    // The head's date and time up to the second, kept while the second lasts (under FLock).
+    mutable qint64 FiStampSecond = -1;
+    mutable int FiStampKind = 0; // which of date and time it holds
+    mutable QString FsStampPrefix;
 };

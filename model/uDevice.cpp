@@ -2,6 +2,8 @@
 
 #include "base/uPublic.h"
 
+#include <algorithm>
+
 QString ConflictWord(TConflicts ASet)
 {
     const QStringList words = ConflictWords(ASet);
@@ -93,7 +95,16 @@ void TDevices::Index(TDevice *ADev)
 
 QString TDevices::MacKey(const QString &AsMac)
 {
+    // Modules write their MAC as twelve upper-case digits: that text is its own key, shared
+    // rather than rebuilt for every answer.
+    const bool bKeyAlready = std::all_of(AsMac.cbegin(), AsMac.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+    if (bKeyAlready)
+        return AsMac;
     QString key;
+    key.reserve(AsMac.size());
     for (const QChar c : AsMac)
         if (c.isLetterOrNumber())
             key += c.toUpper();
@@ -164,7 +175,20 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
 
 QString TDevices::PeerKey(const QString &AsIp, quint16 AiPort)
 {
-    return AsIp + QLatin1Char('|') + QString::number(AiPort);
+    // One allocation: every datagram looks its sender up by this key.
+    QString key(AsIp.size() + 6, Qt::Uninitialized);
+    QChar *to = std::copy(AsIp.cbegin(), AsIp.cend(), key.begin());
+    *to++ = QLatin1Char('|');
+    char16_t digits[5];
+    int n = 0;
+    do {
+        digits[n++] = char16_t('0' + AiPort % 10);
+        AiPort /= 10;
+    } while (AiPort != 0);
+    while (n > 0)
+        *to++ = QChar(digits[--n]);
+    key.truncate(to - key.cbegin());
+    return key;
 }
 
 TDevice *TDevices::Add()

@@ -1,5 +1,6 @@
 #include "transport/uUdpSvr.h"
 
+#include "base/uAddressText.h"
 #include "base/uGlobals.h"
 #include "base/uProFun.h"
 #include "base/uPublic.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
+#include <QStringBuilder>
 #include <QUdpSocket>
 
 TUdpSvr::TUdpSvr(QObject *AOwner) : QObject(AOwner), FAddressSource(GetLocalIpList) {}
@@ -277,7 +279,7 @@ void TUdpSvr::DoUDPRead(QUdpSocket *ASock)
 void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::TDatagram &ADatagram)
 {
     TUdpBinding binding = ALocal;
-    binding.PeerIP = QHostAddress(ADatagram.PeerIpv4).toString();
+    binding.PeerIP = IPv4Text(ADatagram.PeerIpv4);
     binding.PeerPort = ADatagram.PeerPort;
     if (ADatagram.Truncated) {
         AddLog(QStringLiteral("Datagram of %1 bytes from %2:%3 dropped (more than %4 bytes)")
@@ -289,13 +291,14 @@ void TUdpSvr::HandleDatagram(const TUdpBinding &ALocal, const TUdpBatchReader::T
         return;
     }
     if (FLogCtrl) {
-        const QString origin = QStringLiteral("%1:%2 <- %3:%4")
-                                   .arg(binding.IP)
-                                   .arg(binding.Port)
-                                   .arg(binding.PeerIP)
-                                   .arg(binding.PeerPort);
-        LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin,
-                QStringLiteral("%1:%2").arg(binding.PeerIP).arg(binding.PeerPort));
+        // Concatenated rather than arg()-chained: this runs for every datagram of a search. The
+        // origin is only made for a line that will be shown.
+        const QString peer = binding.PeerIP % QLatin1Char(':') % QString::number(binding.PeerPort);
+        const QString origin = FLogCtrl->ShowStream()
+                                   ? binding.IP % QLatin1Char(':') % QString::number(binding.Port) %
+                                         QLatin1String(" <- ") % peer
+                                   : QString();
+        LogData(ADatagram.Data, RxLineType(ADatagram.Data), origin, peer);
     }
     if (FOnUDPRead)
         FOnUDPRead(ADatagram.Data, binding);
@@ -308,6 +311,10 @@ void TUdpSvr::LogData(const QByteArray &ABytes, TeLineType ALineType, const QStr
         return;
     const QByteArray shown =
         ALineType == ltTx ? FMask.Sent(AsPeer, ABytes) : FMask.Received(AsPeer, ABytes);
+    // The mask has learned what this datagram tells it (a key query's answer to come); the
+    // text itself is not made when the console drops traffic lines anyway.
+    if (!FLogCtrl->ShowStream())
+        return;
     AddLog(EscapeControlChars(WireToStr(shown), TEscapeMode::KeepLineBreaks), ALineType, AsWhois,
            haAsc);
     if (FbDebugMode)

@@ -1,5 +1,6 @@
 #include "transport/uUdpTrx.h"
 
+#include "base/uAddressText.h"
 #include "base/uGlobals.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uOrder.h"
@@ -132,33 +133,50 @@ QString TUdpTrx::SubnetFor(const TUdpBinding &ABinding) const
 
 QString TUdpTrx::SubnetOf(const QString &AsPeerIp, const QString &AsLocalIp) const
 {
-    const QHostAddress peer(AsPeerIp);
-    if (peer.protocol() != QAbstractSocket::IPv4Protocol)
-        return QString();
+    // Every answer of a search asks this: the usual dotted form is read without QHostAddress.
+    quint32 peer = 0;
+    if (!DottedIPv4Value(AsPeerIp, peer)) {
+        const QHostAddress address(AsPeerIp);
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            return QString();
+        peer = address.toIPv4Address();
+    }
     // The latest sweep first: its ranges are what the user asked for last.
     for (auto it = FSwept.crbegin(); it != FSwept.crend(); ++it) {
-        const QString range = it->RangeOf(peer.toIPv4Address());
+        const QString range = it->RangeOf(peer);
         if (!range.isEmpty())
             return range;
     }
-    // Looked up once per local address: the interface list costs a system call or more.
-    if (!FLocalPrefix.contains(AsLocalIp)) {
-        for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
-            for (const QNetworkAddressEntry &entry : nic.addressEntries())
-                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    FLocalPrefix.insert(entry.ip().toString(), entry.prefixLength());
-        if (!FLocalPrefix.contains(AsLocalIp))
-            FLocalPrefix.insert(AsLocalIp, -1);
-    }
-    const int prefix = FLocalPrefix.value(AsLocalIp);
-    const QHostAddress local(AsLocalIp);
-    if (prefix >= 0 && peer.isInSubnet(local, prefix)) {
-        const quint32 mask = prefix == 0 ? 0u : ~0u << (32 - prefix);
-        return QStringLiteral("%1/%2")
-            .arg(QHostAddress(local.toIPv4Address() & mask).toString())
-            .arg(prefix);
-    }
+    const TLocalNet &net = LocalNetOf(AsLocalIp);
+    if (net.iPrefix >= 0 && (peer & net.Mask) == net.Network)
+        return net.sText;
     return QString();
+}
+
+const TUdpTrx::TLocalNet &TUdpTrx::LocalNetOf(const QString &AsLocalIp) const
+{
+    // Looked up once per local address: the interface list costs a system call or more.
+    auto it = FLocalNets.constFind(AsLocalIp);
+    if (it != FLocalNets.cend())
+        return *it;
+    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            const int prefix = entry.prefixLength();
+            TLocalNet net;
+            if (prefix >= 0 && prefix <= 32) {
+                net.iPrefix = prefix;
+                net.Mask = prefix == 0 ? 0u : ~0u << (32 - prefix);
+                net.Network = entry.ip().toIPv4Address() & net.Mask;
+                net.sText = QStringLiteral("%1/%2").arg(IPv4Text(net.Network)).arg(prefix);
+            }
+            FLocalNets.insert(entry.ip().toString(), net);
+        }
+    it = FLocalNets.constFind(AsLocalIp);
+    if (it == FLocalNets.cend())
+        it = FLocalNets.insert(AsLocalIp, TLocalNet{});
+    return *it;
 }
 
 void TUdpTrx::LogWarning(const QString &AsMsg)

@@ -65,5 +65,14 @@ private:
     QString FsSearchWord;
     quint16 FiSearchPort = 0;
     std::vector<TAddressTargets> FSwept;
-    mutable QHash<QString, int> FLocalPrefix; // local address -> its network's prefix length
+    // A local address's network, as answers arriving there are told.
+    struct TLocalNet
+    {
+        int iPrefix = -1; // -1: no IPv4 network known for the address
+        quint32 Mask = 0;
+        quint32 Network = 0;
+        QString sText; // "192.168.1.0/24"
+    };
+    const TLocalNet &LocalNetOf(const QString &AsLocalIp) const;
+    mutable QHash<QString, TLocalNet> FLocalNets; // by local address
 };

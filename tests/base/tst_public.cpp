@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +24,9 @@ private Q_SLOTS:
     void isMacStr();
     void isIPv4Str_data();
     void isIPv4Str();
+    void dottedIPv4_data();
+    void dottedIPv4();
+    void ipv4TextMatchesQHostAddress();
     void tryStrToInt_data();
     void tryStrToInt();
     void delayMsKeepsEventsRunning();
@@ -221,6 +225,15 @@ void TestPublic::isIPv4Str_data()
     QTest::newRow("hex part") << "$FF.0.0.1" << true;
     QTest::newRow("word") << "a.b.c.d" << false;
     QTest::newRow("empty") << "" << false;
+    // Digits and dots alone are read directly; these must agree with the general reading.
+    QTest::newRow("leading zeros") << "001.002.003.0255" << true;
+    QTest::newRow("many leading zeros") << "0000000000000010.0.0.1" << true;
+    QTest::newRow("leading zeros past 255") << "1.2.3.0256" << false;
+    QTest::newRow("trailing dot") << "1.2.3." << false;
+    QTest::newRow("leading dot") << ".1.2.3" << false;
+    QTest::newRow("four parts and a dot") << "1.2.3.4." << false;
+    QTest::newRow("dots only") << "..." << false;
+    QTest::newRow("long number") << "1.2.3.99999999999" << false;
 }
 
 void TestPublic::isIPv4Str()
@@ -228,6 +241,52 @@ void TestPublic::isIPv4Str()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(IsIPv4Str(text), valid);
+}
+
+void TestPublic::dottedIPv4_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("private") << "192.168.0.1" << true << 0xC0A80001u;
+    QTest::newRow("zero") << "0.0.0.0" << true << 0u;
+    QTest::newRow("broadcast") << "255.255.255.255" << true << 0xFFFFFFFFu;
+    QTest::newRow("leading zero") << "10.0.0.01" << false << 0u;
+    QTest::newRow("four digits") << "10.0.0.0001" << false << 0u;
+    QTest::newRow("256") << "10.0.0.256" << false << 0u;
+    QTest::newRow("three parts") << "10.0.1" << false << 0u;
+    QTest::newRow("five parts") << "10.0.0.1.2" << false << 0u;
+    QTest::newRow("empty part") << "10..0.1" << false << 0u;
+    QTest::newRow("trailing dot") << "10.0.0.1." << false << 0u;
+    QTest::newRow("blank") << " 10.0.0.1" << false << 0u;
+    QTest::newRow("sign") << "+10.0.0.1" << false << 0u;
+    QTest::newRow("empty") << "" << false << 0u;
+}
+
+void TestPublic::dottedIPv4()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(quint32, value);
+    QCOMPARE(IsDottedIPv4(text), valid);
+    quint32 got = 0x12345678u;
+    QCOMPARE(DottedIPv4Value(text, got), valid);
+    QCOMPARE(got, valid ? value : 0x12345678u);
+}
+
+void TestPublic::ipv4TextMatchesQHostAddress()
+{
+    // Every part length (1, 2 and 3 digits, with zeros inside) at every position.
+    const quint32 parts[] = {0, 1, 9, 10, 99, 100, 101, 109, 110, 200, 255};
+    for (const quint32 part : parts)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const quint32 address = (part << shift) | (shift == 0 ? 0x0A000000u : 7u);
+            const QString text = IPv4Text(address);
+            QCOMPARE(text, QHostAddress(address).toString());
+            quint32 back = 0;
+            QVERIFY(DottedIPv4Value(text, back));
+            QCOMPARE(back, address);
+        }
 }
 
 void TestPublic::tryStrToInt_data()

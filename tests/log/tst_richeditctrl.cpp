@@ -48,6 +48,7 @@ private Q_SLOTS:
     void lineLook_data();
     void lineLook();
     void prefixAndMultiLineMessage();
+    void stampIsTheTimeOfTheEntry();
     void saveToFile();
 };
 
@@ -208,6 +209,46 @@ void TstRichEditCtrl::lineLook()
     QCOMPARE(msg.fontPointSize(), 12.0);
     QCOMPARE(msg.fontWeight(), int(bold ? QFont::Bold : QFont::Normal));
     QCOMPARE(msg.foreground().color(), colour.isValid() ? colour : windowText);
+}
+
+// Heads in a flood share their formatted second: a later second, or another choice of fields,
+// must never show the text kept from before.
+void TstRichEditCtrl::stampIsTheTimeOfTheEntry()
+{
+    TLogSink sink;
+    TRichEditCtrl log(&sink);
+    const auto entryAt = [&](TsetHeadType AFilter, const QString &AsFormat, QDateTime &AStamp,
+                             QDateTime &ABefore, QDateTime &AAfter) {
+        log.setHeadFilter(AFilter);
+        ABefore = QDateTime::currentDateTime();
+        log.AddHint(QStringLiteral("x"));
+        AAfter = QDateTime::currentDateTime();
+        const QStringList lines = LogProbe::documentLines(sink);
+        const QString head = lines.at(lines.size() - 2);
+        AStamp = QDateTime::fromString(head, AsFormat);
+        return head;
+    };
+    const TsetHeadType both{htDate, htTime};
+    const QString bothFormat = QStringLiteral(">[yyyy-MM-dd][hh:mm:ss:zzz]");
+    QDateTime stamp, before, after;
+    entryAt(both, bothFormat, stamp, before, after);
+    QVERIFY2(stamp.isValid() && before <= stamp && stamp <= after, qPrintable(stamp.toString()));
+
+    // The next second, without a fixed sleep.
+    const qint64 first = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() / 1000 != first, 2000);
+    entryAt(both, bothFormat, stamp, before, after);
+    QVERIFY2(stamp.isValid() && before <= stamp && stamp <= after, qPrintable(stamp.toString()));
+
+    // The same second with the date left out, then the date alone.
+    const QString timeOnly =
+        entryAt(TsetHeadType{htTime}, QStringLiteral(">[hh:mm:ss:zzz]"), stamp, before, after);
+    QVERIFY2(stamp.isValid() && before.time() <= stamp.time() && stamp.time() <= after.time(),
+             qPrintable(timeOnly));
+    const QString dateOnly =
+        entryAt(TsetHeadType{htDate}, QStringLiteral(">[yyyy-MM-dd]"), stamp, before, after);
+    QVERIFY2(stamp.isValid() && stamp.date() >= before.date() && stamp.date() <= after.date(),
+             qPrintable(dateOnly));
 }
 
 void TstRichEditCtrl::prefixAndMultiLineMessage()

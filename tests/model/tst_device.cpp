@@ -39,6 +39,8 @@ private Q_SLOTS:
     void cleanup() { ClearResStrTranslations(); }
     void newDevice();
     void duplicatesAndLookUps();
+    void lookUpByPeerPort_data();
+    void lookUpByPeerPort();
     void selection();
     void selectionCaption_data();
     void selectionCaption();
@@ -106,6 +108,41 @@ void TstDevice::duplicatesAndLookUps()
 
     QVERIFY(devs.GetDevByMac(Mac(1).toLower()) == nullptr);
     QVERIFY(devs.GetDevByMac(QString()) == nullptr);
+}
+
+void TstDevice::lookUpByPeerPort_data()
+{
+    // "ip port" of the senders registered, in order; "ip port" looked up; the index found (-1:
+    // none).
+    QTest::addColumn<QStringList>("peers");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("found");
+    const QStringList peers{"127.0.0.2 12", "127.0.0.2 21",    "127.0.0.2 0",
+                            "127.0.0.2 9",  "127.0.0.2 65535", "127.0.0.21 2"};
+    QTest::newRow("two digits") << peers << "127.0.0.2 12" << 0;
+    QTest::newRow("the same digits turned round") << peers << "127.0.0.2 21" << 1;
+    QTest::newRow("port 0") << peers << "127.0.0.2 0" << 2;
+    QTest::newRow("one digit") << peers << "127.0.0.2 9" << 3;
+    QTest::newRow("highest port") << peers << "127.0.0.2 65535" << 4;
+    QTest::newRow("address and port run together") << peers << "127.0.0.21 2" << 5;
+    QTest::newRow("port not heard") << peers << "127.0.0.2 1" << -1;
+    QTest::newRow("prefix of a port") << peers << "127.0.0.2 6553" << -1;
+}
+
+void TstDevice::lookUpByPeerPort()
+{
+    QFETCH(QStringList, peers);
+    QFETCH(QString, asked);
+    QFETCH(int, found);
+    const auto peerOf = [](const QString &AsText) {
+        const QStringList f = AsText.split(QLatin1Char(' '));
+        return Peer(f.at(0), static_cast<quint16>(f.at(1).toUInt()));
+    };
+    TDevices devs;
+    for (int i = 0; i < peers.size(); ++i)
+        QVERIFY(devs.AddEx(QStringLiteral("192.168.1.%1").arg(i + 10), Mac(i), QStringLiteral("M"),
+                           QStringLiteral("1.0"), peerOf(peers.at(i))) != nullptr);
+    QCOMPARE(devs.GetDevByPeer(peerOf(asked)), devs.GetItem(found));
 }
 
 void TstDevice::selection()

@@ -69,6 +69,7 @@ private Q_SLOTS:
             QCOMPARE(dev->BindPort(), port);
             QCOMPARE(dev->BindPeerPort(), port);
             QCOMPARE(dev->BindIndex(), 0);
+            QCOMPARE(dev->Subnet(), QStringLiteral("127.0.0.0/8")); // the loopback network
         }
         const QString searchOrigin =
             QStringLiteral("[127.0.0.1:%1 -> 255.255.255.255:%1]").arg(port);
@@ -95,6 +96,33 @@ private Q_SLOTS:
         QCOMPARE(rig.Trx.UdpSvr()->Binding(0).Port, port2);
         QVERIFY(rig.Trx.SetIsActive(false));
         QVERIFY(!rig.Trx.GetIsActive());
+    }
+
+    // The network an answer is told to come from, by its sender and the local address it
+    // arrived on (loopback is 127.0.0.1/8 here).
+    void subnetOfAnswer_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("subnet");
+        QTest::newRow("in the local network") << "127.0.0.5" << CLo << "127.0.0.0/8";
+        QTest::newRow("edge of the network") << "127.255.255.255" << CLo << "127.0.0.0/8";
+        QTest::newRow("outside it") << "128.0.0.1" << CLo << QString();
+        QTest::newRow("not a local address") << "127.0.0.5"
+                                             << "10.99.99.99" << QString();
+        QTest::newRow("IPv6 sender") << "::1" << CLo << QString();
+        QTest::newRow("no sender") << QString() << CLo << QString();
+    }
+
+    void subnetOfAnswer()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QString, local);
+        QFETCH(QString, subnet);
+        TUdpTrx trx;
+        // Twice: the second answer is told from what the first one looked up.
+        QCOMPARE(trx.SubnetOf(peer, local), subnet);
+        QCOMPARE(trx.SubnetOf(peer, local), subnet);
     }
 
     void readAndSave()
