@@ -15,21 +15,12 @@ bool StartsWithNoCase(const QString &AsText, const QString &AsPrefix)
     return AsText.startsWith(AsPrefix, Qt::CaseInsensitive);
 }
 
-// Values a query answer may carry: every parameter, or all but the optional ones at the end.
+// Values a query answer may carry: at most one per parameter. Fewer are fine: a module with
+// older firmware knows fewer parameters of a command than the database does.
 bool ValueCountFits(const TQueryOrder &AQuery, const QString &AsValues)
 {
-    const TOdrParams &params = AQuery.Params();
-    if (params.Count() == 0)
-        return true; // the command's parameters are not known here
-    int optional = 0;
-    for (int i = params.Count() - 1; i >= 0; --i) {
-        const TOdrParam *param = params.GetItem(i);
-        if (param == nullptr || param->sParamOptional().isEmpty())
-            break;
-        ++optional;
-    }
-    const int count = static_cast<int>(SplitValueList(AsValues).size());
-    return count <= params.Count() && count >= params.Count() - optional;
+    const int params = AQuery.Params().Count();
+    return params == 0 || static_cast<int>(SplitValueList(AsValues).size()) <= params;
 }
 
 } // namespace
