@@ -1,6 +1,7 @@
 // The device list's rows of modules that are flagged where their answers registered: a
 // conflict (another module on the same IP, the same MAC at another address, an answer from
-// another address than the module reports) or several paths. Such a row carries a picture in
+// another address than the module reports) or several paths, and rows not heard in the latest
+// search round (stale: greyed). Such a row carries a picture in
 // its name column and a tool tip naming what is wrong and, for several paths, every path with
 // the one commands take.
 
@@ -72,10 +73,20 @@ void TDevListPane::ShowReach(QTreeWidgetItem *AItem, const TDevice *ADev) const
     else if (conflicts != ckNone)
         icon = OwnIcon(QStringLiteral("dev-paths"));
     AItem->setIcon(lcName, icon);
-    const QString tip = ReachToolTip(ADev);
+    QString tip = ReachToolTip(ADev);
+    if (ADev->Stale())
+        tip = tip.isEmpty() ? GetResStr(resRowStale)
+                            : GetResStr(resRowStale) + QLatin1Char('\n') + tip;
+    // A stale row stays listed (its settings may still be wanted), greyed like a disabled one.
+    const QVariant grey =
+        ADev->Stale()
+            ? QVariant(cxListViewDevs->palette().brush(QPalette::Disabled, QPalette::Text))
+            : QVariant();
     // An unflagged row keeps the list's own hint.
-    for (int column = 0; column < lcCount; ++column)
+    for (int column = 0; column < lcCount; ++column) {
         AItem->setData(column, Qt::ToolTipRole, tip.isEmpty() ? QVariant() : QVariant(tip));
+        AItem->setData(column, Qt::ForegroundRole, grey);
+    }
 }
 
 void TDevListPane::OnDevChanged(TDevice *ADev)
@@ -92,9 +103,10 @@ void TDevListPane::OnDevChanged(TDevice *ADev)
 void TDevListPane::RetranslateRows()
 {
     for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
-        if (it.key()->Conflicts() != ckNone)
+        if (it.key()->Conflicts() != ckNone || it.key()->Stale())
             ShowReach(it.value(), it.key());
     // The hint on the ticked modules, once there is one.
-    if (ISend *send = FCurrentSend(); send != nullptr && !cxLabelISelectedDevsHint->text().isEmpty())
+    if (ISend *send = FCurrentSend();
+        send != nullptr && !cxLabelISelectedDevsHint->text().isEmpty())
         cxLabelISelectedDevsHint->setText(send->GetDevsCaption());
 }

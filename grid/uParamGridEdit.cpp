@@ -6,7 +6,9 @@
 #include "grid/uParamGridRoles.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
+#include "ui/uDialogs.h"
 #include "ui/uGridResStr.h"
+#include "ui/uReachResStr.h"
 
 #include <QMouseEvent>
 
@@ -64,10 +66,16 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     TDevices &devs = FSend->GetDevices();
     if (SaveToMany && devs.SelectedCount() > 1 && SaveToMany(param->sParamOwnCmd(), fields))
         return;
+    QStringList refused;
     for (int i = 0; i < devs.Count(); ++i) {
         TDevice *dev = devs.GetItem(i);
         if (!dev->DbChecked())
             continue;
+        // Another module answers at that address too: the write would reach both.
+        if (const QString why = devs.WhyNotAddressable(dev); !why.isEmpty()) {
+            refused << GetResStr(resAddressNotOwn).arg(dev->DsMac(), why);
+            continue;
+        }
         TSaveOrder *save = dev->Orders().AddSaveFields(param->sParamOwnCmd(), fields);
         if (!save)
             continue;
@@ -76,6 +84,8 @@ void TParamGrid::CellEdited(TGridCell *ACell)
         Enqueue(dev, save);
         KickQueue(dev);
     }
+    if (!refused.isEmpty())
+        TDialogs::Message(this, QMessageBox::Warning, QString(), refused.join(QLatin1Char('\n')));
 }
 
 QTreeWidgetItem *TParamGrid::RowOfCell(const TGridCell *ACell) const

@@ -101,7 +101,9 @@ void TFleetJob::Start(const std::function<bool()> &AStopped, std::function<void(
                   ? 1
                   : 1 + (sends ? 1 : 0) + (sends && FOptions.bVerify ? 1 : 0);
     for (size_t i = 0; i < FRecords.size(); ++i) {
-        if (!FTargets[i].sNotStarted.isEmpty())
+        if (!FTargets[i].sRefused.isEmpty())
+            Advance(i, TJobEvent::Refuse, FTargets[i].sRefused);
+        else if (!FTargets[i].sNotStarted.isEmpty())
             Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
         else if (FRecords[i].Changes.empty())
             Advance(i, TJobEvent::Skip, QStringLiteral("nothing to do"));
@@ -472,10 +474,10 @@ void TFleetJob::CancelUnfinished()
 QString JobSummary(const std::vector<TJobRecord> &ARecords,
                    const std::function<QString(TJobState)> &AStateText, const QString &AsHead)
 {
-    constexpr std::array<TJobState, 9> order{
-        TJobState::Verified,  TJobState::Ok,       TJobState::Differs,
-        TJobState::Failed,    TJobState::TimedOut, TJobState::Skipped,
-        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
+    constexpr std::array<TJobState, 10> order{
+        TJobState::Verified, TJobState::Ok,         TJobState::Differs, TJobState::Failed,
+        TJobState::TimedOut, TJobState::NotStarted, TJobState::Skipped, TJobState::Cancelled,
+        TJobState::Running,  TJobState::Queued};
     QStringList parts;
     for (const TJobState s : order) {
         int n = 0;

@@ -58,6 +58,7 @@ struct TJobTarget
     TJobModule Module;
     std::vector<TJobSetting> Settings; // for Backup only the command words count
     QString sNotStarted;               // not empty: the module fails at once with this reason
+    QString sRefused; // not empty: nothing may go to the module (not-started, with this reason)
 };
 
 class TFleetJob : public IJobRun

@@ -14,7 +14,7 @@ struct TMove
 
 // Every allowed move; anything else is refused, so a late reply cannot revive a module that
 // was cancelled or turn a failure into success.
-constexpr std::array<TMove, 11> CMoves{{
+constexpr std::array<TMove, 12> CMoves{{
     {TJobState::Queued, TJobEvent::Start, TJobState::Running},
     {TJobState::Queued, TJobEvent::Skip, TJobState::Skipped},
     {TJobState::Queued, TJobEvent::Cancel, TJobState::Cancelled},
@@ -26,9 +26,10 @@ constexpr std::array<TMove, 11> CMoves{{
     {TJobState::Running, TJobEvent::Skip, TJobState::Skipped},
     {TJobState::Running, TJobEvent::Cancel, TJobState::Cancelled},
     {TJobState::Queued, TJobEvent::Failed, TJobState::Failed},
+    {TJobState::Queued, TJobEvent::Refuse, TJobState::NotStarted},
 }};
 
-constexpr std::array<std::pair<TJobState, const char *>, 9> CWords{{
+constexpr std::array<std::pair<TJobState, const char *>, 10> CWords{{
     {TJobState::Queued, "queued"},
     {TJobState::Running, "running"},
     {TJobState::Ok, "ok"},
@@ -38,6 +39,7 @@ constexpr std::array<std::pair<TJobState, const char *>, 9> CWords{{
     {TJobState::TimedOut, "timed-out"},
     {TJobState::Skipped, "skipped"},
     {TJobState::Cancelled, "cancelled"},
+    {TJobState::NotStarted, "not-started"},
 }};
 
 } // namespace

@@ -9,13 +9,14 @@ enum class TJobState
 {
     Queued,
     Running,
-    Ok,       // done; nothing was read back
-    Verified, // done and every value read back as wanted
-    Differs,  // done, but the module holds another value than the one sent
-    Failed,   // the module refused, or the work around it failed (the record says why)
-    TimedOut, // the module stopped answering
-    Skipped,  // never started: nothing for this module to do, or it could not be prepared
-    Cancelled // the job was stopped before this module ended
+    Ok,        // done; nothing was read back
+    Verified,  // done and every value read back as wanted
+    Differs,   // done, but the module holds another value than the one sent
+    Failed,    // the module refused, or the work around it failed (the record says why)
+    TimedOut,  // the module stopped answering
+    Skipped,   // never started: nothing for this module to do, or it could not be prepared
+    Cancelled, // the job was stopped before this module ended
+    NotStarted // never started: nothing may be sent to it (its address is shared)
 };
 
 enum class TJobEvent
@@ -27,7 +28,8 @@ enum class TJobEvent
     Failed,
     TimedOut,
     Skip,
-    Cancel
+    Cancel,
+    Refuse
 };
 
 // Moves AState by AEvent as the table allows; false (AState unchanged) for any other move.
@@ -38,6 +40,7 @@ bool IsFinalJobState(TJobState AState);
 bool IsJobSuccess(TJobState AState);
 
 // The words of reports: "queued", "running", "ok", "verified", "differs", "failed",
-// "timed-out", "skipped", "cancelled" (those the command line's results share mean the same).
+// "timed-out", "skipped", "cancelled", "not-started" (those the command line's results share mean
+// the same).
 QString JobStateWord(TJobState AState);
 bool JobStateFromWord(const QString &AsWord, TJobState &AState);

@@ -142,6 +142,8 @@ QString TJobsPane::StateText(TJobState AState)
         return GetResStr(resJobTimedOut);
     case TJobState::Skipped:
         return GetResStr(resJobSkipped);
+    case TJobState::NotStarted:
+        return GetResStr(resJobNotStarted);
     case TJobState::Cancelled:
         break;
     }

@@ -5,6 +5,7 @@
 #include "jobsui/uTrxJobRunner.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
+#include "transport/uTRX.h"
 #include "ui/uDialogs.h"
 #include "ui/uJobsResStr.h"
 
@@ -54,6 +55,7 @@ TWindowJobs::TWindowJobs(QMainWindow *AWindow, std::function<TTrx *()> ATrx,
         FDock->raise();
         FPane->List()->setFocus(Qt::ShortcutFocusReason);
     });
+    FTrxOf = ATrx;
     FRunner = new TTrxJobRunner(std::move(ATrx), this);
     FRefresh = new QTimer(this);
     FRefresh->setInterval(CRefreshMs);
@@ -140,8 +142,14 @@ bool TWindowJobs::Run(TWindowJobRequest ARequest)
         [this](const std::vector<TJobBatch> &ABatches, std::function<void()> ADone) {
             FRunner->Start(ABatches, std::move(ADone));
         });
-    for (const TJobTarget &t : ARequest.Targets)
+    // Nothing goes to an address another listed module answers from: such a module is not
+    // started, with the reason in its record.
+    TTrx *trx = FTrxOf ? FTrxOf() : nullptr;
+    for (TJobTarget t : ARequest.Targets) {
+        if (trx != nullptr && t.Dev != nullptr && t.sRefused.isEmpty())
+            t.sRefused = trx->Devices().WhyNotAddressable(t.Dev);
         job->Add(t);
+    }
     TFleetJob *fleet = job.get();
     Begin(std::move(job));
     fleet->Start([this] { return FbStop; }, [this] { Finished(); });
@@ -173,7 +181,7 @@ bool TWindowJobs::FollowUpgrade(TUpgradeKind AKind, TDevice *ADev, bool AbTaken,
     TWindowUpgradeRequest request;
     request.Kind = AKind;
     request.sFile = AsFile;
-    request.Targets.push_back(TJobTarget{ADev, JobModuleOf(ADev), {}, QString()});
+    request.Targets.push_back(TJobTarget{ADev, JobModuleOf(ADev), {}, QString(), QString()});
     return LaunchUpgrade(request, [AbTaken, AsReason](TUpgradeJobRunner *ARunner) {
         ARunner->StartAfter(AbTaken, AsReason);
     });
@@ -327,7 +335,8 @@ TJobReportHead TWindowJobs::ReportHead() const
         // Read back by the command line's retry as its own upgrade's report.
         head = TJobReportHead{};
         head.sCommand = head.sAction = UpgradeCommandWord(FLastUpgrade.Kind);
-        head.sStatus = FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
+        head.sStatus =
+            FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
         head.sTarget = QStringLiteral("window");
         head.sFile = QFileInfo(FLastUpgrade.sFile).absoluteFilePath();
     }

@@ -113,6 +113,7 @@ private:
 
     QMainWindow *FWindow;
     std::function<TRichEditCtrl *()> FLog;
+    std::function<TTrx *()> FTrxOf;
     QDockWidget *FDock;
     TJobsPane *FPane;
     TTrxJobRunner *FRunner;
@@ -121,7 +122,7 @@ private:
     TWindowUpgradeRequest FLastUpgrade;
     bool FbLastUpgrade = false; // the last job is an upgrade: FLastUpgrade describes it
     std::unique_ptr<IJobRun> FJob;
-    TUpgradeJobRunner *FUpgrade = nullptr; // FJob, when it is an upgrade
+    TUpgradeJobRunner *FUpgrade = nullptr;          // FJob, when it is an upgrade
     std::vector<std::unique_ptr<IJobRun>> FRetired; // ended jobs, deleted from the event loop
     bool FbStop = false;
 };

@@ -53,6 +53,7 @@ QString TDevice::GetDevRowCaption(const QString &AsMac)
 TDevice *TDevices::Append()
 {
     FItems.push_back(std::make_unique<TDevice>());
+    FItems.back()->FiHeardRound = FiRound;
     return FItems.back().get();
 }
 
@@ -86,9 +87,9 @@ TDevice *TDevices::AddEx(const QString &AsIp, const QString &AsMac, const QStrin
 
 void TDevices::Index(TDevice *ADev)
 {
-    const QString key = PeerKey(ADev->BindPeerIP(), ADev->BindPeerPort());
-    if (!FByPeer.contains(key))
-        FByPeer.insert(key, ADev);
+    const QString key = CommandKey(ADev);
+    FByPeer.insert(key, ADev);
+    FOwner.insert(key, ADev);
     FByMac.insert(MacKey(ADev->DsMac()), ADev);
     FByIp.insert(ADev->DsIp(), ADev);
 }
@@ -111,17 +112,44 @@ QString TDevices::MacKey(const QString &AsMac)
     return key;
 }
 
+void TDevices::Raise(TDevice *ADev, TConflictKind AKind, TRegistration &AResult)
+{
+    if ((AKind & (ckIp | ckMac)) != 0)
+        ADev->FRoundConflicts |= AKind;
+    if (ADev->HasConflict(AKind))
+        return;
+    ADev->FConflicts |= AKind;
+    AResult.Raised.emplace_back(ADev, AKind);
+}
+
+void TDevices::HeardInRound(TDevice *ADev, TRegistration &AResult)
+{
+    // Only modules heard in this round count: a row from an earlier round may be the same
+    // address before it was given to another module.
+    const QString macKey = MacKey(ADev->DsMac());
+    for (auto it = FByIp.constFind(ADev->DsIp()); it != FByIp.cend() && it.key() == ADev->DsIp();
+         ++it) {
+        TDevice *other = it.value();
+        if (other == ADev || other->FiHeardRound != FiRound || MacKey(other->DsMac()) == macKey)
+            continue;
+        Raise(other, ckIp, AResult);
+        Raise(ADev, ckIp, AResult);
+    }
+    for (auto it = FByMac.constFind(macKey); it != FByMac.cend() && it.key() == macKey; ++it) {
+        TDevice *other = it.value();
+        if (other == ADev || other->FiHeardRound != FiRound || other->DsIp() == ADev->DsIp())
+            continue;
+        Raise(other, ckMac, AResult);
+        Raise(ADev, ckMac, AResult);
+    }
+}
+
 TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, const QString &AsName,
                                  const QString &AsVer, const TUdpBinding &ABinding)
 {
     TRegistration result;
     const QString mac = IsMacStr(AsMac) ? AsMac : AsName; // name-first modules swap the two
-    const auto raise = [&result](TDevice *ADev, TConflictKind AKind) {
-        if (ADev->HasConflict(AKind))
-            return;
-        ADev->FConflicts |= AKind;
-        result.Raised.emplace_back(ADev, AKind);
-    };
+    const QString peer = PeerKey(ABinding.PeerIP, ABinding.PeerPort);
     // A module already known: the same MAC reporting the same address.
     const QString macKey = MacKey(mac);
     for (auto it = FByMac.constFind(macKey); it != FByMac.cend() && it.key() == macKey; ++it) {
@@ -129,6 +157,15 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
         if (dev->DsIp() != AsIp || !IsIPv4Str(AsIp))
             continue;
         result.Dev = dev;
+        FOwner.insert(peer, dev);
+        if (dev->FbStale) {
+            dev->FbStale = false;
+            result.bHeardAgain = true;
+        }
+        if (dev->FiHeardRound != FiRound) {
+            dev->FiHeardRound = FiRound;
+            HeardInRound(dev, result);
+        }
         // A module restarted with new firmware answers with its new version: the list and an
         // upgrade's proof read the version from here.
         if (!AsVer.isEmpty() && AsVer != dev->DsVer()) {
@@ -142,12 +179,14 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
         if (!known) {
             result.bNewPath = true;
             dev->FPaths.push_back(ABinding);
-            const QString key = PeerKey(ABinding.PeerIP, ABinding.PeerPort);
-            if (!FByPeer.contains(key))
-                FByPeer.insert(key, dev);
-            raise(dev, ckPaths);
+            bool heardThere = false;
+            for (auto p = FByPeer.constFind(peer); p != FByPeer.cend() && p.key() == peer; ++p)
+                heardThere = heardThere || p.value() == dev;
+            if (!heardThere)
+                FByPeer.insert(peer, dev);
+            Raise(dev, ckPaths, result);
             if (ABinding.PeerIP != AsIp)
-                raise(dev, ckSource);
+                Raise(dev, ckSource, result);
         }
         return result;
     }
@@ -156,21 +195,76 @@ TRegistration TDevices::Register(const QString &AsIp, const QString &AsMac, cons
         return result;
     result.Dev = dev;
     result.bNew = true;
-    for (auto it = FByIp.constFind(AsIp); it != FByIp.cend() && it.key() == AsIp; ++it) {
-        if (it.value() == dev || MacKey(it.value()->DsMac()) == macKey)
-            continue;
-        raise(it.value(), ckIp);
-        raise(dev, ckIp);
-    }
-    for (auto it = FByMac.constFind(macKey); it != FByMac.cend() && it.key() == macKey; ++it) {
-        if (it.value() == dev)
-            continue;
-        raise(it.value(), ckMac);
-        raise(dev, ckMac);
-    }
+    HeardInRound(dev, result);
     if (!ABinding.PeerIP.isEmpty() && ABinding.PeerIP != AsIp)
-        raise(dev, ckSource);
+        Raise(dev, ckSource, result);
     return result;
+}
+
+void TDevices::BeginRound()
+{
+    ++FiRound;
+    for (const auto &dev : FItems)
+        dev->FRoundConflicts = ckNone;
+}
+
+std::vector<TDevice *> TDevices::EndRound()
+{
+    std::vector<TDevice *> changed;
+    for (const auto &item : FItems) {
+        TDevice *dev = item.get();
+        const bool stale = dev->FiHeardRound != FiRound;
+        TConflicts conflicts = dev->FConflicts & ~TConflicts(ckIp | ckMac);
+        if (!stale)
+            conflicts |= dev->FRoundConflicts & (ckIp | ckMac);
+        if (stale == dev->FbStale && conflicts == dev->FConflicts)
+            continue;
+        dev->FbStale = stale;
+        dev->FConflicts = conflicts;
+        changed.push_back(dev);
+    }
+    return changed;
+}
+
+std::vector<TDevice *> TDevices::SharingAddress(const TDevice *ADev) const
+{
+    std::vector<TDevice *> others;
+    if (ADev == nullptr || ADev->BindPeerIP().isEmpty())
+        return others;
+    const QString key = CommandKey(ADev);
+    const QString mac = MacKey(ADev->DsMac());
+    for (auto it = FByPeer.constFind(key); it != FByPeer.cend() && it.key() == key; ++it) {
+        TDevice *other = it.value();
+        if (other != ADev && !other->Stale() && MacKey(other->DsMac()) != mac)
+            others.push_back(other);
+    }
+    return others;
+}
+
+TDevice *TDevices::AddressTakenBy(const TDevice *ADev) const
+{
+    if (ADev == nullptr || ADev->BindPeerIP().isEmpty())
+        return nullptr;
+    TDevice *owner = FOwner.value(CommandKey(ADev), nullptr);
+    return owner != ADev ? owner : nullptr;
+}
+
+QString TDevices::WhyNotAddressable(const TDevice *ADev) const
+{
+    // A stale row is not in conflict with anyone: its address simply went to another module.
+    const std::vector<TDevice *> others =
+        ADev == nullptr || ADev->Stale() ? std::vector<TDevice *>() : SharingAddress(ADev);
+    if (!others.empty()) {
+        QStringList macs;
+        for (const TDevice *other : others)
+            macs << other->DsMac();
+        return QStringLiteral("IP conflict: %1 is also the address of %2")
+            .arg(ADev->BindPeerIP(), macs.join(QStringLiteral(", ")));
+    }
+    if (const TDevice *owner = AddressTakenBy(ADev))
+        return QStringLiteral("address taken: %1 answers as %2 since the latest search")
+            .arg(ADev->BindPeerIP(), owner->DsMac());
+    return QString();
 }
 
 QString TDevices::PeerKey(const QString &AsIp, quint16 AiPort)
@@ -191,19 +285,26 @@ QString TDevices::PeerKey(const QString &AsIp, quint16 AiPort)
     return key;
 }
 
+QString TDevices::CommandKey(const TDevice *ADev)
+{
+    return PeerKey(ADev->BindPeerIP(), ADev->BindPeerPort());
+}
+
 TDevice *TDevices::Add()
 {
     TDevice *dev = Append();
     // A bare device has no peer, which an empty binding names.
     const QString key = PeerKey(QString(), 0);
-    if (!FByPeer.contains(key))
-        FByPeer.insert(key, dev);
+    FByPeer.insert(key, dev);
+    if (!FOwner.contains(key))
+        FOwner.insert(key, dev);
     return dev;
 }
 
 void TDevices::Clear()
 {
     ++FiClearCount;
+    FOwner.clear();
     FByPeer.clear();
     FByMac.clear();
     FByIp.clear();
@@ -243,7 +344,7 @@ TDevice *TDevices::GetSelectedItem(int AIndex) const
 
 TDevice *TDevices::GetDevByPeer(const TUdpBinding &ABinding) const
 {
-    return FByPeer.value(PeerKey(ABinding.PeerIP, ABinding.PeerPort), nullptr);
+    return FOwner.value(PeerKey(ABinding.PeerIP, ABinding.PeerPort), nullptr);
 }
 
 TDevice *TDevices::GetDevByMac(const QString &AsMac) const

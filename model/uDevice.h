@@ -80,13 +80,18 @@ public:
     const std::vector<TUdpBinding> &Paths() const { return FPaths; }
     // "local -> sender:port", as a path is shown.
     static QString PathText(const TUdpBinding &APath);
-    // Conflicts found where answers register (TDevices::Register).
+    // Conflicts found where answers register (TDevices::Register). Those between modules (ckIp,
+    // ckMac) hold for the latest search round: raised when both answer in one round, dropped at
+    // the end of a round that did not see it again.
     TConflicts Conflicts() const { return FConflicts; }
     bool HasConflict(TConflictKind AKind) const { return (FConflicts & AKind) != 0; }
     // Where it was found: the swept range that holds its address ("10.20.0.0/16"), or the local
     // network its answer came from ("192.168.1.0/24"); empty when unknown.
     const QString &Subnet() const { return FsSubnet; }
     void setSubnet(const QString &AsSubnet) { FsSubnet = AsSubnet; }
+    // Not heard in the latest completed search round (re-addressed, replaced or switched off):
+    // the row is kept, but its address may belong to another module now.
+    bool Stale() const { return FbStale; }
 
     // Name of the grid's device row: always "cxGrid_Dev_Dev", whatever the MAC.
     static QString GetDevRowName(const QString &AsMac);
@@ -124,6 +129,9 @@ private:
     bool FPingReply = true;
     std::vector<TUdpBinding> FPaths;
     TConflicts FConflicts = ckNone;
+    TConflicts FRoundConflicts = ckNone; // ckIp and ckMac raised in the current round
+    quint64 FiHeardRound = 0;            // the search round it last answered in
+    bool FbStale = false;
     QString FsSubnet;
     friend class TDevices;
 };
@@ -131,10 +139,11 @@ private:
 // What one search answer did to the registry.
 struct TRegistration
 {
-    TDevice *Dev = nullptr; // the module it belongs to; nullptr when the answer is not valid
-    bool bNew = false;      // a device was added for it
-    bool bNewPath = false;  // a known module was heard another way
+    TDevice *Dev = nullptr;   // the module it belongs to; nullptr when the answer is not valid
+    bool bNew = false;        // a device was added for it
+    bool bNewPath = false;    // a known module was heard another way
     bool bNewVersion = false; // a known module reported another firmware version (upgraded)
+    bool bHeardAgain = false; // a stale module answered again
     // Devices that got a conflict kind they did not have before, with that kind (a device may
     // appear once per kind); the answering device and the ones it conflicts with.
     std::vector<std::pair<TDevice *, TConflictKind>> Raised;
@@ -157,13 +166,30 @@ public:
     // its conflicts decided. One device per module, a module being its MAC (any letter case,
     // with or without separators) and the IP address it reports: an answer of a known module
     // through another binding or from another sender adds a path (ckPaths); a second MAC for
-    // one address flags both (ckIp); a second address for one MAC flags both (ckMac); a sender
-    // other than the reported address flags the module (ckSource). A later answer never changes
-    // which path commands take.
+    // one address flags both (ckIp); a second address for one MAC flags both (ckMac), each only
+    // when both answered in the current round; a sender other than the reported address flags
+    // the module (ckSource). A later answer never changes which path commands take, but it
+    // makes its module the owner of the sender's address. Constant work per answer.
     TRegistration Register(const QString &AsIp, const QString &AsMac, const QString &AsName,
                            const QString &AsVer, const TUdpBinding &ABinding);
     // A bare device (the serial line's implicit module).
     TDevice *Add();
+
+    // Search rounds. A round decides who owns an address (the newest answer from it) and which
+    // modules were not heard (stale). Devices registered before any round are in round 0.
+    void BeginRound();
+    // Marks the devices not heard since BeginRound stale, and sets every device's ckIp and
+    // ckMac to what this round saw. Returns the devices whose stale mark or conflicts changed.
+    std::vector<TDevice *> EndRound();
+    quint64 Round() const { return FiRound; }
+    // Other listed (not stale) modules, with another MAC, that commands to ADev would reach
+    // too: they answered from the address and port ADev's commands go to.
+    std::vector<TDevice *> SharingAddress(const TDevice *ADev) const;
+    // The module that answered last from the address ADev's commands go to, when that is
+    // another module (ADev was re-addressed or replaced); nullptr otherwise.
+    TDevice *AddressTakenBy(const TDevice *ADev) const;
+    // Why a command must not go to ADev, in a word for the log and reports; empty when it may.
+    QString WhyNotAddressable(const TDevice *ADev) const;
     void Clear();
     // Counts the calls of Clear(): a device pointer kept from an earlier count is gone.
     quint64 ClearCount() const { return FiClearCount; }
@@ -173,8 +199,9 @@ public:
     int SelectedCount() const;
     // The AIndex-th selected device in registry order; nullptr when fewer are selected.
     TDevice *GetSelectedItem(int AIndex) const;
-    // First device with the binding's peer address (exact text) and peer port, as AddEx
-    // recorded them. Looked up once per datagram: a hash, not a walk through the registry.
+    // The device whose answer came last from the binding's peer address (exact text) and peer
+    // port: the owner of that address. Looked up once per datagram: a hash, not a walk through
+    // the registry.
     TDevice *GetDevByPeer(const TUdpBinding &ABinding) const;
     // First device whose DsMac equals AsMac (case-sensitive).
     TDevice *GetDevByMac(const QString &AsMac) const;
@@ -191,12 +218,19 @@ private:
     TDevice *Append();
 
     static QString PeerKey(const QString &AsIp, quint16 AiPort);
+    static QString CommandKey(const TDevice *ADev);
+    // Adds the kind to the device (ckIp and ckMac also to this round's) and reports it when new.
+    static void Raise(TDevice *ADev, TConflictKind AKind, TRegistration &AResult);
+    // The first answer of ADev in the current round: checks it against the others heard in it.
+    void HeardInRound(TDevice *ADev, TRegistration &AResult);
 
     std::vector<std::unique_ptr<TDevice>> FItems;
     void Index(TDevice *ADev);
 
-    QHash<QString, TDevice *> FByPeer; // first device of each peer
-    QMultiHash<QString, TDevice *> FByMac; // MacKey -> devices
-    QMultiHash<QString, TDevice *> FByIp;  // reported address -> devices
+    QHash<QString, TDevice *> FOwner;       // peer -> the device that answered from it last
+    QMultiHash<QString, TDevice *> FByPeer; // peer -> every device heard from it
+    QMultiHash<QString, TDevice *> FByMac;  // MacKey -> devices
+    QMultiHash<QString, TDevice *> FByIp;   // reported address -> devices
     quint64 FiClearCount = 0;
+    quint64 FiRound = 0;
 };

@@ -369,12 +369,23 @@ void TTrx::PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding)
     if (added.bNew && OnNewDev)
         OnNewDev(added.Dev);
     std::vector<TDevice *> changed;
-    if (added.bNewPath || added.bNewVersion)
+    if (added.bNewPath || added.bNewVersion || added.bHeardAgain)
         changed.push_back(added.Dev);
     for (const auto &raised : added.Raised)
         if (raised.first != added.Dev || !added.bNew)
             if (std::find(changed.begin(), changed.end(), raised.first) == changed.end())
                 changed.push_back(raised.first);
+    for (TDevice *dev : changed) {
+        if (FDevices.ClearCount() != clears || !OnDevChanged)
+            return;
+        OnDevChanged(dev);
+    }
+}
+
+void TTrx::EndSearchRound()
+{
+    const std::vector<TDevice *> changed = FDevices.EndRound();
+    const quint64 clears = FDevices.ClearCount();
     for (TDevice *dev : changed) {
         if (FDevices.ClearCount() != clears || !OnDevChanged)
             return;

@@ -104,6 +104,9 @@ public:
     // The search path: a search answer, from a known or an unknown peer. The module is
     // registered (TDevices::Register); each new conflict gets a warning line in the log.
     void PerformParseSearch(const QString &AsRcv, const TUdpBinding &ABinding);
+    // Ends the registry's search round (TDevices::EndRound) and tells the devices whose stale
+    // mark or conflicts changed. Ending a round twice changes nothing the second time.
+    void EndSearchRound();
     // A search answer ("IP,MAC,name,version" with a valid address and MAC), as opposed to a
     // reply to a command: it goes to the search path whoever sent it.
     bool IsSearchAnswer(const QString &AsRcv) const;

@@ -8,10 +8,22 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QTimer>
+
+namespace {
+
+QString PeerKey(const QString &AsIp, quint16 AiPort)
+{
+    return AsIp + QLatin1Char('|') + QString::number(AiPort);
+}
+
+} // namespace
 
 TUdpTrx::TUdpTrx(QObject *AOwner, const TTrxSettings &ASettings)
-    : TTrx(AOwner, ASettings), FUdpSvr(new TUdpSvr(this))
+    : TTrx(AOwner, ASettings), FUdpSvr(new TUdpSvr(this)), FRoundTimer(new QTimer(this))
 {
+    FRoundTimer->setSingleShot(true);
+    connect(FRoundTimer, &QTimer::timeout, this, &TUdpTrx::EndSearchRound);
     setSSearchWord(ASettings.sSearchWord);
     FiSearchPort = CDefSearchPort;
     FUdpSvr->setDebugMode(ASettings.bDebugMode);
@@ -86,11 +98,19 @@ bool TUdpTrx::SetIsActive(bool AbActive)
 
 void TUdpTrx::Search()
 {
+    // A round still open merges into the new one: its modules get this round's time to answer.
+    Devices().BeginRound();
+    FRoundTimer->start(FSearchRound);
     // A search binds first, or rebinds when the addresses or the port changed.
     const bool was = FUdpSvr->Active();
     FUdpSvr->SearchDev(TSearchOrder::EncodeToSend(FsSearchWord), FiSearchPort);
     if (FUdpSvr->Active() != was)
         DoActiveChanged(!was);
+}
+
+void TUdpTrx::HoldSearchRound()
+{
+    FRoundTimer->stop();
 }
 
 bool TUdpTrx::BindSearchPort()
@@ -112,13 +132,56 @@ TRichEditCtrl *TUdpTrx::CreatLogCtrl(TLogSink *ARichEdit)
 void TUdpTrx::UdpSvrUDPRead(const QByteArray &ABytes, const TUdpBinding &ABinding)
 {
     const QString text = TUdpSvr::WireToStr(ABytes);
-    TDevice *dev = Devices().GetDevByPeer(ABinding);
+    // Not the module heard first at that address, nor the one heard last: two modules may
+    // answer from one address (a duplicate, a stale row), and only the one that was asked
+    // something is waiting for a reply.
+    TDevice *dev = DevOfReply(ABinding);
     // A search answer is never a command's reply: taken as one, it would fail the order that
     // waits, and a second module on a known address would stay unseen.
     if (dev != nullptr && !IsSearchAnswer(text))
         PerformParseOrder(dev, text);
     else
         PerformParseSearch(text, ABinding);
+}
+
+TDevice *TUdpTrx::DevOfReply(const TUdpBinding &ABinding)
+{
+    if (FiInFlightClearCount != Devices().ClearCount()) {
+        FInFlight.clear(); // those devices are gone
+        FiInFlightClearCount = Devices().ClearCount();
+    }
+    return FInFlight.value(PeerKey(ABinding.PeerIP, ABinding.PeerPort), nullptr);
+}
+
+bool TUdpTrx::ClaimAddress(TDevice *ADev)
+{
+    const QString why = Devices().WhyNotAddressable(ADev);
+    if (!why.isEmpty()) {
+        LogWarning(QStringLiteral("Not sent to %1: %2").arg(ADev->DsMac(), why));
+        return false;
+    }
+    DevOfReply(TUdpBinding()); // drops what a Clear() left behind
+    FInFlight.insert(PeerKey(ADev->BindPeerIP(), ADev->BindPeerPort()), ADev);
+    return true;
+}
+
+int TUdpTrx::BindingOf(const TDevice *ADev) const
+{
+    // The recorded index names the binding the module answered on; after the bindings were
+    // rebuilt it may name another address, so the address decides. A binding that is gone
+    // means: try every binding.
+    const int index = ADev->BindIndex();
+    if (FUdpSvr->Binding(index).IP == ADev->BindIP())
+        return index;
+    return FUdpSvr->IndexOfBindingIp(ADev->BindIP());
+}
+
+bool TUdpTrx::SendBytesToDev(TDevice *ADev, const QByteArray &ABytes)
+{
+    if (ADev == nullptr || !ClaimAddress(ADev))
+        return false;
+    FUdpSvr->SendBufTo(ADev->BindPeerIP(), ADev->BindPeerPort(), ABytes, BindingOf(ADev));
+    return true;
 }
 
 void TUdpTrx::AddSweptRanges(const TAddressTargets &ATargets)
@@ -187,11 +250,9 @@ void TUdpTrx::LogWarning(const QString &AsMsg)
 
 void TUdpTrx::DoSendStr(TDevice *ADev, const QString &AsStr)
 {
-    // The recorded index names the binding the module answered on; after the bindings were
-    // rebuilt it may name another address, so the address decides. A binding that is gone
-    // means: try every binding.
-    int index = ADev->BindIndex();
-    if (FUdpSvr->Binding(index).IP != ADev->BindIP())
-        index = FUdpSvr->IndexOfBindingIp(ADev->BindIP());
-    FUdpSvr->SendStrTo(ADev->BindPeerIP(), ADev->BindPeerPort(), AsStr, index);
+    // The last guard: whatever asked for it, nothing goes to an address two modules answer
+    // from, or to a row whose address another module took. The order then times out.
+    if (!ClaimAddress(ADev))
+        return;
+    FUdpSvr->SendStrTo(ADev->BindPeerIP(), ADev->BindPeerPort(), AsStr, BindingOf(ADev));
 }

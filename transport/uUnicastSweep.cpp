@@ -81,6 +81,8 @@ bool TUnicastSweep::Start(const TAddressTargets &ATargets, QString &AsError)
     FWord = TUdpSvr::StrToWire(TSearchOrder::EncodeToSend(FTrx->sSearchWord()));
     FiRegisteredAtStart = FTrx->RegisteredCount();
     FTrx->AddSweptRanges(FTargets);
+    // The answers of a sweep come over its whole length: its round ends with it.
+    FTrx->HoldSearchRound();
     FbRunning = true;
     FClock.start();
     FiLastSliceNs = 0;
@@ -200,6 +202,9 @@ void TUnicastSweep::Finish(bool AbStopped)
     if (FSummary.iFailed > 0)
         text += QStringLiteral("; %1 sends refused by the system").arg(FSummary.iFailed);
     Log(text, FSummary.iNoRoute > 0 || FSummary.iFailed > 0);
+    // A stopped sweep did not ask everyone: not hearing a module then tells nothing.
+    if (FTrx != nullptr && !AbStopped)
+        FTrx->EndSearchRound();
     Q_EMIT finished(FSummary);
 }
 

@@ -37,6 +37,10 @@ VANTA_RESSTR(resSweepProgress, "%v of %m addresses")
 VANTA_RESSTR(resSweepNotStarted, "The search by address did not start: %1")
 // Conflicts in the device list
 VANTA_RESSTR(resConflictIp, "Same IP address as the module with MAC %1")
+VANTA_RESSTR(resAddressNotOwn, "Nothing was sent to %1 (%2). Give one of the modules another "
+                               "address, or search again.")
+VANTA_RESSTR(resRowStale, "Not heard in the latest search: its address may belong to another "
+                          "module now")
 VANTA_RESSTR(resConflictMac, "Same MAC as the module at %1")
 VANTA_RESSTR(resConflictSource,
              "The answer came from %1, not from the address the module reports: behind NAT, or "

@@ -16,7 +16,11 @@
 #include "ui/uResStrings.h"
 
 // The English text is the one the strings header of each part declares, so the two never differ.
-#define VANTA_ROW(res, chinese) TResStrEntry{res.sName, res.sText, chinese}
+#define VANTA_ROW(res, chinese)                                                                    \
+    TResStrEntry                                                                                   \
+    {                                                                                              \
+        res.sName, res.sText, chinese                                                              \
+    }
 
 const std::vector<TResStrEntry> &ResStrTable()
 {
@@ -157,6 +161,8 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resSweepProgress, "%v / %m 个地址"),
         VANTA_ROW(resSweepNotStarted, "按地址搜索未开始：%1"),
         VANTA_ROW(resConflictIp, "与 MAC 为 %1 的模块使用同一 IP 地址"),
+        VANTA_ROW(resAddressNotOwn, "未向 %1 发送任何内容（%2）。请给其中一个模块换一个地址，或重新搜索。"),
+        VANTA_ROW(resRowStale, "最近一次搜索中没有应答：其地址可能已属于另一个模块"),
         VANTA_ROW(resConflictMac, "与地址 %1 处的模块使用同一 MAC"),
         VANTA_ROW(resConflictSource, "应答来自 %1，而不是模块报告的地址：位于 NAT 之后，或模块配置错误"),
         VANTA_ROW(resConflictPaths, "通过 %1 条路径收到："),
@@ -202,6 +208,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resJobTimedOut, "超时"),
         VANTA_ROW(resJobSkipped, "跳过"),
         VANTA_ROW(resJobCancelled, "已取消"),
+        VANTA_ROW(resJobNotStarted, "未开始"),
         VANTA_ROW(resJobModules, "%1 个模块"),
         VANTA_ROW(resJobBusy, "仍有任务在进行：请等待其结束或先停止它"),
         VANTA_ROW(resJobNothingToRetry, "上一个任务的所有模块均已完成或已验证"),

@@ -14,7 +14,9 @@
 #include "pluginhost/uPluginHost.h"
 #include "store/uSettings.h"
 #include "transport/uTRX.h"
+#include "ui/uDialogs.h"
 #include "ui/uJobsResStr.h"
+#include "ui/uReachResStr.h"
 #include "window/uLogPane.h"
 #include "window/uMain.h"
 #include "window/uMainActions.h"
@@ -121,6 +123,15 @@ void TfrmMain::QueryDevParams(TDevice *ADev)
     if (FJobs != nullptr && FJobs->Uses(ADev)) {
         MainLog()->AddWarn(GetResStr(resJobBusy));
         return;
+    }
+    // Another module answers at that address too: neither could be told apart.
+    if (ISend *send = CurrentSend(); send != nullptr) {
+        const QString why = send->GetDevices().WhyNotAddressable(ADev);
+        if (!why.isEmpty()) {
+            TDialogs::Message(this, QMessageBox::Warning, QString(),
+                              GetResStr(resAddressNotOwn).arg(ADev->DsMac(), why));
+            return;
+        }
     }
     Q_EMIT queryRequested(ADev);
     if (FGrid != nullptr)

@@ -9,8 +9,8 @@
 #include "fwupui/uFwUpHost.h"
 #include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
-#include "pluginhost/uPluginHost.h"
 #include "model/uDevice.h"
+#include "pluginhost/uPluginHost.h"
 #include "transport/uSendIntf.h"
 #include "transport/uUdpTrx.h"
 #include "ui/uDialogs.h"
@@ -60,7 +60,8 @@ void TfrmMain::WireUpgradeJobs()
 
     QAction *eth = AddAfter(DevMenu()->Menu(), DevMenu()->FwUpEntry(),
                             QStringLiteral("dxBarButtonLvUpgradeTickedEth"));
-    QAction *wifi = AddAfter(DevMenu()->Menu(), eth, QStringLiteral("dxBarButtonLvUpgradeTickedWifi"));
+    QAction *wifi =
+        AddAfter(DevMenu()->Menu(), eth, QStringLiteral("dxBarButtonLvUpgradeTickedWifi"));
     eth->setText(GetResStr(resCptUpgradeTickedEth));
     wifi->setText(GetResStr(resCptUpgradeTickedWifi));
     connect(eth, &QAction::triggered, this, [this] { UpgradeTicked(TUpgradeKind::Ethernet); });
@@ -107,7 +108,7 @@ void TfrmMain::UpgradeTicked(TUpgradeKind AKind)
     TDevices &devs = trx->GetDevices();
     for (int i = 0; i < devs.Count(); ++i)
         if (TDevice *dev = devs.GetItem(i); dev != nullptr && dev->DbChecked())
-            request.Targets.push_back(TJobTarget{dev, JobModuleOf(dev), {}, QString()});
+            request.Targets.push_back(TJobTarget{dev, JobModuleOf(dev), {}, QString(), QString()});
     if (request.Targets.empty()) {
         MainLog()->AddWarn(GetResStr(resUpgradeTickedNone));
         return;

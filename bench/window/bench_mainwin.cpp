@@ -169,7 +169,8 @@ int main(int argc, char *argv[])
         TDevices &devs = frm.CurrentSend()->GetDevices();
         for (int i = 0; i < devs.Count(); ++i) {
             TDevice *dev = devs.GetItem(i);
-            request.Targets.push_back(TJobTarget{dev, JobModuleOf(dev), settings, QString()});
+            request.Targets.push_back(
+                TJobTarget{dev, JobModuleOf(dev), settings, QString(), QString()});
         }
         TWindowJobs *jobs = frm.Jobs();
         probe.Start();
@@ -212,9 +213,9 @@ int main(int argc, char *argv[])
                         "%lld ms (%lld ms once the broadcast's rows were listed)%s\n",
                         rate, static_cast<unsigned long long>(summary.iSent),
                         static_cast<unsigned long long>(summary.iTotal),
-                        static_cast<long long>(sweepTook), list->topLevelItemCount(), summary.iAnswered,
-                        static_cast<long long>(probe.Stop()), static_cast<long long>(sweepStall),
-                        sweepEnded ? "" : " (NOT ended)");
+                        static_cast<long long>(sweepTook), list->topLevelItemCount(),
+                        summary.iAnswered, static_cast<long long>(probe.Stop()),
+                        static_cast<long long>(sweepStall), sweepEnded ? "" : " (NOT ended)");
             std::fflush(stdout);
             if (!sweepEnded)
                 status = 1;

@@ -36,10 +36,10 @@ private Q_SLOTS:
                                                    QStringLiteral("version=V2.0.0")},
                                 &error),
                  qPrintable(error));
-        QVERIFY2(otherTag.Start(net, 2,
-                                port + QStringList{QStringLiteral("--upgrade"),
-                                                   QStringLiteral("wrong-tag")},
-                                &error),
+        QVERIFY2(otherTag.Start(
+                     net, 2,
+                     port + QStringList{QStringLiteral("--upgrade"), QStringLiteral("wrong-tag")},
+                     &error),
                  qPrintable(error));
         QVERIFY2(unchanged.Start(net, 3, port, &error), qPrintable(error));
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
         std::vector<TJobTarget> targets;
         for (int i = 0; i < 3; ++i) {
             TDevice *dev = trx.GetDevices().GetItem(i);
-            targets.push_back(TJobTarget{dev, JobModuleOf(dev), {}, QString()});
+            targets.push_back(TJobTarget{dev, JobModuleOf(dev), {}, QString(), QString()});
         }
         auto svr = std::make_shared<TFwUpSvr>();
         TUpgradeServices services;

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void registerAnswers_data();
     void registerAnswers();
     void knownModuleTellsItsNewVersion();
+    void searchRounds_data();
+    void searchRounds();
 };
 
 void TstDevice::newDevice()
@@ -90,13 +92,14 @@ void TstDevice::duplicatesAndLookUps()
 {
     TDevices devs;
     AddDevices(devs, 3);
-    // The same reply twice gives two entries; look-ups find the first.
+    // The same reply twice gives two entries; a MAC finds the first, a peer the one that
+    // answered from it last (the owner of that address).
     TDevice *twin = devs.AddEx(QStringLiteral("192.168.1.11"), Mac(1), QStringLiteral("M"),
                                QStringLiteral("1.0"), Peer(QStringLiteral("127.0.0.2"), 48900));
     QVERIFY(twin != nullptr);
     QCOMPARE(devs.Count(), 4);
     QCOMPARE(devs.GetDevByMac(Mac(1)), devs.GetItem(1));
-    QCOMPARE(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 48900)), devs.GetItem(1));
+    QCOMPARE(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 48900)), twin);
 
     QCOMPARE(devs.GetDevByPeer(Peer(QStringLiteral("127.0.0.2"), 48901)), devs.GetItem(2));
     // Same address, other port; same port, other address; the local end does not matter.
@@ -255,8 +258,8 @@ void TstDevice::registerAnswers()
         binding.IP = f.at(3);
         const TRegistration r =
             devs.Register(f.at(0), f.at(1), QStringLiteral("M"), QStringLiteral("1.0"), binding);
-        if (r.Dev != nullptr) // its replies find a device (the first one of that sender)
-            QVERIFY(devs.GetDevByPeer(binding) != nullptr);
+        if (r.Dev != nullptr) // the answer makes its module the owner of the sender's address
+            QCOMPARE(devs.GetDevByPeer(binding), r.Dev);
     }
     QStringList got;
     for (int i = 0; i < devs.Count(); ++i) {
@@ -292,6 +295,92 @@ void TstDevice::knownModuleTellsItsNewVersion()
     QVERIFY(again.bNewVersion && !again.bNew);
     QCOMPARE(dev->DsVer(), QStringLiteral("V2.0.0"));
     QCOMPARE(devs.Count(), 1);
+}
+
+// Steps: "begin" and "end" of a search round, or an answer "reported ip|MAC number|sender ip".
+// Per device in registry order: "ip MAC-number conflicts stale|live why", where why is what
+// WhyNotAddressable starts with ("-" for nothing).
+void TstDevice::searchRounds_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("devices");
+    // The normal commissioning case: module 1 ships at .5 and is given .10; module 2 arrives
+    // at .5. The first row is stale, none conflicts, the stale row may not be sent to.
+    QTest::newRow("re-addressed, the old address given to another module")
+        << QStringList{"begin", "10.0.1.5|1|10.0.1.5",   "end",
+                       "begin", "10.0.1.10|1|10.0.1.10", "10.0.1.5|2|10.0.1.5",
+                       "end"}
+        << QStringList{"10.0.1.5 1 - stale address", "10.0.1.10 1 - live -", "10.0.1.5 2 - live -"};
+    QTest::newRow("one MAC moves to another address")
+        << QStringList{"begin", "10.0.1.5|1|10.0.1.5", "end", "begin", "10.0.1.7|1|10.0.1.7", "end"}
+        << QStringList{"10.0.1.5 1 - stale -", "10.0.1.7 1 - live -"};
+    QTest::newRow("two modules on one address, both heard in the round")
+        << QStringList{"begin", "10.0.1.5|1|10.0.1.5", "10.0.1.5|2|10.0.1.5", "end"}
+        << QStringList{"10.0.1.5 1 ip live IP", "10.0.1.5 2 ip live IP"};
+    QTest::newRow("the conflict is gone in the next round")
+        << QStringList{"begin",
+                       "10.0.1.5|1|10.0.1.5",
+                       "10.0.1.5|2|10.0.1.5",
+                       "end",
+                       "begin",
+                       "10.0.1.5|2|10.0.1.5",
+                       "end"}
+        << QStringList{"10.0.1.5 1 - stale address", "10.0.1.5 2 - live -"};
+    QTest::newRow("a stale module heard again conflicts again")
+        << QStringList{"begin",
+                       "10.0.1.5|1|10.0.1.5",
+                       "10.0.1.5|2|10.0.1.5",
+                       "end",
+                       "begin",
+                       "10.0.1.5|2|10.0.1.5",
+                       "end",
+                       "begin",
+                       "10.0.1.5|2|10.0.1.5",
+                       "10.0.1.5|1|10.0.1.5",
+                       "end"}
+        << QStringList{"10.0.1.5 1 ip live IP", "10.0.1.5 2 ip live IP"};
+    QTest::newRow("two modules behind one NAT address, other ports: no shared address")
+        << QStringList{"begin", "192.168.1.5|1|203.0.113.9", "192.168.1.5|2|203.0.113.9:40001",
+                       "end"}
+        << QStringList{"192.168.1.5 1 ip,nat live -", "192.168.1.5 2 ip,nat live -"};
+}
+
+void TstDevice::searchRounds()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, devices);
+    TDevices devs;
+    for (const QString &step : steps) {
+        if (step == QLatin1String("begin")) {
+            devs.BeginRound();
+            continue;
+        }
+        if (step == QLatin1String("end")) {
+            devs.EndRound();
+            continue;
+        }
+        const QStringList f = step.split(QLatin1Char('|'));
+        const QStringList sender = f.at(2).split(QLatin1Char(':'));
+        const quint16 port = sender.size() > 1 ? quint16(sender.at(1).toUInt()) : 48899;
+        const TRegistration r = devs.Register(f.at(0), Mac(f.at(1).toInt()), QStringLiteral("M"),
+                                              QStringLiteral("1.0"), Peer(sender.at(0), port));
+        QVERIFY(r.Dev != nullptr);
+        QCOMPARE(devs.GetDevByPeer(Peer(sender.at(0), port)), r.Dev);
+    }
+    QStringList got;
+    for (int i = 0; i < devs.Count(); ++i) {
+        const TDevice *dev = devs.GetItem(i);
+        const QString conflicts =
+            ConflictWords(dev->Conflicts() & (ckIp | ckMac | ckSource)).join(QLatin1Char(','));
+        const QString why = devs.WhyNotAddressable(dev);
+        got << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(dev->DsIp())
+                   .arg(dev->DsMac().right(2).toInt())
+                   .arg(conflicts.isEmpty() ? QStringLiteral("-") : conflicts,
+                        dev->Stale() ? QStringLiteral("stale") : QStringLiteral("live"),
+                        why.isEmpty() ? QStringLiteral("-") : why.section(QLatin1Char(' '), 0, 0));
+    }
+    QCOMPARE(got, devices);
 }
 
 QTEST_GUILESS_MAIN(TstDevice)

@@ -112,11 +112,10 @@ int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<
     }
     const QString target = AOptions.sTarget;
     const bool all = target == QLatin1String("all");
-    // An address answers once; a MAC may answer from two addresses, so its search runs the
-    // whole wait.
     const bool byIp = !all && NormalizeMac(target).isEmpty();
-    std::vector<TDevice *> found =
-        ASession.Search([&](TDevice *ADev) { return byIp && Matches(ADev, target); });
+    // The whole wait, also for an address: a second module on it may answer later than the
+    // first, and a command to that address would reach both.
+    const std::vector<TDevice *> found = ASession.Search();
     for (TDevice *dev : found)
         if (all || Matches(dev, target))
             ADevs.push_back(dev);
@@ -142,8 +141,39 @@ int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<
         AReport.bRefused = true;
         return CExitUsage;
     }
+    // A module whose address another module answers from too would not be the only one to
+    // take the command, nor the only one to answer it.
+    std::vector<TDevice *> addressable;
+    for (TDevice *dev : ADevs) {
+        const QString why = ASession.WhyNotAddressable(dev);
+        if (why.isEmpty()) {
+            addressable.push_back(dev);
+            continue;
+        }
+        TCliResult r;
+        r.Module = ASession.ModuleOf(dev);
+        r.State = TCliResult::rsNotStarted;
+        r.sDetail = why;
+        AReport.Results.push_back(r);
+        CliMessage(QStringLiteral("%1 at %2: not started: %3").arg(dev->DsMac(), dev->DsIp(), why));
+    }
+    const bool refused = addressable.size() < ADevs.size();
+    ADevs = std::move(addressable);
     if (!ADevs.empty())
         return CExitOk;
+    if (refused) {
+        AReport.sMessage = all ? QStringLiteral("every module found shares its address with "
+                                                "another module: nothing was sent")
+                               : AReport.Results.back().sDetail;
+        if (!all) {
+            AReport.Results.clear();
+            AReport.bRefused = true;
+            CliMessage(QStringLiteral("give one of the modules another address first"));
+            return CExitUsage;
+        }
+        CliMessage(AReport.sMessage);
+        return CExitFailed;
+    }
     AReport.bNotFound = true;
     AReport.sMessage =
         all ? QStringLiteral("no module answered the search within %1 ms").arg(AOptions.iWaitMs)

@@ -25,7 +25,9 @@ QString DbFileOf(const TCliOptions &AOptions);
 bool LoadQueryOrders(const QString &AsDbFile, TOrders &AOrders, QString &AsError);
 // The modules a command works on: the serial line's one module, or those of a search. A MAC
 // target stands for one module: when two report it (a cloned configuration), the command is
-// refused rather than sent to either. Returns an exit status, CExitOk when ADevs is filled.
+// refused rather than sent to either. A module whose address another listed module shares is
+// never a target: a single target is refused; with "all" it gets a not-started result in
+// AReport and the others go on. Returns an exit status, CExitOk when ADevs is filled.
 int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<TDevice *> &ADevs,
                 TCliReport &AReport);
 // Serial modules take AT commands only in configuration mode (--enter-config, --exit-config).

@@ -162,15 +162,25 @@ bool SameModule(const TJobModule &AA, const TJobModule &AB)
     return AA.sIp == AB.sIp;
 }
 
-// The job's modules and what each gets. A retry's module the search did not find fails at once.
-void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, const TJobPlan &APlan,
-                TWireCodec ACodec, TFleetJob &AJob)
+// The job's modules and what each gets. A retry's module the search did not find fails at once;
+// a module the search refused (ARefused: its address is shared) is not started.
+void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
+                const std::vector<TCliResult> &ARefused, const TJobPlan &APlan, TWireCodec ACodec,
+                TFleetJob &AJob)
 {
     std::vector<bool> found(APlan.RetryModules.size(), false);
+    std::vector<TJobTarget> targets;
+    for (const TCliResult &r : ARefused)
+        if (r.State == TCliResult::rsNotStarted)
+            targets.push_back(
+                TJobTarget{nullptr, JobModule(r.Module), APlan.Settings, QString(), r.sDetail});
     for (TDevice *dev : ADevs) {
         TJobTarget t;
         t.Dev = dev;
         t.Module = JobModule(ASession.ModuleOf(dev));
+        targets.push_back(t);
+    }
+    for (TJobTarget &t : targets) {
         t.Settings = APlan.Settings;
         if (APlan.bRetry) {
             bool wanted = false;
@@ -184,7 +194,7 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, cons
             if (!wanted)
                 continue;
         }
-        if (APlan.Action == TJobAction::Restore) {
+        if (APlan.Action == TJobAction::Restore && t.sRefused.isEmpty()) {
             const QString file = FindBackupFile(APlan.sRestoreDir, t.Module);
             QString error;
             if (file.isEmpty())
@@ -200,7 +210,7 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs, cons
             AJob.Add(
                 TJobTarget{nullptr, APlan.RetryModules[i],
                            APlan.RetrySettings.empty() ? APlan.Settings : APlan.RetrySettings[i],
-                           QStringLiteral("did not answer the search")});
+                           QStringLiteral("did not answer the search"), QString()});
 }
 
 QString StateText(const TJobRecord &ARecord)
@@ -259,7 +269,10 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         search.sTarget = QStringLiteral("all"); // modules are picked from the report
     std::vector<TDevice *> devs;
     const int found = FindTargets(session, search, devs, AFlags);
-    if (found != CExitOk && !(plan.bRetry && AFlags.bNotFound)) {
+    // Modules that may not be sent to still get their records (not started), also when they
+    // are all there is.
+    const bool refusedOnly = found == CExitFailed && !AFlags.Results.empty();
+    if (found != CExitOk && !refusedOnly && !(plan.bRetry && AFlags.bNotFound)) {
         AHead.sMessage = AFlags.sMessage;
         return found;
     }
@@ -274,7 +287,7 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
             jobs.push_back(TCliJob{b.Dev, b.Orders});
         session.RunOrders(jobs);
     });
-    AddTargets(session, devs, plan, CodecOf(AOptions), job);
+    AddTargets(session, devs, AFlags.Results, plan, CodecOf(AOptions), job);
     job.Run([&session] { return session.Interrupted() || session.PortGone(); });
     if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
         AHead.sMessage = QStringLiteral("the module did not confirm leaving configuration mode");

@@ -51,6 +51,7 @@ QJsonObject ModuleJson(const TCliModule &AModule)
         o[QStringLiteral("subnet")] = AModule.sSubnet;
     if (!AModule.Paths.isEmpty())
         o[QStringLiteral("paths")] = QJsonArray::fromStringList(AModule.Paths);
+    o[QStringLiteral("stale")] = AModule.bStale;
     return o;
 }
 
@@ -91,12 +92,13 @@ QString ResultLine(const QString &AsCommand, const TCliResult &AResult)
                                                            : QString()) +
                (m.Conflicts.contains(QStringLiteral("nat"))
                     ? CTab + QStringLiteral("ANSWERS FROM ANOTHER ADDRESS")
-                    : QString());
+                    : QString()) +
+               (m.bStale ? CTab + QStringLiteral("STALE") : QString());
     if (AsCommand == QLatin1String("read"))
         return AResult.State == TCliResult::rsOk
                    ? AResult.sCmd + QLatin1Char('=') + EscapeForLine(AResult.sValues)
                    : AResult.sCmd + QStringLiteral(": ") + StateText(AResult);
-    if (AsCommand == QLatin1String("set"))
+    if (AsCommand == QLatin1String("set") && !AResult.sCmd.isEmpty())
         return ModuleColumns(m) + CTab + AResult.sCmd + QStringLiteral(": ") + StateText(AResult);
     if (AsCommand == QLatin1String("send")) {
         // What came back, as received; a silent module is told on stderr.

@@ -112,7 +112,7 @@ bool TCliSession::OpenNetwork(QString &AsError)
     FUdp = new TUdpTrx(this, TrxSettings());
     FTrx = FUdp;
     FUdp->UdpSvr()->setOnUDPRead([this](const QByteArray &ABytes, const TUdpBinding &ABinding) {
-        OnRawReceived(FUdp->Devices().GetDevByPeer(ABinding), ABytes);
+        OnRawReceived(FUdp->DevOfReply(ABinding), ABytes);
         FUdp->UdpSvrUDPRead(ABytes, ABinding);
     });
     if (FLog != nullptr)
@@ -264,6 +264,8 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
         Wait(loop, FOptions.iWaitMs);
     }
     FUdp->RegisterOnNewDev(nullptr);
+    // What did not answer in this wait is stale; conflicts are this search's.
+    FUdp->EndSearchRound();
     FlushLog();
 
     // The registry keeps one device per module and flags the rest. A unicast search names
@@ -311,7 +313,13 @@ TCliModule TCliSession::ModuleOf(const TDevice *ADev) const
     module.sSubnet = ADev->Subnet();
     for (const TUdpBinding &path : ADev->Paths())
         module.Paths << TDevice::PathText(path);
+    module.bStale = ADev->Stale();
     return module;
+}
+
+QString TCliSession::WhyNotAddressable(const TDevice *ADev) const
+{
+    return FUdp != nullptr ? FUdp->Devices().WhyNotAddressable(ADev) : QString();
 }
 
 void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
@@ -389,10 +397,7 @@ std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *
             FUart->Comm()->SendPbuf(ABytes);
             continue;
         }
-        int index = dev->BindIndex();
-        if (FUdp->UdpSvr()->Binding(index).IP != dev->BindIP())
-            index = FUdp->UdpSvr()->IndexOfBindingIp(dev->BindIP());
-        FUdp->UdpSvr()->SendBufTo(dev->BindPeerIP(), dev->BindPeerPort(), ABytes, index);
+        FUdp->SendBytesToDev(dev, ABytes);
     }
     QEventLoop loop;
     Wait(loop, AiWaitMs);

@@ -34,7 +34,8 @@ struct TCliModule
     bool bMacRepeated = false; // another module at another address reports the same MAC
     QStringList Conflicts;     // ConflictWords of the device, most serious first
     QString sSubnet;           // the range or local network it was found in
-    QStringList Paths; // "local -> peer:port" each way it answered; the first takes commands
+    QStringList Paths;   // "local -> peer:port" each way it answered; the first takes commands
+    bool bStale = false; // not heard in the latest search round
 };
 
 // Orders to run on one device.
@@ -74,6 +75,8 @@ public:
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;
+    // Why no command may go to the module (its address is shared or taken); empty when it may.
+    QString WhyNotAddressable(const TDevice *ADev) const;
     // The log with --verbose (mirrored to stderr), else null.
     TLogSink *LogSink() const { return FLog; }
 

@@ -121,6 +121,11 @@ int RunUpgradeOn(const TCliOptions &AOptions, const std::vector<TJobModule> &AMo
         r.Module.bMacRepeated = m.bMacRepeated;
         r.State = TCliResult::rsFailed;
         r.sDetail = QStringLiteral("did not answer the search");
+        for (const TCliResult &refused : search.Results)
+            if (refused.Module.sMac.compare(m.sMac, Qt::CaseInsensitive) == 0) {
+                r.State = refused.State; // found, but nothing may be sent to it
+                r.sDetail = refused.sDetail;
+            }
         AReport.Results.push_back(r);
     }
     if (devs.empty())
