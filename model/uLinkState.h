@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -72,9 +71,12 @@ struct TLinkState
     bool bStepLater = false;
     // The start of an answer that arrived without its line end; the rest follows.
     QString sFragment;
-    // How often an order had to be asked again because its answer could not be trusted, and
-    // the orders that go out alone between two checkpoints (their answer repeated the one
-    // before it, which a copy of that answer would do too).
+    // How often an order had to be asked again because its answer could not be trusted.
     QHash<const TOrder *, int> Reruns;
-    QSet<const TOrder *> Bracketed;
+    // The order in flight was asked a second time: its first answer (sConfirmText) looked like
+    // another command's, and counts only if the second one agrees.
+    bool bConfirming = false;
+    QString sConfirmText;
+    // A timer will ask the order in flight again after the repeat window.
+    bool bReaskPlanned = false;
 };

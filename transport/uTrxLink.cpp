@@ -119,6 +119,8 @@ void TTrx::SendLinkedOrder(TDevice *ADev, TOrder *AOrder, TStepCause ACause)
 {
     TLinkState &link = ADev->FLink;
     link.Phase = TPhase::Order;
+    link.bConfirming = false;
+    link.bReaskPlanned = false;
     AOrder->ResetSendNum();
     AOrder->setOrderStatus(osWaitResult);
     if (ACause == TStepCause::Reply)
@@ -131,7 +133,7 @@ void TTrx::SendLinkedOrder(TDevice *ADev, TOrder *AOrder, TStepCause ACause)
 bool TTrx::MayJoinSegment(const TDevice *ADev, const TOrder *ANext, const QString &AsPrevious) const
 {
     const TLinkState &link = ADev->FLink;
-    if (link.bCareful || link.iHeld >= CSegmentOrders || link.Bracketed.contains(ANext))
+    if (link.bCareful || link.iHeld >= CSegmentOrders)
         return false;
     if (ANext->OrderStatus() != osUnExecuted && ANext->OrderStatus() != osWaitResult)
         return false;
@@ -290,9 +292,15 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
     const QString readWord = inFlight != nullptr && inFlight->AsQuery() != nullptr
                                  ? inFlight->AsQuery()->sCmdWord()
                                  : QString();
-    if (!mac && link.Phase != TPhase::Syncing && IsRecentCopy(link, AsText, readWord, FNow()) &&
-        (link.Phase != TPhase::Checkpoint || AsText == link.sLastAnswer))
+    const bool recentCopy =
+        !mac && link.Phase != TPhase::Syncing && IsRecentCopy(link, AsText, readWord, FNow());
+    // A repeat of an answer taken moments ago for another command is passed over: the order in
+    // flight is asked again once the window for such repeats has passed, and takes that answer.
+    if (recentCopy && (link.Phase != TPhase::Checkpoint || AsText == link.sLastAnswer)) {
+        if (link.Phase == TPhase::Order)
+            ReaskAfterRepeatWindow(ADev);
         return;
+    }
     if (!mac && link.iOwedUnknown > 0) {
         // Perhaps one owed; a checkpoint that sees it cannot tell and asks again.
         --link.iOwedUnknown;
@@ -351,17 +359,26 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
     }
     FSentBetweenSteps.erase(order);
     const TQueryOrder *query = order->AsQuery();
-    const bool otherOwner = query != nullptr && !link.Bracketed.contains(order) &&
-                            link.TextOwner.value(AsText, query->sCmdWord()) != query->sCmdWord();
-    if ((AsText == link.sLastAnswer || otherOwner) && !IsMacQuery(*order)) {
-        // The same text as the answer before, or as another command's: a copy of that one
-        // cannot be ruled out. The held orders are closed and this one is asked again on its own.
-        order->setOrderStatus(osUnExecuted);
-        OweUnknown(link, order->iSendedNum() + 1);
-        link.Bracketed.insert(order);
-        link.Reruns[order] += 1;
-        SendSync(ADev, true, TStepCause::Reply);
-        return;
+    if (link.bConfirming) {
+        // The order was asked again because its first answer looked like another's: the two
+        // must agree (a stray copy and a lost answer would have to happen twice alike).
+        link.bConfirming = false;
+        if (AsText != link.sConfirmText) {
+            DistrustHeld(ADev, QStringLiteral("two answers to one command differ"), false);
+            return;
+        }
+    } else if (fit != TAnswerFit::Fits || query != nullptr) {
+        // The same text as the answer before, or one another command was answered with, may be
+        // a late copy of that one: asked again at once, the two answers must agree.
+        const bool otherOwner =
+            query != nullptr &&
+            link.TextOwner.value(AsText, query->sCmdWord()) != query->sCmdWord();
+        if ((AsText == link.sLastAnswer || otherOwner) && !IsMacQuery(*order)) {
+            link.bConfirming = true;
+            link.sConfirmText = AsText;
+            SendOrderToDev(ADev, order);
+            return;
+        }
     }
     link.HeldAnswers.append(AsText);
     link.Taken.append({FNow(), AsText, CmdWordOf(*order), order->AsSave() != nullptr});
@@ -377,8 +394,8 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
     if (order->iSendedNum() > 0)
         link.iOwedAge = 0;
     const bool last = static_cast<int>(ADev->Queue().size()) <= link.iHeld;
-    if (fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || link.Bracketed.contains(order) ||
-        last || !MayJoinSegment(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], AsText)) {
+    if (fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || last ||
+        !MayJoinSegment(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], AsText)) {
         SendSync(ADev, true, TStepCause::Reply);
         return;
     }
@@ -404,7 +421,6 @@ void TTrx::ConfirmHeld(TDevice *ADev)
     for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
         TOrder *order = ADev->Queue().front();
         link.Reruns.remove(order);
-        link.Bracketed.remove(order);
         if (order->OrderStatus() == osRequestTimedOut) {
             ReportDecided(ADev, order);
             if (HasDevice(ADev) && DropQueue(ADev))
@@ -453,6 +469,7 @@ void TTrx::DistrustHeld(TDevice *ADev, const QString &AsWhy, bool AbSyncInFlight
                    .arg(count));
     link.iHeld = 0;
     link.HeldAnswers.clear();
+    link.bConfirming = false;
     link.bCareful = true;
     link.iCleanCheckpoints = 0;
     link.bSynced = false;
@@ -481,7 +498,6 @@ void TTrx::LinkLost(TDevice *ADev)
     for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
         TOrder *order = ADev->Queue().front();
         link.Reruns.remove(order);
-        link.Bracketed.remove(order);
         ReportDecided(ADev, order);
         if (!HasDevice(ADev) || ADev->Queue().empty() || ADev->Queue().front() != order)
             return;
@@ -503,6 +519,27 @@ qint64 TTrx::RepeatWaitMs(const TDevice *ADev, const TOrder *AOrder) const
         if (IsSaveLike(taken.sText))
             wait = std::max(wait, taken.iAtMs + CRepeatWindowMs - now);
     return wait;
+}
+
+void TTrx::ReaskAfterRepeatWindow(TDevice *ADev)
+{
+    TOrder *order = LinkInFlight(ADev);
+    if (order == nullptr || ADev->FLink.bReaskPlanned)
+        return;
+    qint64 wait = 0;
+    for (const TLinkState::TTaken &taken : ADev->FLink.Taken)
+        wait = std::max(wait, taken.iAtMs + CRepeatWindowMs - FNow());
+    ADev->FLink.bReaskPlanned = true;
+    QTimer::singleShot(std::chrono::milliseconds(wait + 1), this,
+                       [this, ADev, order, clears = FDevices.ClearCount()] {
+                           if (FDevices.ClearCount() != clears || !HasDevice(ADev) ||
+                               !ADev->FLink.bReaskPlanned || LinkInFlight(ADev) != order)
+                               return;
+                           ADev->FLink.bReaskPlanned = false;
+                           order->IncSendNum();
+                           FSentBetweenSteps.insert(order);
+                           SendOrderToDev(ADev, order);
+                       });
 }
 
 void TTrx::StepLinkedLater(TDevice *ADev, qint64 AiMs)
@@ -541,7 +578,7 @@ void TTrx::ResetLink(TDevice *ADev)
     link.Phase = TPhase::Idle;
     link.iHeld = 0;
     link.HeldAnswers.clear();
+    link.bConfirming = false;
     link.sFragment.clear();
     link.Reruns.clear();
-    link.Bracketed.clear();
 }

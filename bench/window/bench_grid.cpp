@@ -131,9 +131,15 @@ void BenchRead(const QString &AsDb, const QString &AsShot)
     }
     TDevice *dev = trx.Devices().GetItem(0);
     dev->setDbChecked(true);
-    std::vector<double> runs;
     int iRows = 0;
-    for (int i = 0; i < CReadRuns; ++i) {
+    // Reads with the pairing checks (the MAC known, as after a search), then the same without
+    // them (a module whose MAC is unknown takes the plain queue): what the checks cost.
+    const QString mac = dev->DsMac();
+    std::vector<double> checked;
+    std::vector<double> plain;
+    for (int i = 0; i < 2 * CReadRuns; ++i) {
+        std::vector<double> &runs = i < CReadRuns ? checked : plain;
+        dev->setDsMac(i < CReadRuns ? mac : QString());
         lastMs = 0;
         clock.start();
         view.Grid->QueryDevParams(dev);
@@ -145,9 +151,15 @@ void BenchRead(const QString &AsDb, const QString &AsShot)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         runs.push_back(lastMs);
     }
+    dev->setDsMac(mac);
+    const double withChecks = Median(checked);
+    const double without = Median(plain);
     std::printf("read one prompt module (%d rows): click to last row coloured median %7.1f ms "
-                "(%d runs)\n",
-                iRows, Median(runs), CReadRuns);
+                "(%d runs; the first, with the sync, %.1f ms)\n",
+                iRows, withChecks, CReadRuns, checked.front());
+    std::printf("  the same without the pairing checks (MAC unknown): median %7.1f ms; the checks "
+                "add %+.1f %%\n",
+                without, without > 0 ? (withChecks / without - 1.0) * 100.0 : 0.0);
     if (!AsShot.isEmpty()) {
         view.Grid->RefreshSelectedDevsRow();
         view.Grid->GridRowByName(QStringLiteral("cxGrid_Catg_WifiAp"))->setExpanded(true);

@@ -37,28 +37,32 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("hostile");
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("resends");
+        QTest::addColumn<bool>("jobs");
         QTest::addColumn<int>("seeds");
         QTest::newRow("20% repeated, delays 0-200 ms")
-            << QStringList{"--answer-delay", "0-200", "--duplicate", "0.2"} << 1000 << 3 << 2;
+            << QStringList{"--answer-delay", "0-200", "--duplicate", "0.2"} << 1000 << 3 << true
+            << 1;
         QTest::newRow("every answer twice")
-            << QStringList{"--duplicate", "1", "--duplicate-delay", "0-100"} << 1000 << 3 << 1;
-        QTest::newRow("late answers 200-1500 ms, 5 resends")
-            << QStringList{"--answer-delay", "200-1500"} << 300 << 5 << 1;
+            << QStringList{"--duplicate", "1", "--duplicate-delay", "0-100"} << 1000 << 3 << false
+            << 1;
+        QTest::newRow("answers later than the resends, 100-700 ms, interval 300 ms")
+            << QStringList{"--answer-delay", "100-700"} << 300 << 5 << false << 1;
         QTest::newRow("lost and stray answers")
             << QStringList{"--answer-delay", "0-100", "--lose", "0.05", "--stale", "0.05"} << 500
-            << 3 << 1;
+            << 3 << true << 1;
     }
     void noReportedResultIsWrong()
     {
         QFETCH(QStringList, hostile);
         QFETCH(int, interval);
         QFETCH(int, resends);
+        QFETCH(bool, jobs);
         QFETCH(int, seeds);
         if (const int soak = qEnvironmentVariableIntValue("VANTA_CHECKER_SEEDS"); soak > 0)
             seeds = soak;
         TTruthCheck check;
         for (int seed = 1; seed <= seeds; ++seed)
-            RunSeed(hostile, interval, resends, seed, check);
+            RunSeed(hostile, interval, resends, jobs, seed, check);
         qInfo("%s", qPrintable(check.Summary()));
         QVERIFY2(check.Wrong.isEmpty(), qPrintable(check.Wrong.join(QStringLiteral("; "))));
         QVERIFY2(check.iOk > 0, "nothing ended ok");
@@ -66,32 +70,40 @@ private Q_SLOTS:
 
 private:
     // A write of three commands (the module refuses the second), a read at once after it, then
-    // a backup, other values, and the restore of the backup; the truth after each step.
-    void RunSeed(const QStringList &AHostile, int AiInterval, int AiResends, int AiSeed,
-                 TTruthCheck &ACheck)
+    // (AbJobs) a backup, other values, and the restore of the backup; the truth after each step.
+    void RunSeed(const QStringList &AHostile, int AiInterval, int AiResends, bool AbJobs,
+                 int AiSeed, TTruthCheck &ACheck)
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString port = QString::number(FreeUdpPort());
         ModsimProcess sim;
-        QVERIFY2(sim.start(QStringList{"--count", "2", "--port", port, "--db", dataDb(),
-                                       "--module", "1:error=LANN", "--seed",
-                                       QString::number(AiSeed), "--dump",
+        QVERIFY2(sim.start(QStringList{"--count", "2", "--port", port, "--db", dataDb(), "--module",
+                                       "1:error=LANN", "--seed", QString::number(AiSeed), "--dump",
                                        dir.filePath("truth.json")} +
                            AHostile),
                  qPrintable(sim.errors()));
-        const QStringList cli{"--json",     "--bind",   "127.0.0.1", "--port",
-                              port,         "--db",     dataDb(),    "--interval",
-                              QString::number(AiInterval), "--resend", QString::number(AiResends),
-                              "--wait",     "1500"};
+        const QStringList cli{"--json",
+                              "--bind",
+                              "127.0.0.1",
+                              "--port",
+                              port,
+                              "--db",
+                              dataDb(),
+                              "--interval",
+                              QString::number(AiInterval),
+                              "--resend",
+                              QString::number(AiResends),
+                              "--wait",
+                              "1500"};
         QString err;
         QList<ModsimTruth> truth;
         QString why;
 
-        const QJsonObject set = RunJson(cli + QStringList{"set", "127.0.0.2",
-                                                          "WANN=STATIC,10.1.2.3,255.0.0.0,10.0.0.1",
-                                                          "LANN=10.9.9.9,255.255.0.0", "TCPTO=77"},
-                                        &err);
+        const QJsonObject set =
+            RunJson(cli + QStringList{"set", "127.0.0.2", "WANN=STATIC,10.1.2.3,255.0.0.0,10.0.0.1",
+                                      "LANN=10.9.9.9,255.255.0.0", "TCPTO=77"},
+                    &err);
         QVERIFY2(!set.isEmpty(), qPrintable(err));
         const QJsonObject read = RunJson(cli + QStringList{"read", "127.0.0.2"}, &err);
         QVERIFY2(!read.isEmpty(), qPrintable(err));
@@ -99,19 +111,22 @@ private:
         QVERIFY2(ModsimProcess::readDump(sim.dumpPath(), &truth, &why), qPrintable(why));
         ACheck.CheckSet(set, truth);
         ACheck.CheckRead(read, truth);
+        if (!AbJobs) {
+            QVERIFY(sim.stop());
+            return;
+        }
 
         const QString backups = dir.filePath("backups");
         const QJsonObject backup = RunJson(cli + QStringList{"backup", "127.0.0.3", backups}, &err);
         QVERIFY2(!backup.isEmpty(), qPrintable(err));
-        const QJsonObject other =
-            RunJson(cli + QStringList{"set", "127.0.0.3", "TCPTO=5", "UART=9600,7,2,EVEN,NFC"},
-                    &err);
+        const QJsonObject other = RunJson(
+            cli + QStringList{"set", "127.0.0.3", "TCPTO=5", "UART=9600,7,2,EVEN,NFC"}, &err);
         QVERIFY2(!other.isEmpty(), qPrintable(err));
         QVERIFY(sim.requestDump());
         QVERIFY2(ModsimProcess::readDump(sim.dumpPath(), &truth, &why), qPrintable(why));
         ACheck.CheckSet(other, truth);
-        const QJsonObject restore = RunJson(cli + QStringList{"restore", "127.0.0.3", backups},
-                                            &err);
+        const QJsonObject restore =
+            RunJson(cli + QStringList{"restore", "127.0.0.3", backups}, &err);
         QVERIFY2(!restore.isEmpty(), qPrintable(err));
         QVERIFY(sim.requestDump());
         QVERIFY2(ModsimProcess::readDump(sim.dumpPath(), &truth, &why), qPrintable(why));

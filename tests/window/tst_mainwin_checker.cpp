@@ -27,8 +27,8 @@ private Q_SLOTS:
         QTest::newRow("every answer twice")
             << QStringList{"--duplicate", "1", "--duplicate-delay", "0-150", "--seed", "3"};
         QTest::newRow("late, repeated, lost and stray")
-            << QStringList{"--answer-delay", "0-300", "--duplicate", "0.2", "--lose", "0.05",
-                           "--stale", "0.05", "--seed", "5"};
+            << QStringList{"--answer-delay", "0-300",   "--duplicate", "0.2",    "--lose",
+                           "0.05",           "--stale", "0.05",        "--seed", "5"};
     }
     void gridShowsOnlyTheModulesValues()
     {
@@ -62,7 +62,8 @@ private Q_SLOTS:
             const TQueryOrder *query = dev->Orders().GetItem(i)->AsQuery();
             if (query == nullptr || !query->bExpand())
                 continue;
-            QTreeWidgetItem *row = grid->GridRowByName(TQueryOrder::GetCmdRowName(query->sCmdWord()));
+            QTreeWidgetItem *row =
+                grid->GridRowByName(TQueryOrder::GetCmdRowName(query->sCmdWord()));
             if (row == nullptr)
                 continue;
             if (grid->RowValueStyle(row) != TValueStyle::Default ||
