@@ -12,7 +12,7 @@ PACKAGES=(
   libqt6svg6 xvfb xauth fonts-wqy-microhei
   python3
   curl atftp tftp-hpa
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   ansible-core
   ccache
 )

@@ -15,7 +15,8 @@ root=$stage/root/usr
 for f in bin/Vanta bin/vanta-cli bin/Feedpost bin/tftp-serve bin/modsim share/vanta/data.db \
          share/applications/org.vanta.Vanta.desktop share/metainfo/org.vanta.Vanta.metainfo.xml \
          share/icons/hicolor/scalable/apps/org.vanta.Vanta.svg \
-         share/bash-completion/completions/vanta-cli share/man/man1/vanta-cli.1; do
+         share/bash-completion/completions/vanta-cli share/man/man1/vanta-cli.1.gz \
+         share/doc/vanta/copyright share/doc/vanta/changelog.Debian.gz; do
   [ -e "$root/$f" ] || fail "$f is not installed"
 done
 plugins=$(find "$root" -path '*/vanta/plugins/Skylift.so' -o -path '*/vanta/plugins/Linkwell.so' | wc -l)
