@@ -12,10 +12,14 @@ namespace {
 
 constexpr int CPlayTimeoutMs = 180000;
 
+QString contribAnsible()
+{
+    return qEnvironmentVariable("VANTA_SOURCE_DIR") + QStringLiteral("/contrib/ansible");
+}
+
 QString collectionSource()
 {
-    return qEnvironmentVariable("VANTA_SOURCE_DIR") +
-           QStringLiteral("/contrib/ansible/ansible_collections/vanta/fleet");
+    return contribAnsible() + QStringLiteral("/ansible_collections/vanta/fleet");
 }
 
 } // namespace
@@ -43,6 +47,7 @@ PlayRun AnsiblePlay::runAnsible(const QString &AsProgram, const QStringList &AAr
     env.insert("ANSIBLE_STDOUT_CALLBACK", "ansible.builtin.default");
     env.insert("ANSIBLE_HOME", FDir + "/ansible-home"); // nothing written to ~/.ansible
     env.insert("ANSIBLE_LOCAL_TEMP", FDir + "/ansible-tmp");
+    env.insert("ANSIBLE_REMOTE_TMP", FDir + "/ansible-remote-tmp");
     env.insert("ANSIBLE_NOCOLOR", "1");
     env.insert("ANSIBLE_RETRY_FILES_ENABLED", "False");
     p.Process().setProcessEnvironment(env);
@@ -94,6 +99,11 @@ PlayRun AnsiblePlay::run(const QString &AsTasks, const QString &AsDefaults,
                       QStringList{"-i", "localhost,", "-c", "local", "-e",
                                   "ansible_python_interpreter=/usr/bin/python3"} +
                           AExtraArgs + QStringList{file.fileName()});
+}
+
+PlayRun AnsiblePlay::runExample(const QString &AsPlaybook, const QStringList &AArgs)
+{
+    return runAnsible("ansible-playbook", AArgs + QStringList{contribAnsible() + '/' + AsPlaybook});
 }
 
 PlayRun AnsiblePlay::doc(const QString &AsModule)

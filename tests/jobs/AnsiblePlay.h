@@ -27,6 +27,8 @@ public:
     // the collection gets the options of AsDefaults (YAML mapping lines) by module_defaults.
     PlayRun run(const QString &AsTasks, const QString &AsDefaults,
                 const QStringList &AExtraArgs = {});
+    // Runs a playbook file of the tree (relative to contrib/ansible) with its arguments.
+    PlayRun runExample(const QString &AsPlaybook, const QStringList &AArgs);
     // ansible-doc of one module of the collection.
     PlayRun doc(const QString &AsModule);
 

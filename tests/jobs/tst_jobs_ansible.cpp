@@ -26,10 +26,12 @@ private Q_SLOTS:
     void failingModuleIsNamed_data();
     void failingModuleIsNamed();
     void keysNeverShow();
+    void settingsFileIsPrivateAndRemoved();
     void searchGivesTheModules();
     void backupKeepsEveryModule();
     void restoreUndoesAnApply();
     void wifiUpgradeIsProvedByTheVersion();
+    void examplePlaybookOnAFreshPc();
 
 private:
     // The options every task of the collection gets for modsim on APort.
@@ -219,6 +221,40 @@ void TstJobsAnsible::keysNeverShow()
     QVERIFY(sim.stop());
 }
 
+void TstJobsAnsible::settingsFileIsPrivateAndRemoved()
+{
+    const QString port = QString::number(FreeUdpPort());
+    ModsimProcess sim;
+    QVERIFY2(sim.start({"--count", "1", "--port", port, "--db", dataDb()}),
+             qPrintable(sim.errors()));
+    // vanta-cli behind a wrapper that notes the mode of the settings file it is given.
+    const QString seen = FDir.filePath("settings-seen.txt");
+    QFile wrapper(FDir.filePath("vanta-cli-wrapper"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(QStringLiteral("#!/bin/sh\n"
+                                 "for a; do case \"$a\" in *vanta-settings-*) "
+                                 "stat -c '%a %n' \"$a\" >> '%1';; esac; done\n"
+                                 "exec '%2' \"$@\"\n")
+                      .arg(seen, cliProgram())
+                      .toUtf8());
+    wrapper.close();
+    QVERIFY(wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString tasks = CSettingsTask + "        cli: " + wrapper.fileName() + "\n";
+    for (const QStringList &extra : {QStringList{"--check"}, QStringList{}}) {
+        const PlayRun run = FPlay.run(tasks, defaults(port), extra);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+    }
+    QFile log(seen);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.startsWith("600 "), line.constData());
+        QVERIFY2(!QFile::exists(QString::fromUtf8(line.mid(4))), line.constData());
+    }
+    QVERIFY(sim.stop());
+}
+
 void TstJobsAnsible::searchGivesTheModules()
 {
     const QString port = QString::number(FreeUdpPort());
@@ -334,6 +370,46 @@ void TstJobsAnsible::wifiUpgradeIsProvedByTheVersion()
                                   defaults(port), {"--diff"});
     QVERIFY2(run.exitCode == 0 && run.stats().value("failed", -1) == 0, run.output.constData());
     QVERIFY2(run.output.contains("+VER=V2.0.0"), run.output.constData());
+    QVERIFY(sim.stop());
+}
+
+void TstJobsAnsible::examplePlaybookOnAFreshPc()
+{
+    const QString port = QString::number(FreeUdpPort());
+    ModsimProcess sim;
+    QVERIFY2(sim.start({"--count", "2", "--port", port, "--db", dataDb(), "--verbose"}),
+             qPrintable(sim.errors()));
+    QFile inventory(FDir.filePath("sites.ini"));
+    QVERIFY(inventory.open(QIODevice::WriteOnly));
+    inventory.write("[sites]\nlocalhost ansible_connection=local "
+                    "ansible_python_interpreter=/usr/bin/python3\n");
+    inventory.close();
+    QFile site(FDir.filePath("site-with-key.txt"));
+    QVERIFY(site.open(QIODevice::WriteOnly));
+    site.write("AT+LPORT=8899\r\n\r\nAT+WSTA=Lab,Secret-0815\r\n");
+    site.close();
+    const QString pc = FDir.filePath("fresh-pc/vanta"); // its parent does not exist either
+    const QString vars = QStringLiteral(R"({"vanta_dir": "%1", "vanta_cli": "%2", "vanta_port": %3,
+                          "vanta_bind": ["127.0.0.1"], "vanta_db": "%4", "site_file": "%5"})")
+                             .arg(pc, cliProgram(), port, dataDb(), site.fileName());
+    const QStringList args{"-i", inventory.fileName(), "-e", vars, "--diff", "-v"};
+
+    const PlayRun check = FPlay.runExample("site.yml", args + QStringList{"--check"});
+    QVERIFY2(check.exitCode == 0, check.output.constData());
+    QVERIFY2(check.output.contains("+LPORT=8899"), check.output.constData());
+    QVERIFY(!QFile::exists(pc));
+    QTRY_VERIFY2_WITH_TIMEOUT(sim.errors().contains("\"AT+WSTA\\r\\n\""), qPrintable(sim.errors()),
+                              10000);
+    QVERIFY2(!HasSave(sim.errors()), qPrintable(sim.errors()));
+
+    PlayRun run = FPlay.runExample("site.yml", args);
+    QVERIFY2(run.exitCode == 0 && run.stats().value("changed") == 2, run.output.constData());
+    QVERIFY(QFile::exists(pc + "/last-run.json"));
+    QCOMPARE(QFile::permissions(pc + "/backups") & 0x0077, QFileDevice::Permissions());
+    run = FPlay.runExample("site.yml", args);
+    QVERIFY2(run.exitCode == 0 && run.stats().value("changed") == 0, run.output.constData());
+    for (const QByteArray &out : {check.output, run.output})
+        QVERIFY2(!out.contains("Secret-0815"), out.constData());
     QVERIFY(sim.stop());
 }
 

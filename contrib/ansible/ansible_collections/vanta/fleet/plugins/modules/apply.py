@@ -20,8 +20,14 @@ options:
     description:
       - The commands to hold, as command word and values (C(UART), or C(AT+UART)).
       - Written for vanta-cli to a private temporary file that is removed afterwards.
-      - Exactly one of I(settings) and I(file) is given.
+      - Exactly one of I(settings), I(content) and I(file) is given.
     type: dict
+  content:
+    description:
+      - The text of a settings file, one C(AT+CMD=VALUES) per line, for instance from a file on
+        the controller (C(lookup('ansible.builtin.file', 'site.txt'))).
+      - Written for vanta-cli to a private temporary file that is removed afterwards.
+    type: str
   file:
     description:
       - A settings file on the managed host, one C(AT+CMD=VALUES) per line (the window's export
@@ -77,6 +83,10 @@ EXAMPLES = r'''
     bind: [192.168.10.2]
     backup_dir: /var/lib/vanta/backups
 
+- name: The site's settings file from the controller, nothing copied to the site PC
+  vanta.fleet.apply:
+    content: "{{ lookup('ansible.builtin.file', 'files/site.txt') }}"
+
 - name: One module from a settings file, tolerating one failure in ten
   vanta.fleet.apply:
     file: /var/lib/vanta/site.txt
@@ -126,15 +136,30 @@ from ansible_collections.vanta.fleet.plugins.module_utils.vanta_cli import (
 GOOD = ('ok', 'verified')
 
 
-def write_settings(module, settings):
+def settings_lines(params):
+    """(command, values) of the settings or of the content."""
+    if params['settings'] is not None:
+        return [(command_word(name), '' if value is None else str(value))
+                for name, value in params['settings'].items()]
+    lines = []
+    for line in params['content'].splitlines():
+        command, sep, values = line.strip().partition('=')
+        # A line that is no setting goes to vanta-cli as it is, which refuses the file with it.
+        lines.append((command_word(command), values) if sep else (line, None))
+    return lines
+
+
+def write_settings(module):
     """The settings as a private file for vanta-cli; its keys join the values never logged."""
     lines = []
-    for name, value in settings.items():
-        value = '' if value is None else str(value)
-        _, key = split_key(name, value)
+    for command, values in settings_lines(module.params):
+        if values is None:
+            lines.append(command + '\r\n')
+            continue
+        _, key = split_key(command, values)
         if key:
             module.no_log_values.add(key)
-        lines.append('AT+%s=%s\r\n' % (command_word(name), value))
+        lines.append('AT+%s=%s\r\n' % (command, values))
     fd, path = tempfile.mkstemp(prefix='vanta-settings-', suffix='.txt', dir=module.tmpdir)
     with os.fdopen(fd, 'wb') as f:  # mkstemp makes it 0600: readable by its owner only
         f.write(''.join(lines).encode('utf-8'))
@@ -176,6 +201,7 @@ def main():
     module = AnsibleModule(
         argument_spec=cli_argument_spec(
             settings=dict(type='dict'),
+            content=dict(type='str'),
             file=dict(type='path'),
             targets=dict(type='list', elements='str', default=['all']),
             verify=dict(type='bool', default=True),
@@ -184,14 +210,15 @@ def main():
             report=dict(type='path'),
             max_fail_percentage=dict(type='int', default=0),
         ),
-        mutually_exclusive=[('settings', 'file')],
-        required_one_of=[('settings', 'file')],
+        mutually_exclusive=[('settings', 'content', 'file')],
+        required_one_of=[('settings', 'content', 'file')],
         supports_check_mode=True,
     )
     p = module.params
     cli = VantaCli(module)
     targets = ['all'] if 'all' in [t.lower() for t in p['targets']] else p['targets']
-    settings_file = write_settings(module, p['settings']) if p['settings'] else p['file']
+    written = p['file'] is None
+    settings_file = write_settings(module) if written else p['file']
     outcomes, diffs, changed, backup_folder = [], [], False, ''
     try:
         for target in targets:
@@ -215,7 +242,7 @@ def main():
                 if any(c.get('differs') or c.get('sent') for c in changes):
                     diffs.append(diff_of(outcome, changes, module.check_mode))
     finally:
-        if p['settings']:
+        if written:
             os.remove(settings_file)
     result = dict(changed=changed, modules=outcomes)
     if p['backup_dir']:
