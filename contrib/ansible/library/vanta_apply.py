@@ -72,7 +72,8 @@ def main():
         differs = any(c['sent'] for m in changes for c in m['changes'])
     result = dict(changed=differs, status=doc.get('status'), modules=changes,
                   backup_folder=doc.get('job', {}).get('backupFolder', ''))
-    if rc != 0:
+    # A diff exits 1 when a module differs, as diff(1); in check mode that is the answer.
+    if rc != 0 and not (module.check_mode and rc == 1 and doc.get('status') == 'differs'):
         lines = err.strip().splitlines()
         module.fail_json(msg=doc.get('message') or (lines[-1] if lines else 'vanta-cli failed'),
                          rc=rc, **result)
