@@ -6,6 +6,7 @@
 #include "jobs/uJobReport.h"
 #include "jobs/uJobState.h"
 #include "jobs/uJobValues.h"
+#include "jobs/uSameValueGuard.h"
 #include "jobs/uUpgradeJob.h"
 
 #include <QJsonArray>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void values();
     void summary();
     void csvCellsAreText();
+    void sameForSeveral_data();
+    void sameForSeveral();
     void reportKeepsWhatWasSent_data();
     void reportKeepsWhatWasSent();
     void upgradeProof_data();
@@ -172,6 +175,40 @@ void TstJobsUnits::csvCellsAreText()
         rows[1].startsWith("127.0.0.2,02A5C0000001,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
                            "failed,'@SUM(A1),MID=+cmd|' /C calc'!A0,"),
         qPrintable(rows[1]));
+}
+
+void TstJobsUnits::sameForSeveral_data()
+{
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<int>("modules");
+    QTest::addColumn<QString>("refused"); // the start of the reason; empty: allowed
+    QTest::newRow("a name to two") << "MID"
+                                   << "plc" << 2 << "AT+MID=plc would give 2 modules";
+    QTest::newRow("a name to one") << "mid"
+                                   << "plc" << 1 << QString();
+    QTest::newRow("a static address in small letters")
+        << "wann"
+        << "static,10.0.0.5,255.0.0.0,10.0.0.1" << 3
+        << "AT+wann=static,10.0.0.5,255.0.0.0,10.0.0.1 would give 3 modules the same static";
+    QTest::newRow("addresses from DHCP") << "WANN"
+                                         << "DHCP,0.0.0.0,0.0.0.0,0.0.0.0" << 3 << QString();
+    QTest::newRow("the access point's own address")
+        << "LANN"
+        << "10.10.100.254,255.255.255.0" << 3 << QString();
+    QTest::newRow("a port") << "LPORT"
+                            << "8899" << 3 << QString();
+}
+
+void TstJobsUnits::sameForSeveral()
+{
+    QFETCH(QString, cmd);
+    QFETCH(QString, values);
+    QFETCH(int, modules);
+    QFETCH(QString, refused);
+    const QString why = SameForSeveral({{"UART", "9600,8,1,NONE,NFC"}, {cmd, values}}, modules);
+    QVERIFY2(why.startsWith(refused), qPrintable(why));
+    QCOMPARE(why.isEmpty(), refused.isEmpty());
 }
 
 Q_DECLARE_METATYPE(TJobAction)
