@@ -8,7 +8,8 @@ namespace {
 
 const ModsimTruth *ModuleOf(const QList<ModsimTruth> &ATruth, const QJsonObject &AResult)
 {
-    const QString mac = AResult[QStringLiteral("module")].toObject()[QStringLiteral("mac")].toString();
+    const QString mac =
+        AResult[QStringLiteral("module")].toObject()[QStringLiteral("mac")].toString();
     for (const ModsimTruth &m : ATruth)
         if (m.mac.compare(mac, Qt::CaseInsensitive) == 0)
             return &m;
@@ -43,7 +44,9 @@ QStringList ValuesOf(const QString &AsList)
 
 void TTruthCheck::Count(const QString &AsStatus, bool AbRight, const QString &AsWhat)
 {
-    if (AsStatus != QLatin1String("ok") && AsStatus != QLatin1String("verified")) {
+    // "unchanged": the module was read and held the values already, as sure as a read back.
+    if (AsStatus != QLatin1String("ok") && AsStatus != QLatin1String("verified") &&
+        AsStatus != QLatin1String("unchanged")) {
         ++iUncertain;
         return;
     }
@@ -77,9 +80,9 @@ void TTruthCheck::CheckSet(const QJsonObject &ADoc, const QList<ModsimTruth> &AT
         bool taken = false;
         if (module != nullptr)
             for (const ModsimWrite &w : module->writes)
-                taken = taken || (w.cmd.compare(cmd, Qt::CaseInsensitive) == 0 &&
-                                  w.answer == "+OK" &&
-                                  ValuesOf(QString::fromLatin1(w.values)) == ValuesOf(sent));
+                taken =
+                    taken || (w.cmd.compare(cmd, Qt::CaseInsensitive) == 0 && w.answer == "+OK" &&
+                              ValuesOf(QString::fromLatin1(w.values)) == ValuesOf(sent));
         Count(r[QStringLiteral("status")].toString(), taken,
               QStringLiteral("set %1=%2 shown ok, the module never took it").arg(cmd, sent));
     }
