@@ -2,6 +2,7 @@
 
 #include "jobs/uBackupFolder.h"
 #include "jobs/uJobValues.h"
+#include "log/uLogMask.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 
@@ -18,6 +19,11 @@ constexpr qint64 CBackupSliceMs = 20;
 QString OneLine(QString AsText)
 {
     return AsText.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+QString MaskedText(const QString &AsText)
+{
+    return QString::fromUtf8(MaskSecrets(AsText.toUtf8()));
 }
 
 } // namespace
@@ -39,11 +45,12 @@ TFleetJob::TFleetJob(TJobAction AAction, TJobOptions AOptions, TStartOrders ASta
         FOptions.Now = QDateTime::currentDateTime();
 }
 
-void TFleetJob::Add(const TJobTarget &ATarget)
+void TFleetJob::Add(const TJobTarget &ATarget, const QString &AsNote)
 {
     FTargets.push_back(ATarget);
     TJobRecord record;
     record.Module = ATarget.Module;
+    record.sReason = AsNote;
     for (const TJobSetting &s : ATarget.Settings)
         record.Changes.push_back(TJobChange{s.sCmd, QString(), s.sValues, QString()});
     FRecords.push_back(std::move(record));
@@ -230,11 +237,14 @@ bool TFleetJob::AllDecided(const TJobBatch &ABatch)
 bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCmd)
 {
     TJobRecord &r = FRecords[AIndex];
-    const QString reply = ShownReply(AsCmd, OneLine(AOrder->sNewRcv()));
-    // What went out, on one line and with any key masked.
+    // What went out, on one line and with any key masked; a quick action's command is a whole
+    // line, masked as the log masks it.
+    const bool line = FAction == TJobAction::Command;
+    const QString reply = line ? MaskedText(OneLine(AOrder->sNewRcv()))
+                               : ShownReply(AsCmd, OneLine(AOrder->sNewRcv()));
     QString what = QStringLiteral("AT+") + AsCmd;
-    if (FAction == TJobAction::Command)
-        what = OneLine(AOrder->sToSendText());
+    if (line)
+        what = MaskedText(OneLine(AOrder->sToSendText()));
     else if (AOrder->AsSave() != nullptr) {
         const QString sent = OneLine(AOrder->sToSendText());
         what += QLatin1Char('=') + ShownValues(AsCmd, sent.mid(sent.indexOf(QLatin1Char('=')) + 1));
@@ -292,13 +302,14 @@ void TFleetJob::ReadDone(bool AbAfter, bool AbCut, const std::vector<size_t> &AR
             if (AbCut && !Decided(order))
                 break;
             // A backup keeps what the module has: a command its firmware refuses is left out
-            // (and said), rather than the module going without any backup.
+            // (and said), rather than the module going without any backup; but a backup that
+            // lacks a command is no success, since a restore would leave that value as it is.
             if (FAction == TJobAction::Backup && order->OrderStatus() == osFailure) {
                 const QString reply = ShownReply(c.sCmd, OneLine(order->sNewRcv()));
                 r.Replies << QStringLiteral("AT+%1 -> %2").arg(c.sCmd, reply);
-                r.sReason +=
-                    (r.sReason.isEmpty() ? QStringLiteral("not kept: ") : QStringLiteral(", ")) +
-                    QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
+                r.sReason += (r.sReason.isEmpty() ? QStringLiteral("backup incomplete: ")
+                                                  : QStringLiteral(", ")) +
+                             QStringLiteral("AT+%1 (%2)").arg(c.sCmd, reply);
                 continue;
             }
             if (!Outcome(i, order, c.sCmd))
@@ -441,22 +452,26 @@ void TFleetJob::Conclude()
 void TFleetJob::ConcludeOne(size_t AIndex)
 {
     const TJobRecord &r = FRecords[AIndex];
-    const bool verify =
-        FOptions.bVerify && (FAction == TJobAction::Apply || FAction == TJobAction::Restore);
-    if (!verify) {
-        Advance(AIndex, TJobEvent::Done);
+    if (FAction == TJobAction::Backup && !r.sReason.isEmpty()) {
+        Advance(AIndex, TJobEvent::Failed, r.sReason);
         return;
     }
+    const bool changes = FAction == TJobAction::Apply || FAction == TJobAction::Restore;
+    const bool verify = FOptions.bVerify && changes;
     QStringList differ;
     for (const TJobChange &c : r.Changes)
-        if (!Same(c, c.sAfter))
+        if (verify && !Same(c, c.sAfter))
             differ << QStringLiteral("%1: the module holds %2 (sent %3)")
                           .arg(c.sCmd, ShownValues(c.sCmd, c.sAfter),
                                ShownValues(c.sCmd, c.sWanted));
-    if (differ.isEmpty())
-        Advance(AIndex, TJobEvent::Verified);
-    else
+    const bool sent = std::any_of(r.Changes.begin(), r.Changes.end(),
+                                  [](const TJobChange &AChange) { return AChange.bSent; });
+    if (!differ.isEmpty())
         Advance(AIndex, TJobEvent::Differs, differ.join(QStringLiteral("; ")));
+    else if (changes && !sent)
+        Advance(AIndex, TJobEvent::Unchanged);
+    else
+        Advance(AIndex, verify ? TJobEvent::Verified : TJobEvent::Done);
 }
 
 bool TFleetJob::Same(const TJobChange &AChange, const QString &AsModuleValues) const
@@ -474,10 +489,10 @@ void TFleetJob::CancelUnfinished()
 QString JobSummary(const std::vector<TJobRecord> &ARecords,
                    const std::function<QString(TJobState)> &AStateText, const QString &AsHead)
 {
-    constexpr std::array<TJobState, 10> order{
-        TJobState::Verified, TJobState::Ok,         TJobState::Differs, TJobState::Failed,
-        TJobState::TimedOut, TJobState::NotStarted, TJobState::Skipped, TJobState::Cancelled,
-        TJobState::Running,  TJobState::Queued};
+    constexpr std::array<TJobState, 11> order{
+        TJobState::Verified,  TJobState::Ok,       TJobState::Unchanged,  TJobState::Differs,
+        TJobState::Failed,    TJobState::TimedOut, TJobState::NotStarted, TJobState::Skipped,
+        TJobState::Cancelled, TJobState::Running,  TJobState::Queued};
     QStringList parts;
     for (const TJobState s : order) {
         int n = 0;

@@ -67,7 +67,9 @@ public:
     TFleetJob(TJobAction AAction, TJobOptions AOptions, TRunOrders ARun);
     TFleetJob(TJobAction AAction, TJobOptions AOptions, TStartOrders AStart);
 
-    void Add(const TJobTarget &ATarget);
+    // AsNote stays the record's reason however the module ends, unless a failure gives its own
+    // (what a restore's backup lacks).
+    void Add(const TJobTarget &ATarget, const QString &AsNote = QString());
     // AStopped is asked between steps: when it says yes, the modules not ended are cancelled.
     // With a blocking runner the job has ended when Run returns.
     void Run(const std::function<bool()> &AStopped = {});

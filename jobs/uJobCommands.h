@@ -12,3 +12,11 @@ class TOrders;
 
 void JobCommandInfo(const TOrders &AQueries, std::vector<TJobSetting> &ASettable,
                     QHash<QString, QList<bool>> &AChoiceFields);
+
+// False, naming where and what, when one of ASettings is no command a user can set in ASettable:
+// a file may hold any AT+WORD=, and the read before a change sends AT+WORD, which for an action
+// (a factory reset, a restart) is the action itself. AsWhere names the source in the message
+// ("\"site.txt\""), a setting's line follows it.
+bool OnlySettableCommands(const std::vector<TJobSetting> &ASettings,
+                          const std::vector<TJobSetting> &ASettable, const QString &AsWhere,
+                          QString &AsError);

@@ -61,20 +61,28 @@ QJsonObject RecordJson(const TJobRecord &ARecord, bool AbKeepSent)
             o[Key("after")] = ShownValues(c.sCmd, c.sAfter);
         changes.append(o);
     }
+    QStringList replies;
+    for (const QString &r : ARecord.Replies)
+        replies << Masked(r);
     return QJsonObject{{Key("module"), ModuleJson(ARecord.Module)},
                        {Key("status"), JobStateWord(ARecord.State)},
-                       {Key("reply"), ARecord.sReply},
-                       {Key("detail"), ARecord.sReason},
+                       {Key("reply"), Masked(ARecord.sReply)},
+                       {Key("detail"), Masked(ARecord.sReason)},
                        {Key("started"), ARecord.Started.toString(CTime)},
                        {Key("finished"), ARecord.Finished.toString(CTime)},
                        {Key("ms"), DurationMs(ARecord)},
                        {Key("backupFile"), ARecord.sBackupFile},
-                       {Key("replies"), QJsonArray::fromStringList(ARecord.Replies)},
+                       {Key("replies"), QJsonArray::fromStringList(replies)},
                        {Key("changes"), changes}};
 }
 
-QString CsvCell(const QString &AsText)
+// Names and values come from the network: a cell a spreadsheet would take for a formula is
+// written as text, behind a single quote.
+QString CsvCell(QString AsText)
 {
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    if (!AsText.isEmpty() && formula.contains(AsText.front()))
+        AsText.prepend(QLatin1Char('\''));
     if (!AsText.contains(QLatin1Char(',')) && !AsText.contains(QLatin1Char('"')) &&
         !AsText.contains(QLatin1Char('\n')) && !AsText.contains(QLatin1Char('\r')))
         return AsText;
@@ -134,6 +142,7 @@ QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRec
     const QJsonObject job{{Key("action"), AHead.sAction},
                           {Key("target"), AHead.sTarget},
                           {Key("file"), AHead.sFile},
+                          {Key("fileSha256"), AHead.sFileSha256},
                           {Key("backupRoot"), AHead.sBackupRoot},
                           {Key("backupFolder"), AHead.sBackupFolder},
                           {Key("verify"), AHead.bVerify},
@@ -153,7 +162,7 @@ QString JobReportCsv(const std::vector<TJobRecord> &ARecords)
                                 r.Module.sMac,
                                 r.Module.sName,
                                 JobStateWord(r.State),
-                                r.sReason,
+                                Masked(r.sReason),
                                 ValuesCell(r, false),
                                 ValuesCell(r, true),
                                 r.Started.toString(CTime),
@@ -209,6 +218,7 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
     AHead.sAction = job.value(Key("action")).toString();
     AHead.sTarget = job.value(Key("target")).toString();
     AHead.sFile = job.value(Key("file")).toString();
+    AHead.sFileSha256 = job.value(Key("fileSha256")).toString();
     AHead.sBackupRoot = job.value(Key("backupRoot")).toString();
     AHead.sBackupFolder = job.value(Key("backupFolder")).toString();
     AHead.bVerify = job.value(Key("verify")).toBool();

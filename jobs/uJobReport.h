@@ -21,6 +21,7 @@ struct TJobReportHead
     QString sMessage; // why the run stopped early
     QString sTarget;
     QString sFile;         // diff, apply: the settings file (absolute)
+    QString sFileSha256;   // of the file's bytes as the run read them (hex)
     QString sBackupRoot;   // backup, restore, apply --backup: the folder given (absolute)
     QString sBackupFolder; // the dated folder this run made
     bool bVerify = false;

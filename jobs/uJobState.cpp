@@ -14,12 +14,13 @@ struct TMove
 
 // Every allowed move; anything else is refused, so a late reply cannot revive a module that
 // was cancelled or turn a failure into success.
-constexpr std::array<TMove, 12> CMoves{{
+constexpr std::array<TMove, 13> CMoves{{
     {TJobState::Queued, TJobEvent::Start, TJobState::Running},
     {TJobState::Queued, TJobEvent::Skip, TJobState::Skipped},
     {TJobState::Queued, TJobEvent::Cancel, TJobState::Cancelled},
     {TJobState::Running, TJobEvent::Done, TJobState::Ok},
     {TJobState::Running, TJobEvent::Verified, TJobState::Verified},
+    {TJobState::Running, TJobEvent::Unchanged, TJobState::Unchanged},
     {TJobState::Running, TJobEvent::Differs, TJobState::Differs},
     {TJobState::Running, TJobEvent::Failed, TJobState::Failed},
     {TJobState::Running, TJobEvent::TimedOut, TJobState::TimedOut},
@@ -29,11 +30,12 @@ constexpr std::array<TMove, 12> CMoves{{
     {TJobState::Queued, TJobEvent::Refuse, TJobState::NotStarted},
 }};
 
-constexpr std::array<std::pair<TJobState, const char *>, 10> CWords{{
+constexpr std::array<std::pair<TJobState, const char *>, 11> CWords{{
     {TJobState::Queued, "queued"},
     {TJobState::Running, "running"},
     {TJobState::Ok, "ok"},
     {TJobState::Verified, "verified"},
+    {TJobState::Unchanged, "unchanged"},
     {TJobState::Differs, "differs"},
     {TJobState::Failed, "failed"},
     {TJobState::TimedOut, "timed-out"},
@@ -62,7 +64,8 @@ bool IsFinalJobState(TJobState AState)
 
 bool IsJobSuccess(TJobState AState)
 {
-    return AState == TJobState::Ok || AState == TJobState::Verified;
+    return AState == TJobState::Ok || AState == TJobState::Verified ||
+           AState == TJobState::Unchanged;
 }
 
 QString JobStateWord(TJobState AState)

@@ -11,6 +11,7 @@ enum class TJobState
     Running,
     Ok,        // done; nothing was read back
     Verified,  // done and every value read back as wanted
+    Unchanged, // done: the module held every value already, so nothing was sent
     Differs,   // done, but the module holds another value than the one sent
     Failed,    // the module refused, or the work around it failed (the record says why)
     TimedOut,  // the module stopped answering
@@ -24,6 +25,7 @@ enum class TJobEvent
     Start,
     Done,
     Verified,
+    Unchanged,
     Differs,
     Failed,
     TimedOut,
@@ -36,10 +38,10 @@ enum class TJobEvent
 bool AdvanceJobState(TJobState &AState, TJobEvent AEvent);
 
 bool IsFinalJobState(TJobState AState);
-// Ok and verified: the module ended as asked.
+// Ok, verified and unchanged: the module ended as asked.
 bool IsJobSuccess(TJobState AState);
 
-// The words of reports: "queued", "running", "ok", "verified", "differs", "failed",
+// The words of reports: "queued", "running", "ok", "verified", "unchanged", "differs", "failed",
 // "timed-out", "skipped", "cancelled", "not-started" (those the command line's results share mean
 // the same).
 QString JobStateWord(TJobState AState);

@@ -6,9 +6,25 @@
 
 namespace {
 
-bool IsBlank(QChar AChar)
+// The text of a field the module wrote in double quotes (a doubled quote inside is one quote);
+// any other field as it is, blanks included: a blank the module holds is part of its value.
+QString Unquoted(const QString &AsField)
 {
-    return AChar.unicode() >= 1 && AChar.unicode() <= 32;
+    const QLatin1Char quote('"');
+    if (AsField.size() < 2 || !AsField.startsWith(quote) || !AsField.endsWith(quote))
+        return AsField;
+    QString text;
+    for (int i = 1; i < AsField.size() - 1; ++i) {
+        if (AsField[i] != quote) {
+            text += AsField[i];
+            continue;
+        }
+        if (i + 1 >= AsField.size() - 1 || AsField[i + 1] != quote)
+            return AsField; // a lone quote inside: not one quoted field
+        text += quote;
+        ++i;
+    }
+    return text;
 }
 
 // A field typed "Caf\xe9" and the module's "Caf\xE9" are the same bytes on the wire.
@@ -25,30 +41,13 @@ QStringList SplitModuleValues(const QString &AsValues)
     const int n = int(AsValues.size());
     int i = 0;
     while (true) {
-        while (i < n && IsBlank(AsValues[i]))
-            ++i;
-        QString field;
-        if (i < n && AsValues[i] == QLatin1Char('"')) {
-            for (++i; i < n; ++i) {
-                if (AsValues[i] != QLatin1Char('"')) {
-                    field += AsValues[i];
-                } else if (i + 1 < n && AsValues[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-            while (i < n && AsValues[i] != QLatin1Char(','))
-                ++i;
-        } else {
-            const int start = i;
-            while (i < n && AsValues[i] != QLatin1Char(','))
-                ++i;
-            field = AsValues.mid(start, i - start).trimmed();
-        }
-        fields << field;
+        // A field runs to the next comma outside double quotes; nothing in it is dropped.
+        const int start = i;
+        bool quoted = false;
+        for (; i < n && (quoted || AsValues[i] != QLatin1Char(',')); ++i)
+            if (AsValues[i] == QLatin1Char('"'))
+                quoted = !quoted;
+        fields << Unquoted(AsValues.mid(start, i - start));
         if (i >= n)
             break;
         ++i;

@@ -1,10 +1,11 @@
 #pragma once
 // Values of one command as a comma list, compared the way a module writes them back: fields
-// split at commas outside double quotes, a quoted field unquoted (a doubled quote inside is one
-// quote), blanks around an unquoted field dropped; then each field quoted again only where it
-// needs it. "9600, 8" and "9600,8" are the same values; "Lab" and "lab" are not, unless the
-// field is a choice of a list. Other fields compare as the bytes they stand for on the wire, so
-// "\xe9" and "\xE9" are the same value.
+// split at commas outside double quotes, a field wholly in quotes unquoted (a doubled quote
+// inside is one quote), since a module may quote a value it was sent bare. Nothing else is
+// forgiven: a blank is part of the value (a module holding " plc.local" does not hold
+// "plc.local", nor is "9600, 8" "9600,8"), and "Lab" and "lab" differ unless the field is a
+// choice of a list. Fields compare as the bytes they stand for on the wire, so "\xe9" and
+// "\xE9" are the same value.
 
 #include <QList>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "base/uImportDecode.h"
 #include "model/uOrder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -10,14 +11,18 @@
 #include <QStringEncoder>
 
 bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
-                      std::vector<TJobSetting> &ASettings, QString &AsError)
+                      std::vector<TJobSetting> &ASettings, QString &AsError, QString *AsSha256)
 {
     QFile file(AsFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         AsError = QStringLiteral("cannot read \"%1\": %2").arg(AsFileName, file.errorString());
         return false;
     }
-    const TImportText text = DecodeImportBytes(file.readAll(), QByteArray());
+    const QByteArray bytes = file.readAll();
+    if (AsSha256 != nullptr)
+        *AsSha256 = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const TImportText text = DecodeImportBytes(bytes, QByteArray());
     if (!text.sError.isEmpty()) {
         AsError = QStringLiteral("\"%1\": %2").arg(AsFileName, text.sError);
         return false;
@@ -53,7 +58,7 @@ bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec 
         if (seen.contains(cmd.toUpper()))
             return where(QStringLiteral("%1 is set twice in the file").arg(cmd));
         seen.insert(cmd.toUpper());
-        ASettings.push_back({cmd, m.captured(2)});
+        ASettings.push_back({cmd, m.captured(2), i + 1});
     }
     if (ASettings.empty()) {
         AsError = QStringLiteral("\"%1\" holds no setting (AT+CMD=VALUES)").arg(AsName);

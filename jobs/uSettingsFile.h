@@ -12,13 +12,16 @@ struct TJobSetting
 {
     QString sCmd;    // the command word as written
     QString sValues; // everything after "=", as written
+    int iLine = 0;   // where the file gives it (0: from no file)
 };
 
 // Reads the file in whatever encoding it was saved. Empty lines are passed over; any other line
 // that is not AT+CMD=VALUES, a command given twice, or text the line cannot carry (ACodec)
 // refuses the whole file with a message naming the line, so that nothing half is applied.
+// AsSha256 (if given) gets the hex SHA-256 of the very bytes the settings were read from.
 bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
-                      std::vector<TJobSetting> &ASettings, QString &AsError);
+                      std::vector<TJobSetting> &ASettings, QString &AsError,
+                      QString *AsSha256 = nullptr);
 
 // The same rules over text already read (an editor's lines); AsName names it in messages.
 bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec ACodec,

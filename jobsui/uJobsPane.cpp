@@ -55,6 +55,7 @@ QColor StateColour(TJobState AState)
     switch (AState) {
     case TJobState::Verified:
     case TJobState::Ok:
+    case TJobState::Unchanged:
         return QColor(0x1b, 0x7f, 0x2a);
     case TJobState::Differs:
         return QColor(0xb3, 0x6b, 0x00);
@@ -134,6 +135,8 @@ QString TJobsPane::StateText(TJobState AState)
         return GetResStr(resJobOk);
     case TJobState::Verified:
         return GetResStr(resJobVerified);
+    case TJobState::Unchanged:
+        return GetResStr(resJobUnchanged);
     case TJobState::Differs:
         return GetResStr(resJobDiffers);
     case TJobState::Failed:

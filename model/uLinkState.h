@@ -79,4 +79,5 @@ struct TLinkState
     QString sConfirmText;
     // A timer will ask the order in flight again after the repeat window.
     bool bReaskPlanned = false;
+    qint64 iReaskAtMs = 0;
 };

@@ -166,6 +166,7 @@ private:
     // The order in flight got a repeat of another's answer: it is asked again when no more
     // such repeats can come, rather than after a whole send interval.
     void ReaskAfterRepeatWindow(TDevice *ADev);
+    void Reask(TDevice *ADev, TOrder *AOrder);
     // A decided or timed-out order still has AiAnswers sends without their answer: the module
     // may still answer them, so the device's next order waits for those answers (or AiSteps
     // queue steps) and they are not taken as its reply.

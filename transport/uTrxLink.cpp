@@ -194,6 +194,12 @@ void TTrx::StepLinked(TDevice *ADev, TStepCause ACause)
         }
         if (ACause == TStepCause::Reply || FSentBetweenSteps.erase(order) > 0)
             return;
+        if (link.bReaskPlanned) {
+            // Waiting out the repeat window is no time-out; past it the timer asks again too.
+            if (FNow() >= link.iReaskAtMs)
+                Reask(ADev, order);
+            return;
+        }
         if (order->iSendedNum() < FiReSendNum) {
             order->IncSendNum();
             SendOrderToDev(ADev, order);
@@ -524,22 +530,28 @@ qint64 TTrx::RepeatWaitMs(const TDevice *ADev, const TOrder *AOrder) const
 void TTrx::ReaskAfterRepeatWindow(TDevice *ADev)
 {
     TOrder *order = LinkInFlight(ADev);
-    if (order == nullptr || ADev->FLink.bReaskPlanned)
+    TLinkState &link = ADev->FLink;
+    if (order == nullptr || link.bReaskPlanned)
         return;
-    qint64 wait = 0;
-    for (const TLinkState::TTaken &taken : ADev->FLink.Taken)
-        wait = std::max(wait, taken.iAtMs + CRepeatWindowMs - FNow());
-    ADev->FLink.bReaskPlanned = true;
-    QTimer::singleShot(std::chrono::milliseconds(wait + 1), this,
+    qint64 at = FNow();
+    for (const TLinkState::TTaken &taken : link.Taken)
+        at = std::max(at, taken.iAtMs + CRepeatWindowMs + 1);
+    link.bReaskPlanned = true;
+    link.iReaskAtMs = at;
+    QTimer::singleShot(std::chrono::milliseconds(at - FNow()), this,
                        [this, ADev, order, clears = FDevices.ClearCount()] {
-                           if (FDevices.ClearCount() != clears || !HasDevice(ADev) ||
-                               !ADev->FLink.bReaskPlanned || LinkInFlight(ADev) != order)
-                               return;
-                           ADev->FLink.bReaskPlanned = false;
-                           order->IncSendNum();
-                           FSentBetweenSteps.insert(order);
-                           SendOrderToDev(ADev, order);
+                           if (FDevices.ClearCount() == clears && HasDevice(ADev) &&
+                               ADev->FLink.bReaskPlanned && LinkInFlight(ADev) == order)
+                               Reask(ADev, order);
                        });
+}
+
+void TTrx::Reask(TDevice *ADev, TOrder *AOrder)
+{
+    ADev->FLink.bReaskPlanned = false;
+    AOrder->IncSendNum();
+    FSentBetweenSteps.insert(AOrder);
+    SendOrderToDev(ADev, AOrder);
 }
 
 void TTrx::StepLinkedLater(TDevice *ADev, qint64 AiMs)

@@ -203,6 +203,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resJobRunning, "进行中"),
         VANTA_ROW(resJobOk, "完成"),
         VANTA_ROW(resJobVerified, "已验证"),
+        VANTA_ROW(resJobUnchanged, "无需更改"),
         VANTA_ROW(resJobDiffers, "不一致"),
         VANTA_ROW(resJobFailed, "失败"),
         VANTA_ROW(resJobTimedOut, "超时"),

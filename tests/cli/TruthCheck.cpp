@@ -45,7 +45,9 @@ QStringList ValuesOf(const QString &AsList)
 
 void TTruthCheck::Count(const QString &AsStatus, bool AbRight, const QString &AsWhat)
 {
-    if (AsStatus != QLatin1String("ok") && AsStatus != QLatin1String("verified")) {
+    // "unchanged": the module was read and held the values already, as sure as a read back.
+    if (AsStatus != QLatin1String("ok") && AsStatus != QLatin1String("verified") &&
+        AsStatus != QLatin1String("unchanged")) {
         ++iUncertain;
         return;
     }

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void backupDiffApplyVerifyRestore();
     void rawBytesSurviveBackupAndRestore();
     void failuresNamedThenRetried();
+    void retryRunsOnlyWhatWasRun();
     void signalCancelsAndReports();
     void signalKeepsWhatWasAnswered();
     void refusedBeforeAnythingIsSent_data();
@@ -129,17 +130,20 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     ModsimProcess sim;
     QVERIFY2(startSim(sim, {"--module", "3:error=SOCKB"}), qPrintable(sim.errors()));
     const QString file = dir.filePath("site.txt");
-    // As a user writes it: blanks after commas, a choice in capitals; the module writes the same
-    // values without blanks, and its echo setting in small letters.
-    writeUtf8(file, "AT+UART=9600, 8, 1, NONE, NFC\r\nAT+LPORT=8899\r\n\r\nAT+MID=\"Hall A\"\r\n"
+    // As a user writes it: a name in quotes, a choice in capitals; the module writes the name
+    // back without quotes, and its echo setting in small letters.
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\nAT+LPORT=8899\r\n\r\nAT+MID=\"Hall A\"\r\n"
                     "AT+E=ON\r\n");
 
-    // Backup: one importable file per module, named by its MAC, in a new dated folder.
+    // Backup: one importable file per module, named by its MAC, in a new dated folder. Module
+    // 3's lacks a command, and that is no success: a restore would leave that value as it is.
     const QString backups = dir.filePath("backups");
     const CliRun backup = runCli(net({"--json", "backup", "all", backups}));
-    QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
+    QCOMPARE(backup.exitCode, 1);
     const QJsonObject backupDoc = json(backup);
-    QCOMPARE(backupDoc["status"].toString(), QStringLiteral("ok"));
+    QCOMPARE(backupDoc["status"].toString(), QStringLiteral("failed"));
+    QCOMPARE(statesOf(backupDoc),
+             (QMap<QString, QString>{{kMacs[0], "ok"}, {kMacs[1], "ok"}, {kMacs[2], "failed"}}));
     const QString folder = backupDoc["job"]["backupFolder"].toString();
     QVERIFY(folder.startsWith(QDir(backups).absolutePath() + "/20"));
     for (const QString &mac : kMacs) {
@@ -156,21 +160,27 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
         QCOMPARE(text.contains("AT+SOCKB="), mac != kMacs[2]);
     }
     QCOMPARE(resultOf(backupDoc, kMacs[2])["detail"].toString(),
-             QStringLiteral("not kept: AT+SOCKB (+ERR=-1)"));
+             QStringLiteral("backup incomplete: AT+SOCKB (+ERR=-1)"));
 
-    // Difference: per module the commands whose values differ, module value -> new value.
-    const CliRun diff = runCli(net({"diff", "all", file}));
-    QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
-    QVERIFY2(diff.lines().contains("127.0.0.3\t02A5C0000002\tUART: " + kUartBefore +
-                                   " -> 9600, 8, 1, NONE, NFC"),
-             qPrintable(diff.out));
-    QVERIFY2(diff.lines().contains("127.0.0.4\t02A5C0000003\tMID: Vanta-Sim-0003 -> \"Hall A\""),
-             qPrintable(diff.out));
+    // Difference: per module the commands whose values differ, module value -> new value; as
+    // diff(1), a difference is exit status 1.
+    const CliRun diff = runCli(net({"--json", "diff", "all", file}));
+    QCOMPARE(diff.exitCode, 1);
+    QCOMPARE(json(diff)["status"].toString(), QStringLiteral("differs"));
+    const CliRun diffText = runCli(net({"diff", "all", file}));
+    QCOMPARE(diffText.exitCode, 1);
+    QVERIFY2(diffText.lines().contains("127.0.0.3\t02A5C0000002\tUART: " + kUartBefore + " -> " +
+                                       kUartNew),
+             qPrintable(diffText.out));
+    QVERIFY2(
+        diffText.lines().contains("127.0.0.4\t02A5C0000003\tMID: Vanta-Sim-0003 -> \"Hall A\""),
+        qPrintable(diffText.out));
 
     // Apply with a backup first and verification after; the CSV report has a row per module.
     const QString csv = dir.filePath("apply.csv");
+    // One name for all three is what this site wants.
     const CliRun apply = runCli(net({"--json", "apply", "all", file, "--verify", "--backup",
-                                     dir.filePath("pre-apply"), "--report", csv}));
+                                     dir.filePath("pre-apply"), "--report", csv, "--allow-same"}));
     QVERIFY2(apply.exitCode == 0, qPrintable(apply.out + apply.err));
     QVERIFY2(apply.err.contains("3 modules: 3 verified"), qPrintable(apply.err));
     const QJsonObject applyDoc = json(apply);
@@ -192,23 +202,33 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"; E=on\""),
              qPrintable(rows[1]));
 
-    // A second apply finds nothing to change and sends nothing.
-    const CliRun again = runCli(net({"--json", "apply", "all", file, "--verify"}));
+    // A second apply finds nothing to change, sends nothing and says so; a diff finds nothing.
+    const CliRun again = runCli(net({"--json", "apply", "all", file, "--verify", "--allow-same"}));
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    QCOMPARE(statesOf(json(again)),
+             (QMap<QString, QString>{
+                 {kMacs[0], "unchanged"}, {kMacs[1], "unchanged"}, {kMacs[2], "unchanged"}}));
+    QVERIFY2(again.err.contains("3 modules: 3 unchanged"), qPrintable(again.err));
     for (const QString &mac : kMacs)
         for (const QJsonValue &c : resultOf(json(again), mac)["changes"].toArray())
             QVERIFY2(!c["sent"].toBool() && !c["differs"].toBool(), qPrintable(again.out));
+    const CliRun same = runCli(net({"--json", "diff", "all", file}));
+    QCOMPARE(same.exitCode, 0);
+    QCOMPARE(json(same)["status"].toString(), QStringLiteral("ok"));
     // Unless every command is asked for.
     const CliRun all = runCli(net({"--json", "apply", "127.0.0.2", file, "--send-all"}));
     QVERIFY2(all.exitCode == 0, qPrintable(all.out + all.err));
     for (const QJsonValue &c : resultOf(json(all), kMacs[0])["changes"].toArray())
         QVERIFY2(c["sent"].toBool(), qPrintable(all.out));
 
-    // Restore: each module gets its own backup back, verified.
+    // Restore: each module gets its own backup back, verified; module 3's says what it lacks.
     const CliRun restore = runCli(net({"--json", "restore", "all", backups}));
     QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
     for (const QString &mac : kMacs)
         QCOMPARE(resultOf(json(restore), mac)["status"].toString(), QStringLiteral("verified"));
+    QCOMPARE(resultOf(json(restore), kMacs[2])["detail"].toString(),
+             QStringLiteral("the backup lacks AT+SOCKB"));
+    QCOMPARE(resultOf(json(restore), kMacs[0])["detail"].toString(), QString());
     const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", file}));
     QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "UART")["before"].toString(),
              kUartBefore);
@@ -315,6 +335,44 @@ void TstJobsCli::failuresNamedThenRetried()
     QVERIFY(sim.stop());
 }
 
+// A retry sends the file the first run read, or nothing; and a run that found no module leaves
+// nothing to retry, which is no success.
+void TstJobsCli::retryRunsOnlyWhatWasRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+LPORT=8899\r\n");
+    const QString report = dir.filePath("report.json");
+    const QString none = dir.filePath("none.json");
+    {
+        ModsimProcess sim;
+        QVERIFY2(startSim(sim, {"--module", "2:silent"}, 2), qPrintable(sim.errors()));
+        QCOMPARE(runCli(net({"apply", "all", file, "--report", report})).exitCode, 1);
+        QCOMPARE(runCli(net({"apply", "127.0.0.9", file, "--report", none})).exitCode, 1);
+        QVERIFY(sim.stop());
+    }
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--verbose"}, 2), qPrintable(sim.errors()));
+    const CliRun nothing = runCli(net({"retry", none}));
+    QCOMPARE(nothing.exitCode, 1);
+    QVERIFY2(nothing.err.contains("nothing to retry: the report holds no module"),
+             qPrintable(nothing.err));
+
+    writeUtf8(file, "AT+LPORT=8899\r\nAT+MID=other\r\n");
+    const CliRun changed = runCli(net({"retry", report}));
+    QCOMPARE(changed.exitCode, 1);
+    QVERIFY2(changed.err.contains("\"" + file + "\" changed since the run of \"" + report + "\""),
+             qPrintable(changed.err));
+    // Put back as it was, the file is the one the report was made from again.
+    writeUtf8(file, "AT+LPORT=8899\r\n");
+    const CliRun same = runCli(net({"--json", "retry", report}));
+    QVERIFY2(same.exitCode == 0, qPrintable(same.out + same.err));
+    QCOMPARE(statesOf(json(same)), (QMap<QString, QString>{{kMacs[1], "ok"}}));
+    QVERIFY(sim.stop());
+    QVERIFY2(!sim.errors().contains("AT+MID=other"), qPrintable(sim.errors()));
+}
+
 void TstJobsCli::signalCancelsAndReports()
 {
     QTemporaryDir dir;
@@ -414,6 +472,37 @@ void TstJobsCli::refusedBeforeAnythingIsSent_data()
         << QByteArray(windowSave).replace("%CHANGE%", R"("wantedAsSent": "9600,8,1,NONE,NFC
 AT+Z")") << QStringList{"retry", "%FILE%"}
         << 1 << "a line break inside the command";
+    // A read sends AT+WORD: for an action that is the action itself (a factory reset, a
+    // restart), so a file may name only commands a user can set.
+    QTest::newRow("a factory reset in the file")
+        << good + "AT+RELD=1\r\n"
+        << QStringList{"diff", "all", "%FILE%"} << 1 << "line 2: AT+RELD is no setting";
+    QTest::newRow("a restart in the file")
+        << "AT+Z=1\r\n" + good << QStringList{"apply", "all", "%FILE%"} << 1
+        << "line 1: AT+Z is no setting";
+    QTest::newRow("leaving configuration mode in the file")
+        << good + "AT+ENTM=\r\n"
+        << QStringList{"apply", "127.0.0.2", "%FILE%"} << 1 << "line 2: AT+ENTM is no setting";
+    QTest::newRow("a read-only value in the file")
+        << good + "AT+VER=V9\r\n"
+        << QStringList{"diff", "all", "%FILE%"} << 1 << "line 2: AT+VER is no setting";
+    // ... nor in a window's report a retry sends again.
+    QTest::newRow("a factory reset in a window report")
+        << QByteArray(windowSave)
+               .replace(R"("command": "UART")", R"("command": "RELD")")
+               .replace("%CHANGE%", R"("wantedAsSent": "1")")
+        << QStringList{"retry", "%FILE%"} << 1 << "for 02A5C0000002: AT+RELD is no setting";
+    // One name or static address to several modules makes them clash on the network.
+    QTest::newRow("one name set on all") << good << QStringList{"set", "all", "MID=plc"} << 2
+                                         << "AT+MID=plc would give 3 modules the same name";
+    QTest::newRow("one static address applied to all")
+        << QByteArray("AT+WANN=STATIC,192.168.1.50,255.255.255.0,192.168.1.1\r\n")
+        << QStringList{"apply", "all", "%FILE%"} << 2
+        << "AT+WANN=STATIC,192.168.1.50,255.255.255.0,192.168.1.1 would give 3 modules the same "
+           "static address";
+    QTest::newRow("one name applied to all")
+        << QByteArray("AT+MID=plc\r\n") << QStringList{"apply", "all", "%FILE%"} << 2
+        << "would give 3 modules the same name";
     QTest::newRow("verify belongs to apply")
         << good << QStringList{"diff", "all", "%FILE%", "--verify"} << 2
         << "--verify belongs to apply";
@@ -437,7 +526,7 @@ void TstJobsCli::refusedBeforeAnythingIsSent()
     writeUtf8(dir.filePath("one/02A5C0000001.txt"), "AT+UART=115200,8,1,NONE,NFC\r\n");
     args.replaceInStrings("%FILE%", file).replaceInStrings("%DIR%", dir.path());
     ModsimProcess sim;
-    QVERIFY2(startSim(sim), qPrintable(sim.errors()));
+    QVERIFY2(startSim(sim, {"--verbose"}), qPrintable(sim.errors()));
     const CliRun run = runCli(net(args));
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
@@ -447,6 +536,9 @@ void TstJobsCli::refusedBeforeAnythingIsSent()
     QVERIFY2(after.out.contains("\"before\": \"" + kUartBefore + "\""),
              qPrintable(after.out + after.err));
     QVERIFY(sim.stop());
+    // Neither the refused command nor any save reached a module.
+    for (const char *never : {"AT+RELD", "AT+Z", "AT+ENTM", "AT+VER=", "AT+MID=", "AT+WANN="})
+        QVERIFY2(!sim.errors().contains(QLatin1String(never)), qPrintable(sim.errors()));
 }
 
 // An upgrade's report names a module that refused the download; once it takes it, retry

@@ -6,6 +6,7 @@
 #include "jobs/uJobReport.h"
 #include "jobs/uJobState.h"
 #include "jobs/uJobValues.h"
+#include "jobs/uSameValueGuard.h"
 #include "jobs/uUpgradeJob.h"
 
 #include <QJsonArray>
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void values_data();
     void values();
     void summary();
+    void csvCellsAreText();
+    void sameForSeveral_data();
+    void sameForSeveral();
     void reportKeepsWhatWasSent_data();
     void reportKeepsWhatWasSent();
     void upgradeProof_data();
@@ -51,6 +55,7 @@ void TstJobsUnits::stateMoves_data()
     row("queued fails before start", S::Queued, E::Failed, true, S::Failed);
     row("running done", S::Running, E::Done, true, S::Ok);
     row("running verified", S::Running, E::Verified, true, S::Verified);
+    row("running unchanged", S::Running, E::Unchanged, true, S::Unchanged);
     row("running differs", S::Running, E::Differs, true, S::Differs);
     row("running failed", S::Running, E::Failed, true, S::Failed);
     row("running timed out", S::Running, E::TimedOut, true, S::TimedOut);
@@ -66,6 +71,7 @@ void TstJobsUnits::stateMoves_data()
     row("verified stays", S::Verified, E::Failed, false, S::Verified);
     row("differs stays", S::Differs, E::Start, false, S::Differs);
     row("ok stays", S::Ok, E::Cancel, false, S::Ok);
+    row("unchanged stays", S::Unchanged, E::Differs, false, S::Unchanged);
     row("skipped stays", S::Skipped, E::Start, false, S::Skipped);
 }
 
@@ -94,8 +100,19 @@ void TstJobsUnits::values_data()
     const QList<bool> uart{true, true, true, true, true};
     QTest::newRow("equal") << "9600,8,1,NONE,NFC"
                            << "9600,8,1,NONE,NFC" << none << true;
+    // A blank is part of what the module holds; only the quotes it adds are its way of writing.
     QTest::newRow("blanks around fields") << "9600, 8 ,1"
-                                          << "9600,8,1" << none << true;
+                                          << "9600,8,1" << none << false;
+    QTest::newRow("a quoted leading blank") << "\" plc.local\""
+                                            << "plc.local" << none << false;
+    QTest::newRow("a bare leading blank") << " plc.local"
+                                          << "plc.local" << none << false;
+    QTest::newRow("a trailing blank") << "plc.local "
+                                      << "plc.local" << none << false;
+    QTest::newRow("text after the closing quote") << "\"plc\".local"
+                                                  << "plc" << none << false;
+    QTest::newRow("quoted name") << "\"plc.local\""
+                                 << "plc.local" << none << true;
     QTest::newRow("quoted as the module writes it") << "\"My Lab\",key"
                                                     << "My Lab,key" << none << true;
     QTest::newRow("quoted comma") << "\"a,b\",c"
@@ -140,6 +157,58 @@ void TstJobsUnits::summary()
     records[3].State = TJobState::Differs;
     QCOMPARE(JobSummary(records), QStringLiteral("4 modules: 2 verified, 1 differs, 1 timed out"));
     QCOMPARE(JobSummary({records[0]}), QStringLiteral("1 module: 1 verified"));
+}
+
+// Module names come from the network: a cell a spreadsheet would run is written as text.
+void TstJobsUnits::csvCellsAreText()
+{
+    std::vector<TJobRecord> records(1);
+    records[0].Module =
+        TJobModule{"127.0.0.2", "02A5C0000001", "=HYPERLINK(\"http://x\",\"y\")", "V1.0.0", false};
+    records[0].State = TJobState::Failed;
+    records[0].sReason = "@SUM(A1)";
+    records[0].Changes.push_back(TJobChange{"MID", "+cmd|' /C calc'!A0", "-1", QString()});
+    records[0].Changes[0].bRead = true;
+    const QStringList rows = JobReportCsv(records).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(
+        rows[1].startsWith("127.0.0.2,02A5C0000001,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                           "failed,'@SUM(A1),MID=+cmd|' /C calc'!A0,"),
+        qPrintable(rows[1]));
+}
+
+void TstJobsUnits::sameForSeveral_data()
+{
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<int>("modules");
+    QTest::addColumn<QString>("refused"); // the start of the reason; empty: allowed
+    QTest::newRow("a name to two") << "MID"
+                                   << "plc" << 2 << "AT+MID=plc would give 2 modules";
+    QTest::newRow("a name to one") << "mid"
+                                   << "plc" << 1 << QString();
+    QTest::newRow("a static address in small letters")
+        << "wann"
+        << "static,10.0.0.5,255.0.0.0,10.0.0.1" << 3
+        << "AT+wann=static,10.0.0.5,255.0.0.0,10.0.0.1 would give 3 modules the same static";
+    QTest::newRow("addresses from DHCP") << "WANN"
+                                         << "DHCP,0.0.0.0,0.0.0.0,0.0.0.0" << 3 << QString();
+    QTest::newRow("the access point's own address")
+        << "LANN"
+        << "10.10.100.254,255.255.255.0" << 3 << QString();
+    QTest::newRow("a port") << "LPORT"
+                            << "8899" << 3 << QString();
+}
+
+void TstJobsUnits::sameForSeveral()
+{
+    QFETCH(QString, cmd);
+    QFETCH(QString, values);
+    QFETCH(int, modules);
+    QFETCH(QString, refused);
+    const QString why = SameForSeveral({{"UART", "9600,8,1,NONE,NFC"}, {cmd, values}}, modules);
+    QVERIFY2(why.startsWith(refused), qPrintable(why));
+    QCOMPARE(why.isEmpty(), refused.isEmpty());
 }
 
 Q_DECLARE_METATYPE(TJobAction)
@@ -189,6 +258,12 @@ void TstJobsUnits::reportKeepsWhatWasSent()
     records[0].Module = TJobModule{"127.0.0.2", "02A5C0000001", "Lab", "V1.0.0", false};
     records[0].State = TJobState::TimedOut;
     records[0].Changes.push_back(TJobChange{cmd, QString(), wanted, QString()});
+    // What the engine noted of the exchange carries the line as it went out.
+    const QString line =
+        action == TJobAction::Command ? wanted.trimmed() : "AT+" + cmd + "=" + wanted;
+    records[0].Replies << line + " -> +ERR=-1";
+    records[0].sReason = line + " refused: +ERR=-1";
+    records[0].sReply = "+ERR=-1";
     const QString path = dir.filePath("report.json");
     QString error;
     QVERIFY2(WriteJobReport(path, head, records, error), qPrintable(error));
@@ -223,24 +298,31 @@ void TstJobsUnits::upgradeProof_data()
     QTest::addColumn<QString>("reason");
     const QString upgraded = QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0");
     QTest::newRow("found with a new version")
-        << "begin accept seen=ACCF23000001/V1.0.0 seen=ACCF23000001/V2.0.0 end" << "verified"
-        << upgraded;
+        << "begin accept seen=ACCF23000001/V1.0.0 seen=ACCF23000001/V2.0.0 end"
+        << "verified" << upgraded;
     QTest::newRow("MAC written another way") << "begin accept seen=ac:cf:23:00:00:01/V2.0.0"
                                              << "verified" << upgraded;
     QTest::newRow("still the old version") << "begin accept seen=ACCF23000001/V1.0.0 end"
                                            << "failed"
                                            << "not confirmed: still reports V1.0.0";
-    QTest::newRow("another module's new version")
-        << "begin accept seen=ACCF23000002/V2.0.0 end" << "timed-out"
-        << "not confirmed: not found again within 5 s";
+    QTest::newRow("another module's new version") << "begin accept seen=ACCF23000002/V2.0.0 end"
+                                                  << "timed-out"
+                                                  << "not confirmed: not found again within 5 s";
     QTest::newRow("seen before it took the image") << "begin seen=ACCF23000001/V2.0.0 fail"
-                                                   << "failed" << "refused";
-    QTest::newRow("refused, later seen") << "begin fail seen=ACCF23000001/V2.0.0 end" << "failed"
+                                                   << "failed"
+                                                   << "refused";
+    QTest::newRow("refused, later seen") << "begin fail seen=ACCF23000001/V2.0.0 end"
+                                         << "failed"
                                          << "refused";
-    QTest::newRow("refused before anything was sent") << "skip" << "skipped" << "refused";
-    QTest::newRow("no proof asked") << "begin accept-unproved" << "ok" << "";
+    QTest::newRow("refused before anything was sent") << "skip"
+                                                      << "skipped"
+                                                      << "refused";
+    QTest::newRow("no proof asked") << "begin accept-unproved"
+                                    << "ok"
+                                    << "";
     QTest::newRow("stopped during the wait") << "begin accept cancel seen=ACCF23000001/V2.0.0"
-                                             << "cancelled" << "stopped";
+                                             << "cancelled"
+                                             << "stopped";
 }
 
 void TstJobsUnits::upgradeProof()

@@ -1,6 +1,7 @@
 #include "tools/cli/CliCommands.h"
 
 #include "base/uPublic.h"
+#include "jobs/uSameValueGuard.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "store/uDmDatabase.h"
@@ -309,13 +310,22 @@ int RunSet(TCliSession &ASession, const TCliOptions &AOptions, const std::vector
            TCliReport &AReport)
 {
     // All modules at once, each through its own queue; the command word goes out as typed.
+    std::vector<TJobSetting> settings;
+    for (const QString &a : AOptions.Assignments) {
+        const int eq = int(a.indexOf(QLatin1Char('=')));
+        settings.push_back({a.left(eq), a.mid(eq + 1)});
+    }
+    const QString same = AOptions.bAllowSame ? QString() : SameForSeveral(settings, ADevs.size());
+    if (!same.isEmpty()) {
+        AReport.bRefused = true;
+        RefuseRun(AReport.sMessage, same);
+        return CExitUsage;
+    }
     std::vector<TCliJob> jobs;
     for (TDevice *dev : ADevs) {
         TCliJob job{dev, {}};
-        for (const QString &a : AOptions.Assignments) {
-            const int eq = a.indexOf(QLatin1Char('='));
-            job.Orders.push_back(dev->Orders().AddSave(a.left(eq), a.mid(eq + 1)));
-        }
+        for (const TJobSetting &s : settings)
+            job.Orders.push_back(dev->Orders().AddSave(s.sCmd, s.sValues));
         jobs.push_back(std::move(job));
     }
     ASession.RunOrders(jobs);

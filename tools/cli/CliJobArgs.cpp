@@ -67,6 +67,10 @@ bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
             return false;
         }
     }
+    if (AOptions.bAllowSame && !apply && AOptions.Command != TCliCommand::Set) {
+        AsError = QStringLiteral("--allow-same belongs to set and apply");
+        return false;
+    }
     const bool upgrade =
         AOptions.Command == TCliCommand::EthUpgrade || AOptions.Command == TCliCommand::WifiUpgrade;
     if (!AOptions.sReportFile.isEmpty() && !IsJobCommand(AOptions.Command) && !upgrade) {

@@ -5,6 +5,7 @@
 #include "jobs/uJobCommands.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobValues.h"
+#include "jobs/uSameValueGuard.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "tools/cli/CliCommands.h"
@@ -30,6 +31,7 @@ struct TJobPlan
     TJobAction Action = TJobAction::Apply;
     TJobOptions Options;
     std::vector<TJobSetting> Settings; // diff, apply: the file's; backup: the command words
+    std::vector<TJobSetting> Settable; // every command a user can set (the database's)
     QString sRestoreDir;
     bool bRetry = false;
     std::vector<TJobModule> RetryModules; // retry: the modules to try again
@@ -72,8 +74,19 @@ bool PrepareResend(const TCliOptions &AOptions, const TJobReportHead &AOld,
     APlan.Options.sBackupRoot = AHead.sBackupRoot = AOld.sBackupRoot;
     AHead.sTarget = AOld.sTarget;
     std::vector<TJobSetting> settable;
-    QString dbError;
-    LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, dbError);
+    if (!LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, AsError))
+        return false;
+    // A save is read first: each of its commands must be one a user can set. A quick action's
+    // line is sent, never read, and an action is what it is for.
+    if (APlan.Action == TJobAction::Command)
+        return true;
+    for (size_t i = 0; i < APlan.RetryModules.size(); ++i) {
+        const TJobModule &m = APlan.RetryModules[i];
+        const QString where =
+            QStringLiteral("\"%1\" for %2").arg(AOptions.sFile, m.sMac.isEmpty() ? m.sIp : m.sMac);
+        if (!OnlySettableCommands(APlan.RetrySettings[i], settable, where, AsError))
+            return false;
+    }
     return true;
 }
 
@@ -83,6 +96,7 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
     TCliCommand command = AOptions.Command;
     QString file = AOptions.sFile;
     QString dir = AOptions.sDir;
+    QString sha256; // retry: the file as the first run read it
     APlan.Options.bVerify = AOptions.bVerify;
     APlan.Options.bSendAll = AOptions.bSendAll;
     APlan.Options.sBackupRoot = AOptions.sBackupDir;
@@ -92,6 +106,12 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         std::vector<TJobRecord> records;
         if (!ReadJobReport(AOptions.sFile, old, records, AsError))
             return false;
+        if (records.empty()) {
+            AsError = QStringLiteral("\"%1\": nothing to retry: the report holds no module (%2)")
+                          .arg(AOptions.sFile,
+                               old.sStatus.isEmpty() ? QStringLiteral("no status") : old.sStatus);
+            return false;
+        }
         APlan.bRetry = true;
         if (JobReportKeepsSent(old))
             return PrepareResend(AOptions, old, records, APlan, AHead, AsError);
@@ -114,20 +134,20 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         APlan.Options.bSendAll = old.bSendAll;
         APlan.Options.sBackupRoot = command == TCliCommand::Restore ? QString() : old.sBackupRoot;
         AHead.sTarget = old.sTarget;
+        sha256 = old.sFileSha256;
     }
     AHead.bVerify = APlan.Options.bVerify;
     AHead.bSendAll = APlan.Options.bSendAll;
-    std::vector<TJobSetting> settable;
-    QString dbError;
-    const bool db = LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, dbError);
+    // Which commands may be read at all comes from the database: without it nothing runs.
+    if (!LoadCommandInfo(AOptions, APlan.Settable, APlan.Options.ChoiceFields, AsError))
+        return false;
     switch (command) {
     case TCliCommand::Backup:
         APlan.Action = TJobAction::Backup;
         APlan.Options.sBackupRoot = dir;
-        APlan.Settings = settable;
+        APlan.Settings = APlan.Settable;
         AHead.sBackupRoot = QFileInfo(dir).absoluteFilePath();
-        AsError = dbError;
-        return db;
+        return true;
     case TCliCommand::Restore:
         APlan.Action = TJobAction::Restore;
         // A restore proves itself: every value is read back.
@@ -146,13 +166,43 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
     AHead.sFile = QFileInfo(file).absoluteFilePath();
     if (!APlan.Options.sBackupRoot.isEmpty())
         AHead.sBackupRoot = QFileInfo(APlan.Options.sBackupRoot).absoluteFilePath();
-    return ReadSettingsFile(file, CodecOf(AOptions), APlan.Settings, AsError);
+    if (!ReadSettingsFile(file, CodecOf(AOptions), APlan.Settings, AsError, &AHead.sFileSha256))
+        return false;
+    // A retry runs the file the first run read, or nothing.
+    if (APlan.bRetry && AHead.sFileSha256 != sha256) {
+        AsError = sha256.isEmpty()
+                      ? QStringLiteral("\"%1\" keeps no fingerprint of \"%2\"; run the job again "
+                                       "from the file")
+                            .arg(AOptions.sFile, file)
+                      : QStringLiteral("\"%1\" changed since the run of \"%2\"; run the job "
+                                       "again from the file")
+                            .arg(file, AOptions.sFile);
+        return false;
+    }
+    return OnlySettableCommands(APlan.Settings, APlan.Settable, QStringLiteral("\"%1\"").arg(file),
+                                AsError);
 }
 
 TJobModule JobModule(const TCliModule &AModule)
 {
     return TJobModule{AModule.sIp, AModule.sMac, AModule.sName, AModule.sVersion,
                       AModule.bMacRepeated};
+}
+
+// "the backup lacks AT+SOCKB, AT+X": what a restore from ABackup leaves as the module has it.
+QString BackupLacks(const std::vector<TJobSetting> &ABackup,
+                    const std::vector<TJobSetting> &ASettable)
+{
+    QSet<QString> kept;
+    for (const TJobSetting &s : ABackup)
+        kept.insert(s.sCmd.toUpper());
+    QStringList lacks;
+    for (const TJobSetting &s : ASettable)
+        if (!kept.contains(s.sCmd.toUpper()))
+            lacks << QStringLiteral("AT+") + s.sCmd;
+    return lacks.isEmpty()
+               ? QString()
+               : QStringLiteral("the backup lacks %1").arg(lacks.join(QStringLiteral(", ")));
 }
 
 bool SameModule(const TJobModule &AA, const TJobModule &AB)
@@ -182,6 +232,7 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
     }
     for (TJobTarget &t : targets) {
         t.Settings = APlan.Settings;
+        QString note;
         if (APlan.bRetry) {
             bool wanted = false;
             for (size_t i = 0; i < APlan.RetryModules.size(); ++i) {
@@ -200,10 +251,14 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
             if (file.isEmpty())
                 t.sNotStarted = QStringLiteral("no backup of %1 in %2")
                                     .arg(BackupFileName(t.Module), APlan.sRestoreDir);
-            else if (!ReadSettingsFile(file, ACodec, t.Settings, error))
+            else if (!ReadSettingsFile(file, ACodec, t.Settings, error) ||
+                     !OnlySettableCommands(t.Settings, APlan.Settable,
+                                           QStringLiteral("\"%1\"").arg(file), error))
                 t.sNotStarted = error;
+            else
+                note = BackupLacks(t.Settings, APlan.Settable);
         }
-        AJob.Add(t);
+        AJob.Add(t, note);
     }
     for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
         if (!found[i])
@@ -211,6 +266,15 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
                 TJobTarget{nullptr, APlan.RetryModules[i],
                            APlan.RetrySettings.empty() ? APlan.Settings : APlan.RetrySettings[i],
                            QStringLiteral("did not answer the search"), QString()});
+}
+
+bool AnyDiffers(const std::vector<TJobRecord> &ARecords)
+{
+    for (const TJobRecord &r : ARecords)
+        for (const TJobChange &c : r.Changes)
+            if (c.bDiffers)
+                return true;
+    return false;
 }
 
 QString StateText(const TJobRecord &ARecord)
@@ -276,6 +340,14 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         AHead.sMessage = AFlags.sMessage;
         return found;
     }
+    const QString same = plan.Action == TJobAction::Apply && !plan.bRetry && !AOptions.bAllowSame
+                             ? SameForSeveral(plan.Settings, devs.size())
+                             : QString();
+    if (!same.isEmpty()) {
+        AFlags.bRefused = true;
+        RefuseRun(AHead.sMessage, same);
+        return CExitUsage;
+    }
     if (AOptions.bSerial && !EnterConfig(session, devs.front(), AOptions, AFlags)) {
         AHead.sMessage = AFlags.sMessage;
         return CExitFailed;
@@ -304,11 +376,14 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         CliMessage(AHead.sMessage);
         return CExitSignalBase + guard.Caught();
     }
+    // As diff(1): a difference found is no success, so a script cannot take it for "in step".
+    if (plan.Action == TJobAction::Diff && AnyDiffers(ARecords))
+        return CExitFailed;
     return job.AllSucceeded() && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
 }
 
-QString DocumentStatus(const TCliReport &AFlags, const std::vector<TJobRecord> &ARecords,
-                       int AiExit)
+QString DocumentStatus(const TCliReport &AFlags, const TJobReportHead &AHead,
+                       const std::vector<TJobRecord> &ARecords, int AiExit)
 {
     if (AFlags.bRefused)
         return QStringLiteral("refused");
@@ -316,6 +391,10 @@ QString DocumentStatus(const TCliReport &AFlags, const std::vector<TJobRecord> &
         return QStringLiteral("interrupted");
     if (AFlags.bNotFound && ARecords.empty())
         return QStringLiteral("not-found");
+    // A diff whose every module was read and some differ: nothing failed.
+    if (AHead.sAction == JobActionWord(TJobAction::Diff) && AHead.sMessage.isEmpty() &&
+        AllJobRecordsSucceeded(ARecords) && AnyDiffers(ARecords))
+        return QStringLiteral("differs");
     return AiExit == CExitOk ? QStringLiteral("ok") : QStringLiteral("failed");
 }
 
@@ -335,7 +414,7 @@ int RunCliJob(const TCliOptions &AOptions)
     std::vector<TJobRecord> records;
     TCliReport flags;
     int status = Run(AOptions, head, records, flags);
-    head.sStatus = DocumentStatus(flags, records, status);
+    head.sStatus = DocumentStatus(flags, head, records, status);
     if (!AOptions.sReportFile.isEmpty()) {
         QString error;
         if (!WriteJobReport(AOptions.sReportFile, head, records, error)) {

@@ -76,6 +76,8 @@ Fleet job options:
   --verify            apply: read every command back and compare
   --backup DIR        apply: back up the commands of FILE below DIR first
   --send-all          apply: send every command of FILE, not only those that differ
+  --allow-same        set, apply: send one name (MID) or static address (WANN=STATIC,...)
+                      to several modules all the same
   --report FILE       backup, diff, apply, retry, restore, wifi-upgrade, eth-upgrade: write
                       the report (JSON; CSV when FILE ends in .csv)
 Other options:
@@ -385,6 +387,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("open")});
     flagOpt({QStringLiteral("verify")});
     flagOpt({QStringLiteral("send-all")});
+    flagOpt({QStringLiteral("allow-same")});
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
     if (!p.parse(AArgs))
@@ -407,6 +410,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.sDbFile = p.value(QStringLiteral("db"));
     o.bVerify = p.isSet(QStringLiteral("verify"));
     o.bSendAll = p.isSet(QStringLiteral("send-all"));
+    o.bAllowSame = p.isSet(QStringLiteral("allow-same"));
     o.sBackupDir = p.value(QStringLiteral("backup"));
     o.sReportFile = p.value(QStringLiteral("report"));
     o.sSearchWord =

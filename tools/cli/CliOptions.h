@@ -64,11 +64,12 @@ struct TCliOptions
     int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
     int iProofWaitS = 60;      // upgrades: how long to look for the module's new version
 
-    QString sDir;          // backup, restore: the backup folder
-    QString sBackupDir;    // apply --backup
-    QString sReportFile;   // --report
-    bool bVerify = false;  // apply --verify
-    bool bSendAll = false; // apply --send-all
+    QString sDir;            // backup, restore: the backup folder
+    QString sBackupDir;      // apply --backup
+    QString sReportFile;     // --report
+    bool bVerify = false;    // apply --verify
+    bool bSendAll = false;   // apply --send-all
+    bool bAllowSame = false; // set, apply --allow-same: one name or address to several modules
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

@@ -133,7 +133,7 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.vanta.fleet.plugins.module_utils.vanta_cli import (
     VantaCli, cli_argument_spec, command_word, judge, outcome_of, split_key)
 
-GOOD = ('ok', 'verified')
+GOOD = ('ok', 'verified', 'unchanged')
 
 
 def settings_lines(params):

@@ -83,7 +83,8 @@ def main():
             outcome['sent'] = [c['command'] for c in r.get('changes', []) if c.get('sent')]
             outcomes.append(outcome)
     result = dict(changed=any(o['sent'] for o in outcomes), modules=outcomes)
-    judge(module, result, outcomes, ('ok', 'verified'), p['max_fail_percentage'], 'be restored')
+    judge(module, result, outcomes, ('ok', 'verified', 'unchanged'),
+          p['max_fail_percentage'], 'be restored')
     module.exit_json(**result)
 
 

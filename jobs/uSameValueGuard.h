@@ -1,0 +1,14 @@
+#pragma once
+// Values that name one module and that two modules must never share: its name (MID) and a
+// static address of its station side (WANN=STATIC,<ip>,...). Sent to several modules at once,
+// such a value is almost always a mistake that only shows once the modules are back on the
+// network, clashing.
+
+#include "jobs/uSettingsFile.h"
+
+#include <QString>
+#include <vector>
+
+// Why ASettings may not go to AiModules modules as they are (naming the command and the
+// count); empty when they may.
+QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModules);
