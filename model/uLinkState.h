@@ -21,6 +21,8 @@ struct TLinkState
         Checkpoint // the MAC query closes the held orders: its answer must come next
     };
     TPhase Phase = TPhase::Idle;
+    // The module refuses AT+MAC: no check is possible, its queue runs plain.
+    bool bNoMacCheck = false;
     // A sync or checkpoint answered and nothing unexplained arrived since.
     bool bSynced = false;
     // The module has shown repeated, lost or stray answers: one order per checkpoint until it

@@ -159,6 +159,8 @@ private:
     void LinkLost(TDevice *ADev);
     void ReportDecided(TDevice *ADev, TOrder *AOrder);
     void ResetLink(TDevice *ADev);
+    // The module answered the sync with "+ERR": it has no AT+MAC, and takes the plain queue.
+    void UnlinkRefusingModule(TDevice *ADev);
     // Milliseconds to wait before AOrder may go out: a save right after another "+OK" (or
     // "+ERR") could be answered by that answer's late copy.
     qint64 RepeatWaitMs(const TDevice *ADev, const TOrder *AOrder) const;

@@ -91,7 +91,21 @@ bool IsRecentCopy(TLinkState &ALink, const QString &AsText, const QString &AsWor
 
 bool TTrx::Linked(const TDevice *ADev)
 {
-    return TDevices::MacKey(ADev->DsMac()).size() == 12;
+    return !ADev->FLink.bNoMacCheck && TDevices::MacKey(ADev->DsMac()).size() == 12;
+}
+
+void TTrx::UnlinkRefusingModule(TDevice *ADev)
+{
+    TLinkState &link = ADev->FLink;
+    LogWarning(QStringLiteral("%1 refuses AT+MAC: its answers are paired by their order only")
+                   .arg(DevText(ADev)));
+    const int count = std::min(link.iHeld + (link.Phase == TPhase::Order ? 1 : 0),
+                               static_cast<int>(ADev->Queue().size()));
+    for (int i = 0; i < count; ++i)
+        ADev->Queue()[static_cast<size_t>(i)]->setOrderStatus(osUnExecuted);
+    ResetLink(ADev);
+    link.bNoMacCheck = true;
+    StepDevice(ADev, TStepCause::Reply);
 }
 
 TOrder *TTrx::LinkInFlight(TDevice *ADev) const
@@ -326,6 +340,12 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
         }
         return;
     case TPhase::Syncing:
+        if (!mac && AsText.startsWith(QLatin1String("+ERR"), Qt::CaseInsensitive) &&
+            link.iStaleMacs == 0 && link.iOwedUnknown == 0 && link.OwedTexts.isEmpty() &&
+            !link.bCareful) {
+            UnlinkRefusingModule(ADev); // a module without AT+MAC: nothing is owed, so it is its
+            return;
+        }
         // Everything before the sync's answer is old.
         if (mac && link.iStaleMacs > 0)
             --link.iStaleMacs;

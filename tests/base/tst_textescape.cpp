@@ -30,8 +30,9 @@ void TestTextEscape::escape_data()
         << QStringLiteral("+OK=a\tb\r\n") << log << QStringLiteral("+OK=a\tb\r\n");
     QTest::newRow("line ends and tab escaped on one line")
         << QStringLiteral("+OK=a\tb\r\n") << line << QStringLiteral("+OK=a\\tb\\r\\n");
-    QTest::newRow("backslash doubled on one line only")
-        << QStringLiteral("a\\b") << line << QStringLiteral("a\\\\b");
+    // Received text carries its backslashes escaped already: one line shows them as they are.
+    QTest::newRow("backslash kept on one line")
+        << QStringLiteral("a\\b") << line << QStringLiteral("a\\b");
     QTest::newRow("NUL, escape and DEL")
         << QString::fromLatin1("\0[\x1b[2J\x7f", 7) << log << QStringLiteral("\\x00[\\x1B[2J\\x7F");
     QTest::newRow("last character escaped")

@@ -44,12 +44,14 @@ private:
 void TstCliRuns::signalMidRun_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("answers"); // "+OK" replies of the answering modules before the signal
+    // "+OK" replies of the answering modules before the signal: for a save, the checks of the
+    // module's MAC before and after it count too.
+    QTest::addColumn<int>("answers");
     QTest::addColumn<int>("results");
     // Module 2 stays silent: its resends hold the run far beyond the signal.
     QTest::newRow("set all") << QStringList{"--interval", "500", "--resend",   "10",
                                             "set",        "all", "LPORT=8000", "UARTFL=512"}
-                             << 4 << 6;
+                             << 10 << 6;
     QTest::newRow("send all") << QStringList{"--wait", "20000", "send", "all", "AT+VER"} << 2 << 3;
 }
 
@@ -65,7 +67,7 @@ void TstCliRuns::signalMidRun()
     TChildProcess cli;
     QVERIFY(
         cli.Launch(cliProgram(), net(QStringList{"--wait", "300", "--verbose", "--json"} + args)));
-    QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("] +OK") >= answers, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("] +OK") >= answers, 45000);
     QCOMPARE(::kill(pid_t(cli.Pid()), SIGINT), 0);
     QVERIFY(cli.WaitForExit(10000));
     QCOMPARE(cli.Process().exitStatus(), QProcess::NormalExit);

@@ -355,7 +355,9 @@ private Q_SLOTS:
     {
         const quint16 port = FreeUdpPort();
         QString error;
-        auto sim = StartModSim(port, 1, FsModuleDb, {QStringLiteral("--silent-after=2")}, &error);
+        // Answers the check of its MAC, DEEP, FEW, ODD (refused) and the check after them, then
+        // no more.
+        auto sim = StartModSim(port, 1, FsModuleDb, {QStringLiteral("--silent-after=5")}, &error);
         QVERIFY2(sim, qPrintable(error));
         TUdpRig rig(port, 150, 1);
         TDmDatabase db(FsFixture, QString());

@@ -411,13 +411,14 @@ void TstJobsCli::signalKeepsWhatWasAnswered()
     const QString file = dir.filePath("site.txt");
     writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\n");
     ModsimProcess sim;
-    QVERIFY2(startSim(sim, {"--module", "2:silent-after=1"}), qPrintable(sim.errors()));
+    // Module 2 answers the check of its MAC, the read and the check after it.
+    QVERIFY2(startSim(sim, {"--module", "2:silent-after=3"}), qPrintable(sim.errors()));
     TChildProcess cli;
     QVERIFY(cli.Launch(cliProgram(), {"--port", FPort, "--bind", "127.0.0.1", "--wait", "300",
                                       "--interval", "500", "--resend", "10", "--db", dataDb(),
                                       "--verbose", "--json", "apply", "all", file}));
-    // Three reads and two saves answered.
-    QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("] +OK") >= 5, 20000);
+    // Three reads and two saves answered, each module's with the checks of its MAC around them.
+    QTRY_VERIFY_WITH_TIMEOUT(cli.Stderr().count("] +OK") >= 13, 20000);
     QCOMPARE(::kill(pid_t(cli.Pid()), SIGINT), 0);
     QVERIFY(cli.WaitForExit(10000));
     QCOMPARE(cli.Process().exitCode(), 128 + SIGINT);
