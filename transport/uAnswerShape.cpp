@@ -40,7 +40,9 @@ TAnswerFit AnswerFits(const TOrder &AOrder, const QString &AsAnswer)
         return ValueCountFits(*query, AsAnswer.mid(COkValues.size())) ? TAnswerFit::Fits
                                                                       : TAnswerFit::Mismatch;
     }
-    if (AOrder.AsSave() != nullptr)
+    // A save answers a bare "+OK"; a line sent as it is (a quick action queued as a save,
+    // "AT+VER") may answer with values.
+    if (AOrder.AsSave() != nullptr && AOrder.sToSendText().contains(QLatin1Char('=')))
         return AsAnswer.trimmed().compare(COk, Qt::CaseInsensitive) == 0 ? TAnswerFit::Fits
                                                                          : TAnswerFit::Mismatch;
     return StartsWithNoCase(AsAnswer, COk) ? TAnswerFit::Fits : TAnswerFit::Mismatch;
