@@ -513,6 +513,10 @@ void TTrx::LinkLost(TDevice *ADev)
     TLinkState &link = ADev->FLink;
     link.Phase = TPhase::Idle;
     link.bSynced = false;
+    // Silent through every resend of the check: what it still owed is taken as lost, or a
+    // module that comes back would have its first answers counted against old sends.
+    link.iMacsOwed = 0;
+    link.iOwedUnknown = 0;
     // Answers that came before the module fell silent are unproved: timed out, like the rest.
     const int held = std::max(link.iHeld, 1);
     link.iHeld = 0;

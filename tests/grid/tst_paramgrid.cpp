@@ -355,9 +355,12 @@ private Q_SLOTS:
     {
         const quint16 port = FreeUdpPort();
         QString error;
-        // Answers the check of its MAC, DEEP, FEW, ODD (refused) and the check after them, then
-        // no more.
-        auto sim = StartModSim(port, 1, FsModuleDb, {QStringLiteral("--silent-after=5")}, &error);
+        // Answers the check of its MAC, DEEP, FEW, ODD (refused) and the check after them; the
+        // refusal drops the rest of the read.
+        auto sim = StartModSim(port, 1, FsModuleDb,
+                               {QStringLiteral("--silent-after=5"), QStringLiteral("--error"),
+                                QStringLiteral("ODD")},
+                               &error);
         QVERIFY2(sim, qPrintable(error));
         TUdpRig rig(port, 150, 1);
         TDmDatabase db(FsFixture, QString());
@@ -382,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(CellValues(grid, QStringLiteral("TRI")), (QStringList{"", "", ""}));
         QCOMPARE(EditOf(grid, QStringLiteral("TRI"), 0)->placeholderText(),
                  QStringLiteral("not read"));
-        QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("Request Timed Out-02A5C0000001-[ODD]")), 1);
+        QCOMPARE(rig.CountLines(ltWarn, QStringLiteral("Query fail-02A5C0000001-[ODD]")), 1);
         QCOMPARE(rig.CountLines(ltOk, QStringLiteral("Query success-02A5C0000001-[DEEP]")), 1);
 
         sim.reset();
@@ -398,7 +401,8 @@ private Q_SLOTS:
         QCOMPARE(CellValues(grid, QStringLiteral("ODD")), QStringList{"zzz"});
         QCOMPARE(ReceivedBy(*sim, QStringLiteral("127.0.0.2"), port),
                  (QStringList{"AT+DEEP\\r\\n", "AT+FEW\\r\\n", "AT+ODD\\r\\n", "AT+TRI\\r\\n",
-                              "AT+RAD\\r\\n", "AT+CMB\\r\\n"}));
+                              "AT+RAD\\r\\n", "AT+CMB\\r\\n",
+                              "AT+MAC\\r\\n"})); // the check of its MAC closes the read
     }
 
     // An edit saves the whole command to every selected module, once each, in registry order,

@@ -22,9 +22,9 @@ MASK = '******'
 
 
 def cli_argument_spec(**more):
-    spec = dict(CLI_ARGUMENT_SPEC)
-    spec.update(more)
-    return spec
+    options = dict(CLI_ARGUMENT_SPEC)
+    options.update(more)
+    return options
 
 
 def command_word(name):
