@@ -572,8 +572,9 @@ void TTrx::ReaskAfterRepeatWindow(TDevice *ADev)
 
 void TTrx::Reask(TDevice *ADev, TOrder *AOrder)
 {
+    // Not counted as a resend: the answer passed over stands for the first send's, or an answer
+    // owed to it would hold up a later command with the same text.
     ADev->FLink.bReaskPlanned = false;
-    AOrder->IncSendNum();
     FSentBetweenSteps.insert(AOrder);
     SendOrderToDev(ADev, AOrder);
 }

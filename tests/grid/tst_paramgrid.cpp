@@ -357,10 +357,10 @@ private Q_SLOTS:
         QString error;
         // Answers the check of its MAC, DEEP, FEW, ODD (refused) and the check after them; the
         // refusal drops the rest of the read.
-        auto sim = StartModSim(port, 1, FsModuleDb,
-                               {QStringLiteral("--silent-after=5"), QStringLiteral("--error"),
-                                QStringLiteral("ODD")},
-                               &error);
+        auto sim = StartModSim(
+            port, 1, FsModuleDb,
+            {QStringLiteral("--silent-after=5"), QStringLiteral("--error"), QStringLiteral("ODD")},
+            &error);
         QVERIFY2(sim, qPrintable(error));
         TUdpRig rig(port, 150, 1);
         TDmDatabase db(FsFixture, QString());
