@@ -273,13 +273,7 @@ void TTrx::StepDevice(TDevice *dev, TStepCause ACause, bool AbPlain)
         ReportIfDrained(dev);
         break;
     case osRequestTimedOut:
-        if (TQueryOrder *query = order->AsQuery()) {
-            if (OnRcvQuery)
-                OnRcvQuery(dev, query);
-        } else if (TSaveOrder *save = order->AsSave()) {
-            if (OnRcvSave)
-                OnRcvSave(dev, save);
-        }
+        ReportDecided(dev, order);
         // The handler may have cleared the registry or the queue.
         if (HasDevice(dev) && DropQueue(dev))
             ReportIfDrained(dev);
@@ -424,13 +418,7 @@ void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy,
     AOrder->setSNewRcv(AsRcvPrefix + AsWhy);
     AOrder->setOrderStatus(osFailure);
     // Reported like a refusal by the module: the same event, then the refusal policy.
-    if (TQueryOrder *query = AOrder->AsQuery()) {
-        if (OnRcvQuery)
-            OnRcvQuery(ADev, query);
-    } else if (TSaveOrder *save = AOrder->AsSave()) {
-        if (OnRcvSave)
-            OnRcvSave(ADev, save);
-    }
+    ReportDecided(ADev, AOrder);
     if (!HasDevice(ADev) || ADev->Queue().empty() || ADev->Queue().front() != AOrder)
         return;
     if (FRefusalPolicy == TRefusalPolicy::GoOn)

@@ -139,6 +139,8 @@ private:
     // AbPlain: step the queue without the pairing checks (modules whose MAC is unknown, and
     // orders decided by whoever queued them).
     void StepDevice(TDevice *ADev, TStepCause ACause, bool AbPlain = false);
+    // The decided order's event (OnRcvQuery or OnRcvSave), whichever its kind has.
+    void ReportDecided(TDevice *ADev, TOrder *AOrder);
     // The head order cannot go out as it is: it fails with the reason, nothing is sent.
     void RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy,
                     const QString &AsRcvPrefix);
@@ -157,7 +159,6 @@ private:
     void DistrustHeld(TDevice *ADev, const QString &AsWhy, bool AbSyncInFlight);
     // The sync or checkpoint got no answer: the module is gone.
     void LinkLost(TDevice *ADev);
-    void ReportDecided(TDevice *ADev, TOrder *AOrder);
     void ResetLink(TDevice *ADev);
     // The module answered the sync with "+ERR": it has no AT+MAC, and takes the plain queue.
     void UnlinkRefusingModule(TDevice *ADev);
