@@ -1,6 +1,7 @@
 #include "jobs/uFleetJob.h"
 
 #include "jobs/uBackupFolder.h"
+#include "jobs/uJobModules.h"
 #include "jobs/uJobValues.h"
 #include "log/uLogMask.h"
 #include "model/uDevice.h"
@@ -51,6 +52,7 @@ void TFleetJob::Add(const TJobTarget &ATarget, const QString &AsNote)
     TJobRecord record;
     record.Module = ATarget.Module;
     record.sReason = AsNote;
+    record.sBackupFile = ATarget.sBackupFile;
     for (const TJobSetting &s : ATarget.Settings)
         record.Changes.push_back(TJobChange{s.sCmd, QString(), s.sValues, QString()});
     FRecords.push_back(std::move(record));
@@ -107,9 +109,16 @@ void TFleetJob::Start(const std::function<bool()> &AStopped, std::function<void(
     FiSteps = FAction == TJobAction::Command
                   ? 1
                   : 1 + (sends ? 1 : 0) + (sends && FOptions.bVerify ? 1 : 0);
+    MarkRepeatedMacs(FRecords);
     for (size_t i = 0; i < FRecords.size(); ++i) {
+        FTargets[i].Module.bMacRepeated = FRecords[i].Module.bMacRepeated;
+        // A backup found by MAC may be the other module's.
+        const QString ambiguous =
+            FAction == TJobAction::Restore ? AmbiguousModuleReason(FRecords[i].Module) : QString();
         if (!FTargets[i].sRefused.isEmpty())
             Advance(i, TJobEvent::Refuse, FTargets[i].sRefused);
+        else if (!ambiguous.isEmpty())
+            Advance(i, TJobEvent::Refuse, ambiguous);
         else if (!FTargets[i].sNotStarted.isEmpty())
             Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
         else if (FRecords[i].Changes.empty())
@@ -137,6 +146,12 @@ void TFleetJob::AfterRead()
 
 void TFleetJob::AfterBackup()
 {
+    // A folder no module's file went into (every backup failed, or a stop came first) would
+    // only be taken for a backup later.
+    if (!FsBackupFolder.isEmpty() && QDir(FsBackupFolder).isEmpty()) {
+        QDir().rmdir(FsBackupFolder);
+        FsBackupFolder.clear();
+    }
     if (Stopped())
         return Finish();
     if (FAction != TJobAction::Apply && FAction != TJobAction::Restore) {
@@ -336,13 +351,28 @@ void TFleetJob::ReadDone(bool AbAfter, bool AbCut, const std::vector<size_t> &AR
     }
 }
 
+bool TFleetJob::WillSend(const TJobRecord &ARecord) const
+{
+    if (FOptions.bSendAll)
+        return !ARecord.Changes.empty();
+    return std::any_of(ARecord.Changes.begin(), ARecord.Changes.end(),
+                       [](const TJobChange &AChange) { return AChange.bDiffers; });
+}
+
 void TFleetJob::Backup(std::function<void()> ANext)
 {
-    const std::vector<size_t> running = Running();
+    // An apply or a restore backs up only what it is about to overwrite: a run that changes
+    // nothing leaves no backup behind, and the newest backup stays the one before the change.
+    std::vector<size_t> running;
+    for (size_t i : Running())
+        if (FAction == TJobAction::Backup || WillSend(FRecords[i]))
+            running.push_back(i);
     if (running.empty())
         return ANext();
     QString error;
-    FsBackupFolder = MakeBackupFolder(FOptions.sBackupRoot, FOptions.Now, error);
+    FsBackupFolder =
+        MakeBackupFolder(FOptions.sBackupRoot, FOptions.Now, error,
+                         FAction == TJobAction::Restore ? BeforeRestoreEnding() : QString());
     if (FsBackupFolder.isEmpty()) {
         for (size_t i : running)
             Advance(i, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
@@ -391,7 +421,9 @@ void TFleetJob::BackupOne(size_t AIndex)
         Advance(AIndex, TJobEvent::Failed, QStringLiteral("no backup: %1").arg(error));
         return;
     }
-    r.sBackupFile = path;
+    // A restore's record names the backup it puts back; its copy is in the job's folder.
+    if (FAction != TJobAction::Restore)
+        r.sBackupFile = path;
 }
 
 void TFleetJob::Send(std::function<void()> ANext)

@@ -58,7 +58,8 @@ struct TJobTarget
     TJobModule Module;
     std::vector<TJobSetting> Settings; // for Backup only the command words count
     QString sNotStarted;               // not empty: the module fails at once with this reason
-    QString sRefused; // not empty: nothing may go to the module (not-started, with this reason)
+    QString sRefused;    // not empty: nothing may go to the module (not-started, with this reason)
+    QString sBackupFile{}; // restore: the backup it puts back (the record's backupFile)
 };
 
 class TFleetJob : public IJobRun
@@ -101,6 +102,8 @@ private:
     void Send(std::function<void()> ANext);
     void AfterRead();
     void AfterBackup();
+    // Apply, restore: something of the module's will go out.
+    bool WillSend(const TJobRecord &ARecord) const;
     void AfterSend();
     void Finish();
     // Hands the batches to the runner; the step's outcome is taken in AThen, told whether a stop

@@ -145,6 +145,7 @@ QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRec
                           {Key("fileSha256"), AHead.sFileSha256},
                           {Key("backupRoot"), AHead.sBackupRoot},
                           {Key("backupFolder"), AHead.sBackupFolder},
+                          {Key("beforeRestoreRoot"), AHead.sBeforeRestoreRoot},
                           {Key("verify"), AHead.bVerify},
                           {Key("sendAll"), AHead.bSendAll}};
     return QJsonObject{{Key("command"), AHead.sCommand},
@@ -221,6 +222,7 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
     AHead.sFileSha256 = job.value(Key("fileSha256")).toString();
     AHead.sBackupRoot = job.value(Key("backupRoot")).toString();
     AHead.sBackupFolder = job.value(Key("backupFolder")).toString();
+    AHead.sBeforeRestoreRoot = job.value(Key("beforeRestoreRoot")).toString();
     AHead.bVerify = job.value(Key("verify")).toBool();
     AHead.bSendAll = job.value(Key("sendAll")).toBool();
     ARecords.clear();
@@ -237,6 +239,7 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
             return false;
         }
         r.sReason = o.value(Key("detail")).toString();
+        r.sBackupFile = o.value(Key("backupFile")).toString();
         ReadSent(o.value(Key("changes")).toArray(), r);
         ARecords.push_back(std::move(r));
     }

@@ -24,6 +24,8 @@ struct TJobReportHead
     QString sFileSha256;   // of the file's bytes as the run read them (hex)
     QString sBackupRoot;   // backup, restore, apply --backup: the folder given (absolute)
     QString sBackupFolder; // the dated folder this run made
+    // restore --backup: the folder given for what the restore overwrites (absolute)
+    QString sBeforeRestoreRoot;
     bool bVerify = false;
     bool bSendAll = false;
 };

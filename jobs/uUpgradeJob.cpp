@@ -34,6 +34,8 @@ TUpgradeJob::TUpgradeJob(const std::vector<TJobModule> &AModules)
         FRecords.push_back(record);
     }
     FProgress.resize(FRecords.size());
+    for (size_t i = 0; i < FRecords.size(); ++i)
+        FProgress[i].Proof = TUpgradeProof(FRecords[i].Module.sVersion, QString());
 }
 
 void TUpgradeJob::Begin(size_t AIndex)
@@ -60,6 +62,11 @@ void TUpgradeJob::End(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
 void TUpgradeJob::Skip(size_t AIndex, const QString &AsReason)
 {
     End(AIndex, TJobEvent::Skip, AsReason);
+}
+
+void TUpgradeJob::Refuse(size_t AIndex, const QString &AsReason)
+{
+    End(AIndex, TJobEvent::Refuse, AsReason);
 }
 
 void TUpgradeJob::Fail(size_t AIndex, const QString &AsReason, const QString &AsReply)
@@ -136,23 +143,24 @@ void TUpgradeJob::Seen(const QString &AsMac, const QString &AsVersion)
         TJobRecord &r = FRecords[i];
         if (TDevices::MacKey(r.Module.sMac) != mac)
             continue;
-        FProgress[i].bFound = true;
+        TUpgradeProof &proof = FProgress[i].Proof;
+        proof.Seen(AsVersion);
         TJobChange &version = Version(i);
         version.sAfter = AsVersion;
         version.bReadBack = true;
-        if (AsVersion != version.sBefore)
-            End(i, TJobEvent::Verified,
-                QStringLiteral("upgraded %1 \u2192 %2").arg(version.sBefore, AsVersion));
+        if (proof.Confirmed())
+            End(i, TJobEvent::Verified, proof.Verdict());
     }
 }
 
 void TUpgradeJob::EndProof(int AiWaitS)
 {
     for (const size_t i : AwaitingProof()) {
-        if (FProgress[i].bFound)
-            Fail(i, QStringLiteral("not confirmed: still reports %1").arg(Version(i).sBefore));
+        const TUpgradeProof &proof = FProgress[i].Proof;
+        if (proof.TimedOut())
+            TimeOut(i, proof.WhyNot(AiWaitS));
         else
-            TimeOut(i, QStringLiteral("not confirmed: not found again within %1 s").arg(AiWaitS));
+            Fail(i, proof.WhyNot(AiWaitS));
     }
 }
 

@@ -7,6 +7,7 @@
 // as the one value an upgrade changes, so the report reads like the command line's.
 
 #include "jobs/uJobRun.h"
+#include "jobs/uUpgradeProof.h"
 
 #include <QString>
 #include <vector>
@@ -18,8 +19,10 @@ public:
 
     // The upgrade of the module begins.
     void Begin(size_t AIndex);
-    // Refused before anything was sent to the module.
+    // Left out before anything was sent to the module.
     void Skip(size_t AIndex, const QString &AsReason);
+    // Nothing may be sent to the module (not started).
+    void Refuse(size_t AIndex, const QString &AsReason);
     void Fail(size_t AIndex, const QString &AsReason, const QString &AsReply = QString());
     void TimeOut(size_t AIndex, const QString &AsReason);
     void Transferred(size_t AIndex, qint64 AiDone, qint64 AiTotal);
@@ -49,7 +52,7 @@ private:
     {
         int iPercent = 0;
         bool bAwaitsProof = false;
-        bool bFound = false; // seen again during the proof (with the version in the record)
+        TUpgradeProof Proof{QString(), QString()};
     };
     void End(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
              const QString &AsReply = QString());

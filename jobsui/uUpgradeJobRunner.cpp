@@ -3,6 +3,7 @@
 #include "base/uAddressTargets.h"
 #include "fwup/uFwUpSvr.h"
 #include "fwup/uFwUpWorkflow.h"
+#include "jobs/uJobModules.h"
 #include "model/uDevice.h"
 #include "plugins/wifi/uWifiUpgrade.h"
 #include "transport/uReach.h"
@@ -21,6 +22,13 @@ QString WithoutLineEnd(QString AsText)
 {
     return AsText.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }
+// The upgrade request and the proof both find the module by MAC: not with a MAC two modules
+// report.
+QString WhyRefused(const TJobTarget &ATarget)
+{
+    return !ATarget.sRefused.isEmpty() ? ATarget.sRefused : AmbiguousModuleReason(ATarget.Module);
+}
+
 } // namespace
 
 QString UpgradeCommandWord(TUpgradeKind AKind)
@@ -85,7 +93,9 @@ void TUpgradeJobRunner::Start()
 {
     for (size_t i = 0; i < FTargets.size(); ++i) {
         const TJobTarget &t = FTargets[i];
-        if (!t.sNotStarted.isEmpty() || t.Dev == nullptr)
+        if (const QString why = WhyRefused(t); !why.isEmpty())
+            FJob.Refuse(i, why);
+        else if (!t.sNotStarted.isEmpty() || t.Dev == nullptr)
             FJob.Skip(i, t.sNotStarted);
     }
     if (FKind == TUpgradeKind::Ethernet)
@@ -98,6 +108,10 @@ void TUpgradeJobRunner::StartAfter(bool AbTaken, const QString &AsReason)
 {
     for (size_t i = 0; i < FTargets.size(); ++i) {
         const TJobTarget &t = FTargets[i];
+        if (const QString why = WhyRefused(t); !why.isEmpty()) {
+            FJob.Refuse(i, why);
+            continue;
+        }
         if (!t.sNotStarted.isEmpty() || t.Dev == nullptr) {
             FJob.Skip(i, t.sNotStarted);
             continue;
@@ -113,19 +127,20 @@ void TUpgradeJobRunner::StartAfter(bool AbTaken, const QString &AsReason)
 
 void TUpgradeJobRunner::StartEthernet()
 {
-    const std::shared_ptr<ISubject_FwUp> svr = FServices.EthServer ? FServices.EthServer() : nullptr;
+    const std::shared_ptr<ISubject_FwUp> svr =
+        FServices.EthServer ? FServices.EthServer() : nullptr;
     const auto *server = dynamic_cast<const TFwUpSvr *>(svr.get());
     // The server numbers its bindings by the address list it made when it started: started
     // first (when some module is on a segment of ours), so that the list is there. When it
     // cannot start, each module's start says why.
     bool anyOnSegment = false;
     for (size_t i = 0; i < FTargets.size(); ++i)
-        anyOnSegment = anyOnSegment || (!IsFinalJobState(FJob.Records()[i].State) &&
-                                        WhyNotOnSegment(FTargets[i].Dev->BindIP(),
-                                                        FTargets[i].Dev->BindPeerIP())
-                                            .isEmpty());
-    const bool startedHere = svr != nullptr && anyOnSegment && !svr->GetbServerActive() &&
-                             svr->StartServer();
+        anyOnSegment =
+            anyOnSegment ||
+            (!IsFinalJobState(FJob.Records()[i].State) &&
+             WhyNotOnSegment(FTargets[i].Dev->BindIP(), FTargets[i].Dev->BindPeerIP()).isEmpty());
+    const bool startedHere =
+        svr != nullptr && anyOnSegment && !svr->GetbServerActive() && svr->StartServer();
     bool anyStarted = false;
     for (size_t i = 0; i < FTargets.size(); ++i) {
         if (IsFinalJobState(FJob.Records()[i].State))
@@ -141,8 +156,9 @@ void TUpgradeJobRunner::StartEthernet()
         } else if (!whyOff.isEmpty()) {
             FJob.Skip(i, whyOff);
         } else if (svr->ObserverDevIpExists(dev->BindPeerIP())) {
-            FJob.Skip(i, QStringLiteral("another upgrade of the module at %1 is on")
-                             .arg(dev->BindPeerIP()));
+            FJob.Skip(
+                i,
+                QStringLiteral("another upgrade of the module at %1 is on").arg(dev->BindPeerIP()));
         } else if (index < 0) {
             FJob.Skip(i, QStringLiteral("the local address %1 that heard the module is gone")
                              .arg(dev->BindIP()));
@@ -203,7 +219,8 @@ void TUpgradeJobRunner::StartWifiFrom(size_t AFrom)
             serverIp = dev->BindIP();
         const QString unreachable = WhyServerUnreachable(serverIp, dev->DsIp());
         if (!unreachable.isEmpty()) {
-            FJob.Fail(i, QStringLiteral("server not reachable from the module: %1").arg(unreachable));
+            FJob.Fail(i,
+                      QStringLiteral("server not reachable from the module: %1").arg(unreachable));
             continue;
         }
         auto run = std::make_unique<TModuleRun>();

@@ -1,6 +1,7 @@
 #include "jobsui/uWindowJobs.h"
 
 #include "jobs/uBackupFolder.h"
+#include "jobs/uJobModules.h"
 #include "jobsui/uJobsPane.h"
 #include "jobsui/uTrxJobRunner.h"
 #include "log/uRichEditCtrl.h"
@@ -18,18 +19,12 @@
 
 namespace {
 constexpr int CRefreshMs = 200;
-
-bool SameModule(const TJobModule &AA, const TJobModule &AB)
-{
-    if (!AA.sMac.isEmpty() && !AB.sMac.isEmpty())
-        return AA.sMac.compare(AB.sMac, Qt::CaseInsensitive) == 0;
-    return AA.sIp == AB.sIp;
-}
 } // namespace
 
 TJobModule JobModuleOf(const TDevice *ADev)
 {
-    return TJobModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(), false};
+    return TJobModule{ADev->DsIp(), ADev->DsMac(), ADev->DsName(), ADev->DsVer(),
+                      ADev->HasConflict(ckMac)};
 }
 
 TWindowJobs::TWindowJobs(QMainWindow *AWindow, std::function<TTrx *()> ATrx,
@@ -261,7 +256,7 @@ TDevice *TWindowJobs::FindDevice(const TJobModule &AModule) const
     if (!KnownDevices)
         return nullptr;
     for (TDevice *dev : KnownDevices())
-        if (SameModule(JobModuleOf(dev), AModule))
+        if (SameJobModule(JobModuleOf(dev), AModule))
             return dev;
     return nullptr;
 }
@@ -299,6 +294,10 @@ std::vector<TJobTarget> TWindowJobs::NotSucceeded(const std::vector<TJobTarget> 
             t.Module = JobModuleOf(t.Dev);
         // A module gone from the list is said so, not silently left out.
         t.sNotStarted = t.Dev == nullptr ? GetResStr(resJobNotFound) : QString();
+        // Found again by its MAC, it may be the other module that reports it.
+        t.sRefused = AmbiguousModuleReason(t.Module);
+        if (t.sRefused.isEmpty() && t.Dev != nullptr)
+            t.sRefused = AmbiguousModuleReason(JobModuleOf(t.Dev));
         again.push_back(t);
     }
     return again;
@@ -394,11 +393,11 @@ void TWindowJobs::RestoreBackup()
         TJobTarget t;
         t.Dev = dev;
         t.Module = JobModuleOf(dev);
-        const QString file = FindBackupFile(dir, t.Module);
         QString error;
+        const QString file = ChooseBackupFile(dir, t.Module, error);
+        t.sBackupFile = file;
         if (file.isEmpty())
-            t.sNotStarted =
-                QStringLiteral("no backup of %1 in %2").arg(BackupFileName(t.Module), dir);
+            t.sNotStarted = error;
         else if (!ReadSettingsFile(file, TWireCodec::Ascii, t.Settings, error))
             t.sNotStarted = error;
         request.Targets.push_back(t);

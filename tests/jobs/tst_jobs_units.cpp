@@ -1,19 +1,23 @@
 // The job engine's rules that need no module: how a module's state may move, how values are
 // compared, the one-line summary, what a report keeps of a job without a settings file, and
-// how an upgrade is proved by the version the module reports afterwards.
+// how an upgrade is proved by the version the module reports afterwards (and a re-flash of the
+// same version by the module's restart), and which backup a restore takes from a folder.
 
+#include "jobs/uBackupFolder.h"
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobState.h"
 #include "jobs/uJobValues.h"
 #include "jobs/uSameValueGuard.h"
 #include "jobs/uUpgradeJob.h"
+#include "jobs/uUpgradeProof.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/time.h>
 
 Q_DECLARE_METATYPE(TJobState)
 Q_DECLARE_METATYPE(TJobEvent)
@@ -35,6 +39,9 @@ private Q_SLOTS:
     void reportKeepsWhatWasSent();
     void upgradeProof_data();
     void upgradeProof();
+    void expectedVersion_data();
+    void expectedVersion();
+    void backupChosenByTime();
 };
 
 void TstJobsUnits::stateMoves_data()
@@ -364,6 +371,108 @@ void TstJobsUnits::upgradeProof()
     QCOMPARE(r.Changes.front().sBefore, QStringLiteral("V1.0.0"));
     if (state == QLatin1String("verified"))
         QCOMPARE(r.Changes.front().sAfter, QStringLiteral("V2.0.0"));
+}
+
+// Search rounds after the module took the image: "seen=V" (it answered, reporting V) or
+// "missed" (a whole round without it). A version to expect that is the one the module had is
+// proved only by the module coming back after a missed round.
+void TstJobsUnits::expectedVersion_data()
+{
+    QTest::addColumn<QString>("expect");
+    QTest::addColumn<QString>("rounds");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("new version, nothing expected")
+        << ""
+        << "seen=V1.0.0 seen=V2.0.0" << true << "upgraded V1.0.0 \u2192 V2.0.0";
+    QTest::newRow("same version, nothing expected")
+        << ""
+        << "seen=V1.0.0 missed seen=V1.0.0" << false << "not confirmed: still reports V1.0.0";
+    QTest::newRow("re-flash: gone and back")
+        << "V1.0.0"
+        << "seen=V1.0.0 missed seen=V1.0.0" << true << "re-flashed V1.0.0 (restarted)";
+    QTest::newRow("re-flash: never gone")
+        << "V1.0.0"
+        << "seen=V1.0.0 seen=V1.0.0" << false
+        << "not confirmed: still reports V1.0.0 and was not seen restarting";
+    QTest::newRow("re-flash: gone, not back") << "V1.0.0"
+                                              << "seen=V1.0.0 missed missed" << false
+                                              << "not confirmed: still reports V1.0.0 and was not "
+                                                 "seen restarting";
+    QTest::newRow("expected version arrives")
+        << "V2.0.0"
+        << "missed seen=V2.0.0" << true << "upgraded V1.0.0 \u2192 V2.0.0";
+    QTest::newRow("another version than expected")
+        << "V2.0.0"
+        << "missed seen=V3.0.0" << false << "not confirmed: reports V3.0.0, not V2.0.0";
+    QTest::newRow("never found") << "V1.0.0"
+                                 << "missed missed" << false
+                                 << "not confirmed: not found again within 5 s";
+}
+
+void TstJobsUnits::expectedVersion()
+{
+    QFETCH(QString, expect);
+    QFETCH(QString, rounds);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, says);
+    TUpgradeProof proof(QStringLiteral("V1.0.0"), expect);
+    for (const QString &round : rounds.split(QLatin1Char(' '))) {
+        if (round == QLatin1String("missed"))
+            proof.Missed();
+        else
+            proof.Seen(round.mid(5));
+    }
+    QCOMPARE(proof.Confirmed(), confirmed);
+    QCOMPARE(confirmed ? proof.Verdict() : proof.WhyNot(5), says);
+}
+
+// Folders below a backup root, as jobs and people leave them: the newest by time comes first
+// ("_10" after "_9" of the same second, a renamed folder by the time it last changed), and a
+// restore by itself passes over the folders of a restore's own copies.
+void TstJobsUnits::backupChosenByTime()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    TJobModule module;
+    module.sIp = QStringLiteral("127.0.0.2");
+    module.sMac = QStringLiteral("02A5C0000001");
+    const auto make = [&](const QString &AsFolder, bool AbWithFile) {
+        QVERIFY(dir.mkpath(AsFolder));
+        if (AbWithFile) {
+            QFile f(dir.filePath(AsFolder + QStringLiteral("/02A5C0000001.txt")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    };
+    make(QStringLiteral("20250301_120000"), true);
+    make(QStringLiteral("20250301_120000_9"), true);
+    make(QStringLiteral("20250301_120000_10"), true);
+    make(QStringLiteral("20250302_080000-before-restore"), true);
+    make(QStringLiteral("20250302_090000"), false); // another module's backup
+    make(QStringLiteral("old"), true);
+    // "old" was made long before the dated ones.
+    const QByteArray old = dir.filePath(QStringLiteral("old")).toLocal8Bit();
+    const struct timeval times[2] = {{1262304000, 0}, {1262304000, 0}}; // 2010-01-01
+    QCOMPARE(utimes(old.constData(), times), 0);
+
+    QCOMPARE(BackupFoldersByTime(root.path(), true),
+             (QStringList{"20250302_090000", "20250302_080000-before-restore", "20250301_120000_10",
+                          "20250301_120000_9", "20250301_120000", "old"}));
+    QString why;
+    QCOMPARE(ChooseBackupFile(root.path(), module, why),
+             dir.filePath(QStringLiteral("20250301_120000_10/02A5C0000001.txt")));
+    // A folder or a file named is taken as it is.
+    QCOMPARE(ChooseBackupFile(dir.filePath(QStringLiteral("20250302_080000-before-restore")),
+                              module, why),
+             dir.filePath(QStringLiteral("20250302_080000-before-restore/02A5C0000001.txt")));
+    QCOMPARE(ChooseBackupFile(dir.filePath(QStringLiteral("old/02A5C0000001.txt")), module, why),
+             dir.filePath(QStringLiteral("old/02A5C0000001.txt")));
+    // Another module's MAC at this address too: its file carries the address.
+    module.bMacRepeated = true;
+    QCOMPARE(BackupFileName(module), QStringLiteral("02A5C0000001_127.0.0.2.txt"));
+    QVERIFY(ChooseBackupFile(root.path(), module, why).isEmpty());
+    QCOMPARE(why, QStringLiteral("no backup of 02A5C0000001_127.0.0.2.txt in %1").arg(root.path()));
 }
 
 QTEST_GUILESS_MAIN(TstJobsUnits)

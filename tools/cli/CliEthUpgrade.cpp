@@ -3,6 +3,7 @@
 #include "base/uProFun.h"
 #include "fwup/uFwUpSvr.h"
 #include "fwup/uFwUpWorkflow.h"
+#include "jobs/uJobModules.h"
 #include "model/uDevice.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliReport.h"
@@ -162,7 +163,12 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         // which need not be the search's (--bind), so the address decides.
         const int index = svr->IpList().indexOf(dev->BindIP());
         const QString &whyOff = offSegment[i];
-        if (!whyOff.isEmpty())
+        // The upgrade request names the module by MAC, and so does the proof.
+        const QString ambiguous = AmbiguousModuleReason(TJobModule{
+            up->Module.sIp, up->Module.sMac, QString(), QString(), up->Module.bMacRepeated});
+        if (!ambiguous.isEmpty())
+            up->sWhyNotStarted = ambiguous;
+        else if (!whyOff.isEmpty())
             up->sWhyNotStarted = whyOff;
         else if (!serverUp)
             up->sWhyNotStarted = whyNoServer;
@@ -209,7 +215,7 @@ int RunEthUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         results.back().Started = started;
         results.back().Finished = ended;
     }
-    ProveUpgrades(ASession, AOptions.iProofWaitS, results);
+    ProveUpgrades(ASession, AOptions.iProofWaitS, AOptions.sExpectVersion, results);
     for (const TCliResult &r : results)
         if (r.Extra.contains(QStringLiteral("versionAfter")))
             CliMessage(QStringLiteral("%1 %2: %3").arg(r.Module.sIp, r.Module.sMac, r.sDetail));

@@ -56,10 +56,9 @@ bool ParseJobArgs(const QString &AsWord, QStringList &AArgs, TCliOptions &AOptio
 bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
 {
     const bool apply = AOptions.Command == TCliCommand::Apply;
-    const std::array<std::pair<const char *, bool>, 3> applyOnly{{
+    const std::array<std::pair<const char *, bool>, 2> applyOnly{{
         {"--verify", AOptions.bVerify},
         {"--send-all", AOptions.bSendAll},
-        {"--backup", !AOptions.sBackupDir.isEmpty()},
     }};
     for (const auto &o : applyOnly) {
         if (o.second && !apply) {
@@ -67,12 +66,20 @@ bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
             return false;
         }
     }
+    if (!AOptions.sBackupDir.isEmpty() && !apply && AOptions.Command != TCliCommand::Restore) {
+        AsError = QStringLiteral("--backup belongs to apply and restore");
+        return false;
+    }
     if (AOptions.bAllowSame && !apply && AOptions.Command != TCliCommand::Set) {
         AsError = QStringLiteral("--allow-same belongs to set and apply");
         return false;
     }
     const bool upgrade =
         AOptions.Command == TCliCommand::EthUpgrade || AOptions.Command == TCliCommand::WifiUpgrade;
+    if (!AOptions.sExpectVersion.isEmpty() && !upgrade && AOptions.Command != TCliCommand::Retry) {
+        AsError = QStringLiteral("--expect-version belongs to eth-upgrade, wifi-upgrade and retry");
+        return false;
+    }
     if (!AOptions.sReportFile.isEmpty() && !IsJobCommand(AOptions.Command) && !upgrade) {
         AsError = QStringLiteral("--report belongs to backup, diff, apply, retry, restore, "
                                  "eth-upgrade and wifi-upgrade");

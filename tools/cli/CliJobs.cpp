@@ -3,6 +3,7 @@
 #include "jobs/uBackupFolder.h"
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobCommands.h"
+#include "jobs/uJobModules.h"
 #include "jobs/uJobReport.h"
 #include "jobs/uJobValues.h"
 #include "jobs/uSameValueGuard.h"
@@ -35,6 +36,8 @@ struct TJobPlan
     QString sRestoreDir;
     bool bRetry = false;
     std::vector<TJobModule> RetryModules; // retry: the modules to try again
+    // retry of a restore: per module of RetryModules, the backup the first run took (or empty)
+    std::vector<QString> RetryBackupFiles;
     // retry of a job without a file: per module of RetryModules, what it was sent
     std::vector<std::vector<TJobSetting>> RetrySettings;
 };
@@ -116,8 +119,10 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         if (JobReportKeepsSent(old))
             return PrepareResend(AOptions, old, records, APlan, AHead, AsError);
         for (const TJobRecord &r : records)
-            if (!IsJobSuccess(r.State))
+            if (!IsJobSuccess(r.State)) {
                 APlan.RetryModules.push_back(r.Module);
+                APlan.RetryBackupFiles.push_back(r.sBackupFile);
+            }
         const QHash<QString, TCliCommand> actions{
             {QStringLiteral("backup"), TCliCommand::Backup},
             {QStringLiteral("diff"), TCliCommand::Diff},
@@ -132,7 +137,8 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         dir = old.sBackupRoot;
         APlan.Options.bVerify = old.bVerify;
         APlan.Options.bSendAll = old.bSendAll;
-        APlan.Options.sBackupRoot = command == TCliCommand::Restore ? QString() : old.sBackupRoot;
+        APlan.Options.sBackupRoot =
+            command == TCliCommand::Restore ? old.sBeforeRestoreRoot : old.sBackupRoot;
         AHead.sTarget = old.sTarget;
         sha256 = old.sFileSha256;
     }
@@ -154,8 +160,17 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         APlan.Options.bVerify = AHead.bVerify = true;
         APlan.sRestoreDir = dir;
         AHead.sBackupRoot = QFileInfo(dir).absoluteFilePath();
-        if (!QFileInfo(dir).isDir()) {
-            AsError = QStringLiteral("backup folder \"%1\" not found").arg(dir);
+        if (!APlan.Options.sBackupRoot.isEmpty())
+            AHead.sBeforeRestoreRoot = QFileInfo(APlan.Options.sBackupRoot).absoluteFilePath();
+        if (!QFileInfo::exists(dir)) {
+            AsError = QStringLiteral("backup folder or file \"%1\" not found").arg(dir);
+            return false;
+        }
+        // One module's settings are no backup of several.
+        if (QFileInfo(dir).isFile() && AHead.sTarget == QLatin1String("all")) {
+            AsError = QStringLiteral("\"%1\" is one module's backup: name that module (its MAC "
+                                     "or address), or give a folder")
+                          .arg(dir);
             return false;
         }
         return true;
@@ -205,13 +220,6 @@ QString BackupLacks(const std::vector<TJobSetting> &ABackup,
                : QStringLiteral("the backup lacks %1").arg(lacks.join(QStringLiteral(", ")));
 }
 
-bool SameModule(const TJobModule &AA, const TJobModule &AB)
-{
-    if (!AA.sMac.isEmpty() && !AB.sMac.isEmpty())
-        return AA.sMac.compare(AB.sMac, Qt::CaseInsensitive) == 0;
-    return AA.sIp == AB.sIp;
-}
-
 // The job's modules and what each gets. A retry's module the search did not find fails at once;
 // a module the search refused (ARefused: its address is shared) is not started.
 void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
@@ -233,24 +241,33 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
     for (TJobTarget &t : targets) {
         t.Settings = APlan.Settings;
         QString note;
+        QString backup = APlan.sRestoreDir;
         if (APlan.bRetry) {
             bool wanted = false;
             for (size_t i = 0; i < APlan.RetryModules.size(); ++i) {
-                if (!SameModule(APlan.RetryModules[i], t.Module))
+                if (!SameJobModule(APlan.RetryModules[i], t.Module))
                     continue;
                 wanted = found[i] = true;
                 if (!APlan.RetrySettings.empty())
                     t.Settings = APlan.RetrySettings[i];
+                if (i < APlan.RetryBackupFiles.size() && !APlan.RetryBackupFiles[i].isEmpty())
+                    backup = APlan.RetryBackupFiles[i];
+                // Found by its MAC, the module may be the other one that reports it.
+                if (t.sRefused.isEmpty())
+                    t.sRefused = AmbiguousModuleReason(APlan.RetryModules[i]);
             }
             if (!wanted)
                 continue;
+            if (t.sRefused.isEmpty())
+                t.sRefused = AmbiguousModuleReason(t.Module);
         }
-        if (APlan.Action == TJobAction::Restore && t.sRefused.isEmpty()) {
-            const QString file = FindBackupFile(APlan.sRestoreDir, t.Module);
+        if (APlan.Action == TJobAction::Restore && t.sRefused.isEmpty() &&
+            AmbiguousModuleReason(t.Module).isEmpty()) {
             QString error;
+            const QString file = ChooseBackupFile(backup, t.Module, error);
+            t.sBackupFile = file;
             if (file.isEmpty())
-                t.sNotStarted = QStringLiteral("no backup of %1 in %2")
-                                    .arg(BackupFileName(t.Module), APlan.sRestoreDir);
+                t.sNotStarted = error;
             else if (!ReadSettingsFile(file, ACodec, t.Settings, error) ||
                      !OnlySettableCommands(t.Settings, APlan.Settable,
                                            QStringLiteral("\"%1\"").arg(file), error))
@@ -294,7 +311,9 @@ QString TextReport(TJobAction AAction, const std::vector<TJobRecord> &ARecords)
         const QString head = EscapeForLine(r.Module.sIp) + CTab +
                              (r.Module.sMac.isEmpty() ? QStringLiteral("-") : r.Module.sMac) + CTab;
         QString state = StateText(r);
-        if (AAction == TJobAction::Backup && !r.sBackupFile.isEmpty())
+        // A backup names the file it wrote, a restore the one it put back.
+        if ((AAction == TJobAction::Backup || AAction == TJobAction::Restore) &&
+            !r.sBackupFile.isEmpty())
             state += CTab + EscapeForLine(r.sBackupFile);
         text += head + state + QLatin1Char('\n');
         if (AAction != TJobAction::Diff || !IsJobSuccess(r.State))
@@ -425,9 +444,10 @@ int RunCliJob(const TCliOptions &AOptions)
     }
     const QByteArray out =
         AOptions.bJson ? QJsonDocument(JobReportJson(head, records)).toJson(QJsonDocument::Indented)
-                       : TextReport(head.sAction == QLatin1String("diff")     ? TJobAction::Diff
-                                    : head.sAction == QLatin1String("backup") ? TJobAction::Backup
-                                                                              : TJobAction::Apply,
+                       : TextReport(head.sAction == QLatin1String("diff")      ? TJobAction::Diff
+                                    : head.sAction == QLatin1String("backup")  ? TJobAction::Backup
+                                    : head.sAction == QLatin1String("restore") ? TJobAction::Restore
+                                                                               : TJobAction::Apply,
                                     records)
                              .toUtf8();
     if (!WriteStdout(out) || !StdoutOk()) {

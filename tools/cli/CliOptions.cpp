@@ -28,11 +28,15 @@ Commands:
   wifi-join TARGET SSID KEY       station settings (AT+WMODE, AT+WSTA) and a restart
   wifi-join TARGET SSID --open    the same for an open network (no key)
   backup TARGET DIR               keep every settable command of each module in a new dated
-                                  folder below DIR, one file per module named by its MAC
+                                  folder below DIR, one file per module named by its MAC (MAC
+                                  and address when two modules report that MAC)
   diff TARGET FILE                show per module the commands of FILE whose values differ
   apply TARGET FILE               send the commands of FILE whose values differ
   retry REPORT                    run a job again on its modules that did not end ok/verified
-  restore TARGET DIR              apply each module's backup from DIR (newest one), verified
+  restore TARGET DIR              put each module's backup back, verified: DIR is the root
+                                  given to backup/--backup (each module's newest backup there,
+                                  the state before the latest change), one dated folder of it,
+                                  or one module's file (TARGET then names that module)
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
 (set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
@@ -72,9 +76,14 @@ Wi-Fi options:
   --timeout S         wifi-upgrade: give up after S seconds without a word (default 60)
   --proof-wait S      wifi-upgrade, eth-upgrade: look S seconds for the restarted module
                       reporting a new version (default 60; 0: take its word for it)
+  --expect-version V  wifi-upgrade, eth-upgrade: the version the upgraded module must report;
+                      when it is the version it had (a re-flash), the module must also have
+                      been gone (restarting) and come back with it
 Fleet job options:
   --verify            apply: read every command back and compare
-  --backup DIR        apply: back up the commands of FILE below DIR first
+  --backup DIR        apply, restore: first back up, below DIR, what will be overwritten (only
+                      modules that will be sent something; a restore's folder ends in
+                      -before-restore and is never picked by a restore of DIR)
   --send-all          apply: send every command of FILE, not only those that differ
   --allow-same        set, apply: send one name (MID) or static address (WANN=STATIC,...)
                       to several modules all the same
@@ -375,7 +384,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     for (const char *v :
          {"word",   "port",   "bind",       "wait",      "interval", "resend", "serial",
           "baud",   "parity", "data-bits",  "stop-bits", "flow",     "db",     "timeout",
-          "backup", "report", "proof-wait", "range",     "hosts",    "rate"})
+          "backup", "report", "proof-wait", "range",     "hosts",    "rate",   "expect-version"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -413,6 +422,9 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.bAllowSame = p.isSet(QStringLiteral("allow-same"));
     o.sBackupDir = p.value(QStringLiteral("backup"));
     o.sReportFile = p.value(QStringLiteral("report"));
+    o.sExpectVersion = p.value(QStringLiteral("expect-version")).trimmed();
+    if (p.isSet(QStringLiteral("expect-version")) && o.sExpectVersion.isEmpty())
+        return usage(QStringLiteral("--expect-version needs a version"));
     o.sSearchWord =
         p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
     if (o.sSearchWord.isEmpty())

@@ -63,6 +63,7 @@ struct TCliOptions
     bool bApSta = false;       // wifi-join: APSTA instead of STA
     int iTimeoutS = 60;        // wifi-upgrade: seconds without a word from the module
     int iProofWaitS = 60;      // upgrades: how long to look for the module's new version
+    QString sExpectVersion;    // upgrades: the version the module must report after it
 
     QString sDir;            // backup, restore: the backup folder
     QString sBackupDir;      // apply --backup

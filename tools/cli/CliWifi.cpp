@@ -1,6 +1,7 @@
 #include "tools/cli/CliWifi.h"
 
 #include "base/uPublic.h"
+#include "jobs/uJobModules.h"
 #include "model/uDevice.h"
 #include "plugins/wifi/uWifiCommands.h"
 #include "plugins/wifi/uWifiUpgrade.h"
@@ -150,6 +151,17 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
         // behind a router, the one its packets come back to), where the server listens:
         // refused here when the module cannot get there, before anything is sent.
         run->Result.Started = QDateTime::currentDateTime();
+        // Its proof finds it by MAC, and another module answers with that MAC.
+        const TCliModule &m = run->Result.Module;
+        const QString ambiguous =
+            AmbiguousModuleReason(TJobModule{m.sIp, m.sMac, QString(), QString(), m.bMacRepeated});
+        if (!ambiguous.isEmpty() && AOptions.iProofWaitS > 0) {
+            run->bDone = true;
+            run->Result.sDetail = ambiguous;
+            run->Result.Finished = run->Result.Started;
+            CliMessage(QStringLiteral("%1: not started: %2").arg(m.sIp, ambiguous));
+            continue;
+        }
         QString server =
             AOptions.bSerial ? run->Dev->BindIP() : LocalAddressTowards(run->Dev->BindPeerIP());
         if (server.isEmpty())
@@ -196,7 +208,7 @@ int RunWifiUpgrade(TCliSession &ASession, const TCliOptions &AOptions,
     for (const auto &run : runs)
         results.push_back(run->Result);
     if (guard.Caught() == 0 && !AOptions.bSerial) {
-        ProveUpgrades(ASession, AOptions.iProofWaitS, results);
+        ProveUpgrades(ASession, AOptions.iProofWaitS, AOptions.sExpectVersion, results);
         for (const TCliResult &r : results)
             if (r.Extra.contains(QStringLiteral("versionAfter")))
                 CliMessage(QStringLiteral("%1: %2").arg(r.Module.sMac, r.sDetail));
