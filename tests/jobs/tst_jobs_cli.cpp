@@ -2,7 +2,8 @@
 // loopback (on a port of the test's own): a backup, the difference a file would make, the file
 // applied and verified, the backup restored; and a job with a refusing and a silent module,
 // named in its report and brought to verified by a retry once the fault is gone; the window's
-// reports of a grid save and of a quick action retried the same way.
+// reports of a grid save and of a quick action retried the same way; two modules with one MAC
+// kept apart; a restore that puts back the state before the change; a re-flash proved.
 
 #include "CliProcess.h"
 #include "jobs/uFleetJob.h"
@@ -14,9 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -99,6 +102,10 @@ private Q_SLOTS:
     void upgradeReportRetried();
     void windowReportRetried_data();
     void windowReportRetried();
+    void repeatedMacKeptApart();
+    void restorePutsBackTheStateBeforeTheChange();
+    void reflashProvedByRestart_data();
+    void reflashProvedByRestart();
 
 private:
     bool startSim(ModsimProcess &sim, const QStringList &extra = {}, int count = 3);
@@ -660,6 +667,152 @@ void TstJobsCli::windowReportRetried()
     QCOMPARE(statesOf(json(retry)), (QMap<QString, QString>{{kMacs[2], done}}));
     QVERIFY(sim.stop());
     QCOMPARE(received(sim, 3), 1);
+}
+
+// Two modules report one MAC (a cloned configuration): each keeps its own backup file, and
+// neither is restored or retried, since a module found by that MAC may be the other one.
+void TstJobsCli::repeatedMacKeptApart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "2:mac=" + kMacs[0]}), qPrintable(sim.errors()));
+    const QString backups = dir.filePath("backups");
+    const CliRun backup = runCli(net({"--json", "backup", "all", backups}));
+    QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
+    QSet<QString> files;
+    for (const QJsonValue &v : json(backup)["results"].toArray())
+        files.insert(QFileInfo(v["backupFile"].toString()).fileName());
+    QCOMPARE(files, (QSet<QString>{"02A5C0000001_127.0.0.2.txt", "02A5C0000001_127.0.0.3.txt",
+                                   "02A5C0000003.txt"}));
+
+    const QString report = dir.filePath("restore.json");
+    const CliRun restore = runCli(net({"--json", "--report", report, "restore", "all", backups}));
+    QCOMPARE(restore.exitCode, 1);
+    const QString why = QStringLiteral("MAC 02A5C0000001 is reported by another module too: it "
+                                       "cannot be told apart");
+    for (const QJsonValue &v : json(restore)["results"].toArray()) {
+        const bool clone = v["module"]["mac"].toString() == kMacs[0];
+        QCOMPARE(v["status"].toString(),
+                 clone ? QStringLiteral("not-started") : QStringLiteral("unchanged"));
+        QCOMPARE(v["detail"].toString(), clone ? why : QString());
+    }
+    const CliRun retry = runCli(net({"--json", "retry", report}));
+    QCOMPARE(retry.exitCode, 1);
+    const QJsonArray again = json(retry)["results"].toArray();
+    QCOMPARE(again.size(), 2);
+    for (const QJsonValue &v : again) {
+        QCOMPARE(v["status"].toString(), QStringLiteral("not-started"));
+        QCOMPARE(v["detail"].toString(), why);
+    }
+    // Each still has its own name: nothing of the other's went to it.
+    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "MID"),
+             QByteArray("+OK=Vanta-Sim-0001\r\n\r\n"));
+    QCOMPARE(heldBytes("127.0.0.3", FPort.toUShort(), "MID"),
+             QByteArray("+OK=Vanta-Sim-0002\r\n\r\n"));
+    QVERIFY(sim.stop());
+}
+
+// An apply backs up what it changes; a second, idle run makes no backup, so a restore of the
+// root puts back the state before the change, names the file it used and first keeps what it
+// overwrites; a second restore passes over that copy and changes nothing, and restoring the
+// copy by name undoes the restore.
+void TstJobsCli::restorePutsBackTheStateBeforeTheChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {}, 1), qPrintable(sim.errors()));
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\n");
+    const QString backups = dir.filePath("backups");
+    const QStringList apply{"--json", "apply", "all", file, "--backup", backups};
+    const CliRun first = runCli(net(apply));
+    QVERIFY2(first.exitCode == 0, qPrintable(first.out + first.err));
+    const QString before = resultOf(json(first), kMacs[0])["backupFile"].toString();
+    QVERIFY(QFile::exists(before));
+    const CliRun idle = runCli(net(apply));
+    QVERIFY2(idle.exitCode == 0, qPrintable(idle.out + idle.err));
+    QCOMPARE(json(idle)["job"].toObject()["backupFolder"].toString(), QString());
+    QCOMPARE(QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    const QString saved = dir.filePath("saved");
+    const CliRun restore = runCli(net({"--json", "restore", "all", backups, "--backup", saved}));
+    QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
+    const QJsonObject restored = resultOf(json(restore), kMacs[0]);
+    QCOMPARE(restored["status"].toString(), QStringLiteral("verified"));
+    QCOMPARE(restored["backupFile"].toString(), before);
+    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "UART"),
+             QByteArray("+OK=" + kUartBefore.toLatin1() + "\r\n\r\n"));
+    const QString copy = json(restore)["job"].toObject()["backupFolder"].toString();
+    QVERIFY2(copy.startsWith(QDir(saved).absolutePath() + "/20") &&
+                 copy.endsWith("-before-restore"),
+             qPrintable(copy));
+
+    // Into the same root, the copy is still passed over by a restore of the root.
+    const CliRun twice = runCli(net({"--json", "restore", "all", backups, "--backup", backups}));
+    QVERIFY2(twice.exitCode == 0, qPrintable(twice.out + twice.err));
+    QCOMPARE(resultOf(json(twice), kMacs[0])["status"].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(json(twice)["job"].toObject()["backupFolder"].toString(), QString());
+    const CliRun undo = runCli(net({"--json", "restore", kMacs[0], copy}));
+    QVERIFY2(undo.exitCode == 0, qPrintable(undo.out + undo.err));
+    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "UART"),
+             QByteArray("+OK=" + kUartNew.toLatin1() + "\r\n\r\n"));
+    // One module's file is no backup of every module.
+    const CliRun one = runCli(net({"restore", "all", before}));
+    QCOMPARE(one.exitCode, 1);
+    QVERIFY2(one.err.contains("is one module's backup"), qPrintable(one.err));
+    QVERIFY(sim.stop());
+}
+
+void TstJobsCli::reflashProvedByRestart_data()
+{
+    QTest::addColumn<QStringList>("wifi");
+    QTest::addColumn<QStringList>("expect");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("detail");
+    const QStringList same{"--expect-version", "V1.0.0"};
+    QTest::newRow("same version, restarted")
+        << QStringList{"upg-version=V1.0.0,restart-ms=1200"} << same << 0 << "ok"
+        << "re-flashed V1.0.0 (restarted)";
+    QTest::newRow("same version, never restarted")
+        << QStringList{"restart-ms=1200"} << same << 1 << "failed"
+        << "not confirmed: still reports V1.0.0 and was not seen restarting";
+    QTest::newRow("same version, nothing expected")
+        << QStringList{"upg-version=V1.0.0,restart-ms=1200"} << QStringList{} << 1 << "failed"
+        << "not confirmed: still reports V1.0.0";
+    QTest::newRow("not the version expected")
+        << QStringList{"upg-version=V2.0.0,restart-ms=300"}
+        << QStringList{"--expect-version", "V3.0.0"} << 1 << "failed"
+        << "not confirmed: reports V2.0.0, not V3.0.0";
+}
+
+// A re-flash of the version a module has is proved by the module going away (its restart)
+// and coming back by its MAC reporting the version expected.
+void TstJobsCli::reflashProvedByRestart()
+{
+    QFETCH(QStringList, wifi);
+    QFETCH(QStringList, expect);
+    QFETCH(int, exitCode);
+    QFETCH(QString, status);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile fw(dir.filePath("fw.bin"));
+    QVERIFY(fw.open(QIODevice::WriteOnly) && fw.write(QByteArray(2048, '\x5A')) == 2048);
+    fw.close();
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, QStringList{"--wifi"} + wifi, 1), qPrintable(sim.errors()));
+    const CliRun run = runCli(QStringList{"--port", FPort, "--bind", "127.0.0.1", "--wait", "500",
+                                          "--proof-wait", "3", "--timeout", "3", "--json"} +
+                              expect + QStringList{"wifi-upgrade", "all", fw.fileName()});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+    const QJsonArray results = json(run)["results"].toArray();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0)["status"].toString(), status);
+    QCOMPARE(results.at(0)["detail"].toString(), detail);
+    QVERIFY(sim.stop());
 }
 
 QTEST_GUILESS_MAIN(TstJobsCli)
