@@ -408,6 +408,8 @@ void TstJobsAnsible::examplePlaybookOnAFreshPc()
     QCOMPARE(QFile::permissions(pc + "/backups") & 0x0077, QFileDevice::Permissions());
     run = FPlay.runExample("site.yml", args);
     QVERIFY2(run.exitCode == 0 && run.stats().value("changed") == 0, run.output.constData());
+    // The run that changed nothing left no second backup (folders holding keys would pile up).
+    QCOMPARE(QDir(pc + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     for (const QByteArray &out : {check.output, run.output})
         QVERIFY2(!out.contains("Secret-0815"), out.constData());
     QVERIFY(sim.stop());

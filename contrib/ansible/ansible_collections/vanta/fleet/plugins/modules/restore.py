@@ -8,9 +8,11 @@ DOCUMENTATION = r'''
 module: restore
 short_description: Put serial-to-network modules back to a backup
 description:
-  - Runs C(vanta-cli restore) on the managed host. Each module's file is found by its MAC, in
-    I(src) itself or in the newest dated folder below it; only the commands that differ are
-    sent, and every one is read back.
+  - Runs C(vanta-cli restore) on the managed host. Each module's file is found by its MAC (by
+    MAC and address when two modules report one MAC; those are not restored), in I(src)
+    itself or in the newest dated folder below it by time, which is the state before the
+    module's latest change (jobs back up only modules they change); only the commands that
+    differ are sent, and every one is read back.
   - A module without a backup in I(src) fails, naming the file it looked for.
 version_added: 1.0.0
 author: Vanta developers
