@@ -1,5 +1,6 @@
 #include "jobs/uUpgradeJob.h"
 
+#include "jobs/uUpgradeRecord.h"
 #include "model/uDevice.h"
 
 #include <QDateTime>
@@ -23,16 +24,8 @@ bool AllJobRecordsSucceeded(const std::vector<TJobRecord> &ARecords)
 
 TUpgradeJob::TUpgradeJob(const std::vector<TJobModule> &AModules)
 {
-    for (const TJobModule &m : AModules) {
-        TJobRecord record;
-        record.Module = m;
-        TJobChange version;
-        version.sCmd = QStringLiteral("VER");
-        version.sBefore = m.sVersion;
-        version.bRead = true;
-        record.Changes.push_back(version);
-        FRecords.push_back(record);
-    }
+    for (const TJobModule &m : AModules)
+        FRecords.push_back(NewUpgradeRecord(m));
     FProgress.resize(FRecords.size());
     for (size_t i = 0; i < FRecords.size(); ++i)
         FProgress[i].Proof = TUpgradeProof(FRecords[i].Module.sVersion, QString());

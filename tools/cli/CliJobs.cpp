@@ -10,7 +10,7 @@
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "tools/cli/CliCommands.h"
-#include "tools/cli/CliJobResend.h"
+#include "jobs/uJobResend.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"

@@ -2,6 +2,7 @@
 
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
+#include "jobs/uUpgradeRecord.h"
 #include "model/uDevice.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliEthUpgrade.h"
@@ -25,8 +26,9 @@ TJobState JobStateOf(const TCliResult &AResult)
     case TCliResult::rsTimedOut:
         return TJobState::TimedOut;
     case TCliResult::rsSkipped:
-    case TCliResult::rsNotStarted:
         return TJobState::Skipped;
+    case TCliResult::rsNotStarted:
+        return TJobState::NotStarted;
     case TCliResult::rsInterrupted:
         break;
     }
@@ -35,24 +37,20 @@ TJobState JobStateOf(const TCliResult &AResult)
 
 TJobRecord RecordOf(const TCliResult &AResult)
 {
-    TJobRecord record;
     const TCliModule &m = AResult.Module;
-    record.Module = TJobModule{m.sIp, m.sMac, m.sName, m.sVersion, m.bMacRepeated};
+    TJobRecord record =
+        NewUpgradeRecord(TJobModule{m.sIp, m.sMac, m.sName, m.sVersion, m.bMacRepeated});
     record.State = JobStateOf(AResult);
     record.sReason = AResult.sDetail;
     record.sReply = AResult.sReply;
     record.Started = AResult.Started;
     record.Finished = AResult.Finished;
-    TJobChange version;
-    version.sCmd = QStringLiteral("VER");
-    version.sBefore = m.sVersion;
-    version.bRead = true;
+    TJobChange &version = record.Changes.front();
     if (AResult.Extra.contains(QStringLiteral("versionAfter"))) {
         version.sAfter = AResult.Extra.value(QStringLiteral("versionAfter")).toString();
         version.bReadBack = !version.sAfter.isEmpty();
     }
     version.bSent = AResult.State == TCliResult::rsOk;
-    record.Changes.push_back(version);
     return record;
 }
 

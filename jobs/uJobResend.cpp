@@ -1,4 +1,4 @@
-#include "tools/cli/CliJobResend.h"
+#include "jobs/uJobResend.h"
 
 #include "jobs/uFleetJob.h"
 #include "model/uOrder.h"
