@@ -33,7 +33,9 @@ TCaptureResult TWatchCapture::CaptureOne(TCliSession &ASession, TDevice *ADev)
     const TCliModule seen = ASession.ModuleOf(ADev);
     const TJobModule module{seen.sIp, seen.sMac, seen.sName, seen.sVersion, seen.bMacRepeated};
     result.sMac = module.sMac;
-    const QString why = ASession.WhyNotAddressable(ADev);
+    // Files are named by MAC: two modules with one MAC would overwrite each other's history.
+    const QString why = seen.bMacRepeated ? QStringLiteral("another module reports the same MAC")
+                                          : ASession.WhyNotAddressable(ADev);
     if (!why.isEmpty()) {
         result.sError = why;
         return result;
