@@ -15,6 +15,7 @@ PACKAGES=(
   desktop-file-utils appstream lintian
   ansible-core
   ccache
+  qt6-httpserver-dev qt6-websockets-dev prometheus git
 )
 
 missing=()

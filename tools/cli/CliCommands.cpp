@@ -14,6 +14,7 @@
 #include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/CliUpgradeReport.h"
+#include "tools/cli/CliWatch.h"
 #include "tools/cli/CliWifi.h"
 
 #include <QFileInfo>
@@ -399,6 +400,7 @@ int RunOn(TCliSession &ASession, const TCliOptions &AOptions, const std::vector<
     case TCliCommand::Apply:
     case TCliCommand::Retry:
     case TCliCommand::Restore:
+    case TCliCommand::Watch: // runs on its own (RunWatch)
         break;
     }
     return RunSearch(ASession, AOptions, AReport);
@@ -483,6 +485,8 @@ QString CliCommandName(TCliCommand ACommand)
         return QStringLiteral("apply");
     case TCliCommand::Retry:
         return QStringLiteral("retry");
+    case TCliCommand::Watch:
+        return QStringLiteral("watch");
     case TCliCommand::Restore:
         break;
     }
@@ -493,6 +497,8 @@ int RunCliCommand(const TCliOptions &AOptions)
 {
     if (IsJobCommand(AOptions.Command))
         return RunCliJob(AOptions);
+    if (AOptions.Command == TCliCommand::Watch)
+        return RunWatch(AOptions);
     TCliReport report;
     report.sCommand = CliCommandName(AOptions.Command);
     int status = Run(AOptions, report);

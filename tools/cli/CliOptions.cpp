@@ -6,6 +6,7 @@
 #include "store/uIniOpt.h"
 #include "tools/cli/CliJobArgs.h"
 #include "tools/cli/CliText.h"
+#include "tools/cli/CliWatchArgs.h"
 #include "transport/uCommCtrl.h"
 #include "transport/uUnicastSweep.h"
 
@@ -37,6 +38,8 @@ Commands:
                                   given to backup/--backup (each module's newest backup there,
                                   the state before the latest change), one dated folder of it,
                                   or one module's file (TARGET then names that module)
+  watch                           search on a schedule, keep an inventory and events, serve
+                                  metrics, keep the modules' settings in git (see below)
 
 TARGET is a MAC address (02A5C0000001 or 02:A5:C0:00:00:01), an IPv4 address, or "all"
 (set, send, eth-upgrade and the Wi-Fi commands). With --serial there is one module and no search: leave TARGET out or
@@ -89,6 +92,17 @@ Fleet job options:
                       to several modules all the same
   --report FILE       backup, diff, apply, retry, restore, wifi-upgrade, eth-upgrade: write
                       the report (JSON; CSV when FILE ends in .csv)
+Watch options:
+  --every TIME        one search round this often (default 30s; 1500ms, 30s, 5m, 1h, 1d)
+  --state DIR         inventory, lock and history (default $XDG_STATE_HOME/vanta/watch)
+  --listen ADDR:PORT  metrics on http://ADDR:PORT/metrics and /healthz (default
+                      127.0.0.1:9850; "off": none)
+  --forget-after TIME a gone module leaves the metrics after this (default 1d)
+  --capture-every TIME read every settable command of each module, one module at a time,
+                      into a git repository, one file per module (default: no capture)
+  --history DIR       that repository (default: history in the state folder)
+  --adopt-history     keep the files in a repository the watcher did not create
+  --desired FILE      a settings file the modules should hold: drift per module and command
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)
@@ -339,13 +353,20 @@ bool ParsePositionals(QStringList AArgs, TCliOptions &AOptions, QString &AsError
         if (!CheckSendable(QStringLiteral("the SSID"), AOptions.sSsid, serial, AsError) ||
             !CheckSendable(QStringLiteral("the KEY"), AOptions.sKey, serial, AsError))
             return false;
+    } else if (cmd == QLatin1String("watch")) {
+        AOptions.Command = TCliCommand::Watch;
+        if (serial) {
+            AsError = QStringLiteral("watch works on the network only, not with --serial");
+            return false;
+        }
     } else if (IsJobCommandWord(cmd)) {
         if (!ParseJobArgs(cmd, AArgs, AOptions, takeTarget, AsError))
             return false;
     } else {
-        AsError = QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
-                                 "wifi-upgrade, wifi-join, backup, diff, apply, retry or restore)")
-                      .arg(cmd);
+        AsError =
+            QStringLiteral("unknown command \"%1\" (search, read, set, send, eth-upgrade, "
+                           "wifi-upgrade, wifi-join, backup, diff, apply, retry, restore or watch)")
+                .arg(cmd);
         return false;
     }
     if (!AArgs.isEmpty()) {
@@ -397,6 +418,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("verify")});
     flagOpt({QStringLiteral("send-all")});
     flagOpt({QStringLiteral("allow-same")});
+    AddWatchOptions(p);
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
     if (!p.parse(AArgs))
@@ -498,7 +520,8 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
                 return usage(QStringLiteral("--%1 needs --serial").arg(QString::fromLatin1(opt)));
     }
 
-    if (!ParsePositionals(p.positionalArguments(), o, error) || !CheckJobOptions(o, error))
+    if (!ParsePositionals(p.positionalArguments(), o, error) || !CheckJobOptions(o, error) ||
+        !ReadWatchOptions(p, o, error))
         return usage(error);
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "base/uAddressTargets.h"
 #include "transport/uTrxParams.h"
+#include "watch/uWatchOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,9 @@ enum class TCliCommand
     Diff,
     Apply,
     Retry,
-    Restore
+    Restore,
+    // a long-running watch of the fleet
+    Watch
 };
 
 struct TCliOptions
@@ -71,6 +74,8 @@ struct TCliOptions
     bool bVerify = false;    // apply --verify
     bool bSendAll = false;   // apply --send-all
     bool bAllowSame = false; // set, apply --allow-same: one name or address to several modules
+
+    TWatchOptions Watch; // watch
 };
 
 // Defaults that come from "Cfg.ini" (or its built-in defaults).

@@ -64,7 +64,7 @@ QString CommandWordOf(const QStringList &AArgs)
          {TCliCommand::Search, TCliCommand::Read, TCliCommand::Set, TCliCommand::Send,
           TCliCommand::EthUpgrade, TCliCommand::WifiUpgrade, TCliCommand::WifiJoin,
           TCliCommand::Backup, TCliCommand::Diff, TCliCommand::Apply, TCliCommand::Retry,
-          TCliCommand::Restore})
+          TCliCommand::Restore, TCliCommand::Watch})
         if (AArgs.contains(CliCommandName(c)))
             return CliCommandName(c);
     return QString();
