@@ -113,19 +113,20 @@ void TUpgradeJobRunner::StartAfter(bool AbTaken, const QString &AsReason)
 
 void TUpgradeJobRunner::StartEthernet()
 {
-    const std::shared_ptr<ISubject_FwUp> svr = FServices.EthServer ? FServices.EthServer() : nullptr;
+    const std::shared_ptr<ISubject_FwUp> svr =
+        FServices.EthServer ? FServices.EthServer() : nullptr;
     const auto *server = dynamic_cast<const TFwUpSvr *>(svr.get());
     // The server numbers its bindings by the address list it made when it started: started
     // first (when some module is on a segment of ours), so that the list is there. When it
     // cannot start, each module's start says why.
     bool anyOnSegment = false;
     for (size_t i = 0; i < FTargets.size(); ++i)
-        anyOnSegment = anyOnSegment || (!IsFinalJobState(FJob.Records()[i].State) &&
-                                        WhyNotOnSegment(FTargets[i].Dev->BindIP(),
-                                                        FTargets[i].Dev->BindPeerIP())
-                                            .isEmpty());
-    const bool startedHere = svr != nullptr && anyOnSegment && !svr->GetbServerActive() &&
-                             svr->StartServer();
+        anyOnSegment =
+            anyOnSegment ||
+            (!IsFinalJobState(FJob.Records()[i].State) &&
+             WhyNotOnSegment(FTargets[i].Dev->BindIP(), FTargets[i].Dev->BindPeerIP()).isEmpty());
+    const bool startedHere =
+        svr != nullptr && anyOnSegment && !svr->GetbServerActive() && svr->StartServer();
     bool anyStarted = false;
     for (size_t i = 0; i < FTargets.size(); ++i) {
         if (IsFinalJobState(FJob.Records()[i].State))
@@ -141,8 +142,9 @@ void TUpgradeJobRunner::StartEthernet()
         } else if (!whyOff.isEmpty()) {
             FJob.Skip(i, whyOff);
         } else if (svr->ObserverDevIpExists(dev->BindPeerIP())) {
-            FJob.Skip(i, QStringLiteral("another upgrade of the module at %1 is on")
-                             .arg(dev->BindPeerIP()));
+            FJob.Skip(
+                i,
+                QStringLiteral("another upgrade of the module at %1 is on").arg(dev->BindPeerIP()));
         } else if (index < 0) {
             FJob.Skip(i, QStringLiteral("the local address %1 that heard the module is gone")
                              .arg(dev->BindIP()));
@@ -203,7 +205,8 @@ void TUpgradeJobRunner::StartWifiFrom(size_t AFrom)
             serverIp = dev->BindIP();
         const QString unreachable = WhyServerUnreachable(serverIp, dev->DsIp());
         if (!unreachable.isEmpty()) {
-            FJob.Fail(i, QStringLiteral("server not reachable from the module: %1").arg(unreachable));
+            FJob.Fail(i,
+                      QStringLiteral("server not reachable from the module: %1").arg(unreachable));
             continue;
         }
         auto run = std::make_unique<TModuleRun>();
