@@ -7,6 +7,7 @@
 #include "plugins/skylift/uSkyliftResStr.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpSvr.h"
+#include "transport/uUnicastSweep.h"
 #include "ui/uDevResStr.h"
 #include "ui/uExImResStr.h"
 #include "ui/uGridResStr.h"
@@ -169,6 +170,10 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resAddrBookNotRead, "无法读取地址簿：%1"),
         VANTA_ROW(resCptStopSweep, "停止"),
         VANTA_ROW(resHintStopSweep, "停止按地址搜索（Esc）"),
+        VANTA_ROW(resSweepDone, "按地址搜索完成：已发送 %1 / %2 个地址，%3 个应答（%4 个新模块）"),
+        VANTA_ROW(resSweepStopped, "按地址搜索已停止：已发送 %1 / %2 个地址，%3 个应答（%4 个新模块）"),
+        VANTA_ROW(resSweepNoRoute, "；%1 个不可达（%2）"),
+        VANTA_ROW(resSweepRefused, "；%1 次发送被系统拒绝"),
         VANTA_ROW(resSweepProgress, "%v / %m 个地址"),
         VANTA_ROW(resSweepNotStarted, "按地址搜索未开始：%1"),
         VANTA_ROW(resConflictIp, "与 MAC 为 %1 的模块使用同一 IP 地址"),
