@@ -79,6 +79,11 @@ bool NotAsAsked(TJobState AState)
 TJobsPane::TJobsPane(QWidget *AParent) : QWidget(AParent)
 {
     Named(this, QStringLiteral("pnlJobs"));
+    lblJobsTitle = Named(new QLabel(this), QStringLiteral("lblJobsTitle"));
+    lblJobsTitle->setWordWrap(true);
+    QFont bold = lblJobsTitle->font();
+    bold.setBold(true);
+    lblJobsTitle->setFont(bold);
     lblJobsSummary = Named(new QLabel(this), QStringLiteral("lblJobsSummary"));
     chkJobsFailedOnly = Named(new QCheckBox(this), QStringLiteral("chkJobsFailedOnly"));
     btnJobsRetry = Named(new QPushButton(this), QStringLiteral("btnJobsRetry"));
@@ -106,6 +111,7 @@ TJobsPane::TJobsPane(QWidget *AParent) : QWidget(AParent)
         bar->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(lblJobsTitle);
     layout->addLayout(bar);
     layout->addWidget(tvJobs, 1);
     // Keyboard: the list first, then the switch and the buttons in the order they are shown.
@@ -190,6 +196,11 @@ void TJobsPane::Update(const std::vector<TJobRecord> &ARecords,
 void TJobsPane::SetSummary(const QString &AsText)
 {
     lblJobsSummary->setText(AsText);
+}
+
+void TJobsPane::SetTitle(const QString &AsText)
+{
+    lblJobsTitle->setText(AsText);
 }
 
 void TJobsPane::SetRunning(bool AbRunning)

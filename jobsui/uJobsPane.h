@@ -26,6 +26,9 @@ public:
     void Update(const std::vector<TJobRecord> &ARecords,
                 const std::function<int(size_t)> &AProgress);
     void SetSummary(const QString &AsText);
+    // What the job is, when it started, which file: above its rows.
+    void SetTitle(const QString &AsText);
+    QLabel *Title() const { return lblJobsTitle; }
     void SetRunning(bool AbRunning);
     void RetranslateCaptions();
 
@@ -48,6 +51,7 @@ Q_SIGNALS:
 private:
     void ApplyFilter();
 
+    QLabel *lblJobsTitle;
     QLabel *lblJobsSummary;
     QCheckBox *chkJobsFailedOnly;
     QPushButton *btnJobsRetry;

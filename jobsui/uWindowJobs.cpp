@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
@@ -89,7 +90,7 @@ bool TWindowJobs::Uses(const TDevice *ADev) const
 const std::vector<TJobRecord> &TWindowJobs::Records() const
 {
     static const std::vector<TJobRecord> none;
-    return FJob ? FJob->Records() : none;
+    return FJob ? FChain.Merge(FJob->Records()) : none;
 }
 
 QString TWindowJobs::BackupFolder() const
@@ -104,6 +105,12 @@ QString TWindowJobs::LastCommand() const
 
 void TWindowJobs::Begin(std::unique_ptr<IJobRun> AJob)
 {
+    if (FbRetryNext && FJob)
+        FChain.Continue(Records(), QDateTime::currentDateTime());
+    else
+        FChain.Start(LastCommand(), FbLastUpgrade ? FLastUpgrade.sFile : FLast.sFile,
+                     QDateTime::currentDateTime());
+    FbRetryNext = false;
     // The old job may be on the stack (a job started from the end of another): it goes later.
     if (FJob) {
         FRetired.push_back(std::move(FJob));
@@ -111,8 +118,9 @@ void TWindowJobs::Begin(std::unique_ptr<IJobRun> AJob)
     }
     FJob = std::move(AJob);
     FbStop = false;
-    FPane->SetRecords(FJob->Records());
-    FPane->SetSummary(Summary(FJob->Records()));
+    FPane->SetTitle(FChain.Title());
+    FPane->SetRecords(Records());
+    Refresh();
     FPane->SetRunning(true);
     FDock->show();
     FDock->raise();
@@ -215,8 +223,12 @@ void TWindowJobs::Refresh()
     if (!FJob)
         return;
     const IJobRun *job = FJob.get();
-    FPane->Update(job->Records(), [job](size_t i) { return job->Progress(i); });
-    FPane->SetSummary(Summary(job->Records()));
+    const std::vector<TJobRecord> &records = Records();
+    FPane->Update(records, [this, job](size_t i) {
+        const int from = FChain.JobIndex(i);
+        return from < 0 ? 100 : job->Progress(size_t(from));
+    });
+    FPane->SetSummary(Summary(records));
 }
 
 void TWindowJobs::Finished()
@@ -224,12 +236,11 @@ void TWindowJobs::Finished()
     FRefresh->stop();
     Refresh();
     FPane->SetRunning(false);
-    const std::vector<TJobRecord> &records = FJob->Records();
     if (TRichEditCtrl *log = FLog()) {
         if (!FJob->BackupFolder().isEmpty())
             log->AddHint(GetResStr(resJobBackupIn).arg(FJob->BackupFolder()));
-        const QString line = Summary(records);
-        FJob->AllSucceeded() ? log->AddOk(line) : log->AddWarn(line);
+        const QString line = Summary(Records());
+        AllSucceeded() ? log->AddOk(line) : log->AddWarn(line);
     }
     Q_EMIT finished();
 }
@@ -277,7 +288,9 @@ void TWindowJobs::Retry()
         return;
     }
     retry.Options.Now = QDateTime();
+    FbRetryNext = true;
     Run(retry);
+    FbRetryNext = false;
 }
 
 std::vector<TJobTarget> TWindowJobs::NotSucceeded(const std::vector<TJobTarget> &ATargets,
@@ -313,7 +326,17 @@ void TWindowJobs::RetryUpgrade()
             log->AddHint(GetResStr(resJobNothingToRetry));
         return;
     }
+    FbRetryNext = true;
     RunUpgrade(retry);
+    FbRetryNext = false;
+}
+
+bool TWindowJobs::AllSucceeded() const
+{
+    for (const TJobRecord &r : Records())
+        if (!IsJobSuccess(r.State))
+            return false;
+    return FJob != nullptr;
 }
 
 TJobReportHead TWindowJobs::ReportHead() const
@@ -321,7 +344,7 @@ TJobReportHead TWindowJobs::ReportHead() const
     TJobReportHead head;
     head.sCommand = FLast.sCommand;
     head.sAction = JobActionWord(FLast.Action);
-    head.sStatus = FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
+    head.sStatus = AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
     head.sTarget = QStringLiteral("window");
     head.sFile = FLast.sFile.isEmpty() ? QString() : QFileInfo(FLast.sFile).absoluteFilePath();
     head.sBackupRoot = FLast.Options.sBackupRoot.isEmpty()
@@ -334,8 +357,7 @@ TJobReportHead TWindowJobs::ReportHead() const
         // Read back by the command line's retry as its own upgrade's report.
         head = TJobReportHead{};
         head.sCommand = head.sAction = UpgradeCommandWord(FLastUpgrade.Kind);
-        head.sStatus =
-            FJob && FJob->AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
+        head.sStatus = AllSucceeded() ? QStringLiteral("ok") : QStringLiteral("failed");
         head.sTarget = QStringLiteral("window");
         head.sFile = QFileInfo(FLastUpgrade.sFile).absoluteFilePath();
     }
@@ -355,7 +377,7 @@ void TWindowJobs::ExportReport()
     if (name.isEmpty())
         return;
     QString error;
-    if (!WriteJobReport(name, ReportHead(), FJob->Records(), error)) {
+    if (!WriteJobReport(name, ReportHead(), Records(), error)) {
         TDialogs::Error(FWindow, error);
         return;
     }
@@ -367,42 +389,85 @@ void TWindowJobs::RestoreBackup()
 {
     if (IsRunning())
         return;
-    QString dir = BackupFolder();
-    std::vector<TDevice *> devs;
-    if (!dir.isEmpty()) {
-        for (const TJobRecord &r : FJob->Records())
-            if (TDevice *dev = FindDevice(r.Module); dev != nullptr && !r.sBackupFile.isEmpty())
-                devs.push_back(dev);
-    } else {
+    struct TFrom
+    {
+        TDevice *Dev;
+        QString sFile; // the module's backup; empty: looked for in the folder
+    };
+    std::vector<TFrom> from;
+    QStringList folders;
+    if (FJob) {
+        // Each module from the earliest backup of the job and its retries.
+        for (const TJobRecord &r : Records()) {
+            TDevice *dev = FindDevice(r.Module);
+            if (dev == nullptr || r.sBackupFile.isEmpty())
+                continue;
+            from.push_back({dev, r.sBackupFile});
+            const QString folder = QFileInfo(r.sBackupFile).absolutePath();
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+    }
+    if (from.empty()) {
         // No backup of the last job: one chosen by hand, for the ticked modules.
         const QString file = TDialogs::OpenFileName(FWindow, GetResStr(resJobNoBackup), sBackupRoot,
                                                     QStringLiteral("*.txt"));
         if (file.isEmpty())
             return;
-        dir = QFileInfo(file).absolutePath();
+        folders = QStringList{QFileInfo(file).absolutePath()};
         if (TickedDevices)
-            devs = TickedDevices();
+            for (TDevice *dev : TickedDevices())
+                from.push_back({dev, QString()});
     }
+    if (from.empty() ||
+        !ConfirmRestore(from.size(), folders, [&from](size_t i) { return from[i].Dev; }))
+        return;
     TWindowJobRequest request;
     request.Action = TJobAction::Restore;
     request.sCommand = QStringLiteral("restore");
+    request.sFile = folders.value(0);
     // A restore proves itself: every value is read back.
     request.Options.bVerify = true;
     request.Options.ChoiceFields = FLast.Options.ChoiceFields;
-    for (TDevice *dev : devs) {
+    for (const TFrom &f : from) {
         TJobTarget t;
-        t.Dev = dev;
-        t.Module = JobModuleOf(dev);
+        t.Dev = f.Dev;
+        t.Module = JobModuleOf(f.Dev);
         QString error;
-        const QString file = ChooseBackupFile(dir, t.Module, error);
-        t.sBackupFile = file;
+        // The job's own backup of the module, or its file in the folder chosen by hand.
+        QString file = f.sFile;
         if (file.isEmpty())
+            file = ChooseBackupFile(folders.value(0), t.Module, error);
+        else if (!QFileInfo::exists(file))
+            error = QStringLiteral("the backup %1 is gone").arg(QDir::toNativeSeparators(file));
+        t.sBackupFile = file;
+        if (!error.isEmpty() || file.isEmpty())
             t.sNotStarted = error;
         else if (!ReadSettingsFile(file, TWireCodec::Ascii, t.Settings, error))
             t.sNotStarted = error;
         request.Targets.push_back(t);
     }
     Run(request);
+}
+
+bool TWindowJobs::ConfirmRestore(size_t AiCount, const QStringList &AFolders,
+                                 const std::function<TDevice *(size_t)> &ADev) const
+{
+    // The modules by name: a restore puts back old values, so the user sees which before.
+    constexpr size_t CNamed = 8;
+    QStringList names;
+    for (size_t i = 0; i < AiCount && i < CNamed; ++i) {
+        const TDevice *dev = ADev(i);
+        names << QStringLiteral("%1 %2").arg(dev->DsIp(), dev->DsMac());
+    }
+    if (AiCount > CNamed)
+        names << GetResStr(resJobRestoreMore).arg(AiCount - CNamed);
+    const QString text =
+        GetResStr(resJobRestoreAsk)
+            .arg(AiCount)
+            .arg(AFolders.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    return TDialogs::Message(FWindow, QMessageBox::Question, GetResStr(resCptJobsRestore), text,
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString TWindowJobs::Summary(const std::vector<TJobRecord> &ARecords)
@@ -415,6 +480,8 @@ void TWindowJobs::RetranslateCaptions()
     FDock->setWindowTitle(GetResStr(resCptJobs));
     ActionJobs->setText(GetResStr(resCptJobs));
     FPane->RetranslateCaptions();
-    if (FJob)
-        FPane->SetSummary(Summary(FJob->Records()));
+    if (FJob) {
+        FPane->SetTitle(FChain.Title());
+        FPane->SetSummary(Summary(Records()));
+    }
 }

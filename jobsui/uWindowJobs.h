@@ -6,6 +6,7 @@
 
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobReport.h"
+#include "jobsui/uJobChain.h"
 #include "jobsui/uUpgradeJobRunner.h"
 
 #include <QObject>
@@ -65,6 +66,7 @@ public:
                        const QString &AsReason);
     // A text a module sent: a Wi-Fi upgrade waits for the module's answer.
     void ModuleText(TDevice *ADev, const QString &AsText);
+    // The last job's rows, its retries' rows in place of the ones they retried.
     const std::vector<TJobRecord> &Records() const;
     TJobAction LastAction() const { return FLast.Action; }
     // What started the last job: "save", "import", "eth-upgrade", ...
@@ -110,6 +112,10 @@ private:
                        const std::function<void(TUpgradeJobRunner *)> &AStart);
     TDevice *FindDevice(const TJobModule &AModule) const;
     TJobReportHead ReportHead() const;
+    bool AllSucceeded() const;
+    // Asks before a restore, naming the modules (ADev gives the i-th) and the backup folders.
+    bool ConfirmRestore(size_t AiCount, const QStringList &AFolders,
+                        const std::function<TDevice *(size_t)> &ADev) const;
 
     QMainWindow *FWindow;
     std::function<TRichEditCtrl *()> FLog;
@@ -125,4 +131,6 @@ private:
     TUpgradeJobRunner *FUpgrade = nullptr;          // FJob, when it is an upgrade
     std::vector<std::unique_ptr<IJobRun>> FRetired; // ended jobs, deleted from the event loop
     bool FbStop = false;
+    mutable TJobChain FChain; // the last job with its retries
+    bool FbRetryNext = false; // the job begun next is a retry of the chain
 };

@@ -318,6 +318,15 @@ TDevice *TDevices::GetItem(int AIndex) const
     return FItems[static_cast<size_t>(AIndex)].get();
 }
 
+int TDevices::HeardInRoundCount() const
+{
+    int count = 0;
+    for (const auto &dev : FItems)
+        if (dev->FiHeardRound == FiRound)
+            ++count;
+    return count;
+}
+
 int TDevices::SelectedCount() const
 {
     int count = 0;

@@ -182,6 +182,8 @@ public:
     // ckMac to what this round saw. Returns the devices whose stale mark or conflicts changed.
     std::vector<TDevice *> EndRound();
     quint64 Round() const { return FiRound; }
+    // The devices that answered in the current round, known before it or not.
+    int HeardInRoundCount() const;
     // Other listed (not stale) modules, with another MAC, that commands to ADev would reach
     // too: they answered from the address and port ADev's commands go to.
     std::vector<TDevice *> SharingAddress(const TDevice *ADev) const;

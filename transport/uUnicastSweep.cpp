@@ -190,17 +190,20 @@ void TUnicastSweep::Finish(bool AbStopped)
     FRoute.reset();
     FbRunning = false;
     FSummary.bStopped = AbStopped;
-    if (FTrx != nullptr)
+    if (FTrx != nullptr) {
         FSummary.iAnswered = int(FTrx->RegisteredCount() - FiRegisteredAtStart);
-    QString text = QStringLiteral("Unicast search %1: %2 of %3 addresses sent, %4 modules found")
-                       .arg(AbStopped ? QStringLiteral("stopped") : QStringLiteral("done"))
+        FSummary.iHeard = std::max(FTrx->Devices().HeardInRoundCount(), FSummary.iAnswered);
+    }
+    // Modules listed before the sweep answer too: they count, or "0 found" hides them.
+    QString text = GetResStr(AbStopped ? resSweepStopped : resSweepDone)
                        .arg(FSummary.iSent)
                        .arg(FSummary.iTotal)
+                       .arg(FSummary.iHeard)
                        .arg(FSummary.iAnswered);
     if (FSummary.iNoRoute > 0)
-        text += QStringLiteral("; %1 not reachable (%2)").arg(FSummary.iNoRoute).arg(FsLastNoRoute);
+        text += GetResStr(resSweepNoRoute).arg(FSummary.iNoRoute).arg(FsLastNoRoute);
     if (FSummary.iFailed > 0)
-        text += QStringLiteral("; %1 sends refused by the system").arg(FSummary.iFailed);
+        text += GetResStr(resSweepRefused).arg(FSummary.iFailed);
     Log(text, FSummary.iNoRoute > 0 || FSummary.iFailed > 0);
     // A stopped sweep did not ask everyone: not hearing a module then tells nothing.
     if (FTrx != nullptr && !AbStopped)

@@ -8,6 +8,7 @@
 // milliseconds, so a window stays responsive during a sweep of a /16.
 
 #include "base/uAddressTargets.h"
+#include "base/uResStr.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,6 +24,12 @@ class TRouteProbe;
 class TUdpTrx;
 
 // How a sweep ended.
+VANTA_RESSTR(resSweepDone, "Unicast search done: %1 of %2 addresses sent, %3 answered (%4 new)")
+VANTA_RESSTR(resSweepStopped,
+             "Unicast search stopped: %1 of %2 addresses sent, %3 answered (%4 new)")
+VANTA_RESSTR(resSweepNoRoute, "; %1 not reachable (%2)")
+VANTA_RESSTR(resSweepRefused, "; %1 sends refused by the system")
+
 struct TSweepSummary
 {
     quint64 iTotal = 0;    // addresses in the targets
@@ -31,6 +38,7 @@ struct TSweepSummary
     quint64 iFailed = 0;   // the system refused the send
     quint64 iSkipped = 0;  // the PC's own addresses, its networks' broadcast addresses
     int iAnswered = 0;     // modules newly registered while the sweep ran
+    int iHeard = 0;        // modules that answered in the sweep's round, new or known
     bool bStopped = false; // Stop() ended it early
 };
 

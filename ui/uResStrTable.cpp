@@ -7,6 +7,7 @@
 #include "plugins/skylift/uSkyliftResStr.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpSvr.h"
+#include "transport/uUnicastSweep.h"
 #include "ui/uDevResStr.h"
 #include "ui/uExImResStr.h"
 #include "ui/uGridResStr.h"
@@ -133,6 +134,17 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptSerialFc, "流控"),
         VANTA_ROW(resCptInspector, "属性"),
         VANTA_ROW(resCptStopImport, "停止"),
+        VANTA_ROW(resCptMenuFile, "文件(&F)"),
+        VANTA_ROW(resCptMenuDevice, "设备(&D)"),
+        VANTA_ROW(resCptMenuView, "视图(&V)"),
+        VANTA_ROW(resCptMenuLanguage, "语言(&L)"),
+        VANTA_ROW(resCptMenuHelp, "帮助(&H)"),
+        VANTA_ROW(resCptMenuFind, "查找设备(&F)"),
+        VANTA_ROW(resCptMenuSearchSettings, "搜索设置(&S)..."),
+        VANTA_ROW(resCptMenuSerialSettings, "串口设置(&R)..."),
+        VANTA_ROW(resCptMenuQuit, "退出(&Q)"),
+        VANTA_ROW(resCptMenuAbout, "关于(&A)"),
+        VANTA_ROW(resAboutKeys, "F5：搜索模块; Ctrl+F：在列表中查找模块; Ctrl+Enter：发送日志下方的文本; Ctrl+J：任务窗格; Alt：菜单栏"),
         VANTA_ROW(resCptSearchRanges, "地址"),
         VANTA_ROW(resHintSearchRanges, "10.20.0.0/16, 192.168.7.10-40, 172.16.5.9"),
         VANTA_ROW(resCptSearchRate, "速率（个/秒）"),
@@ -158,6 +170,10 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resAddrBookNotRead, "无法读取地址簿：%1"),
         VANTA_ROW(resCptStopSweep, "停止"),
         VANTA_ROW(resHintStopSweep, "停止按地址搜索（Esc）"),
+        VANTA_ROW(resSweepDone, "按地址搜索完成：已发送 %1 / %2 个地址，%3 个应答（%4 个新模块）"),
+        VANTA_ROW(resSweepStopped, "按地址搜索已停止：已发送 %1 / %2 个地址，%3 个应答（%4 个新模块）"),
+        VANTA_ROW(resSweepNoRoute, "；%1 个不可达（%2）"),
+        VANTA_ROW(resSweepRefused, "；%1 次发送被系统拒绝"),
         VANTA_ROW(resSweepProgress, "%v / %m 个地址"),
         VANTA_ROW(resSweepNotStarted, "按地址搜索未开始：%1"),
         VANTA_ROW(resConflictIp, "与 MAC 为 %1 的模块使用同一 IP 地址"),
@@ -233,6 +249,14 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptDiffBefore, "模块当前值"),
         VANTA_ROW(resCptDiffAfter, "新值"),
         VANTA_ROW(resImportDiffCount, "%2 个模块上有 %1 条指令不同；按“执行导入”发送"),
+        VANTA_ROW(resJobTitle, "%1，开始于 %2"),
+        VANTA_ROW(resJobTitleFile, "%1，开始于 %2，文件 %3"),
+        VANTA_ROW(resJobTitleRetried, "；重试于 %1"),
+        VANTA_ROW(resJobTitleSave, "保存参数"),
+        VANTA_ROW(resJobTitleQuick, "快捷操作"),
+        VANTA_ROW(resJobTitleUpgrade, "固件升级"),
+        VANTA_ROW(resJobRestoreAsk, "用 %2 中的备份恢复 %1 个模块（%3）？"),
+        VANTA_ROW(resJobRestoreMore, "另有 %1 个"),
         VANTA_ROW(resImportDiffNone, "没有不同的指令；按“执行导入”仍然发送"),
         VANTA_ROW(resImportDiffAll, "%2 个模块上共 %1 条指令；按“执行导入”发送"),
         VANTA_ROW(resImportComparing, "正在与 %1 个模块比较"),

@@ -9,10 +9,11 @@
 #include "devices/uSerialSettings.h"
 #include "fwupui/uFwUpFileDialog.h"
 #include "fwupui/uFwUpHost.h"
-#include "jobsui/uUpgradeJobRunner.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "inspector/uFrmView.h"
+#include "jobsui/uUpgradeJobRunner.h"
+#include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
 #include "pluginhost/uPluginHost.h"
@@ -29,13 +30,13 @@
 #include "window/uMainActions.h"
 #include "window/uMainExportImport.h"
 #include "window/uMainLanguage.h"
+#include "window/uMainMenu.h"
 #include "window/uMainReach.h"
 #include "window/uPaneSizes.h"
 #include "window/uSendBox.h"
 #include "window/uSoftCfg.h"
 #include "window/uTransportHost.h"
 
-#include <QToolButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +49,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,15 +84,16 @@ TfrmMain::TfrmMain(const QStringList &ABindAddresses, QWidget *AParent) : QMainW
     FUpdateTimer->setInterval(CUpdateInterval);
     BuildLayout();
     FLanguage = new TMainLanguage(this, FActions->ActionLang, FActions->LangMenu());
-    FExportImport =
-        new TMainExportImport(cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport,
-                              current, [this] { return FLanguage->LegacyCodePage(); },
-                              [this] { return FLogPane->MainLog(); });
+    FExportImport = new TMainExportImport(
+        cxGroupBoxParams, FActions->ActionExport, FActions->ActionImport, current,
+        [this] { return FLanguage->LegacyCodePage(); }, [this] { return FLogPane->MainLog(); });
     connect(this, &TfrmMain::devsCleared, FExportImport, &TMainExportImport::StopImport);
     WirePluginHost();
     WireJobs();
     WireUpgradeJobs();
     WireActions();
+    FMenu =
+        new TMainMenu(this, FActions, FJobs ? FJobs->ActionJobs : nullptr, FDevList->FindEdit());
     // The kept texts come back before the creation steps see the fields.
     FSoftCfg->Load();
     FormCreate();

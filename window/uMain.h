@@ -28,6 +28,7 @@ class TPluginHost;
 class TfrmView;
 class TMainExportImport;
 class TMainLanguage;
+class TMainMenu;
 class TMainReach;
 class TLogPane;
 class TLogSink;
@@ -85,6 +86,7 @@ public:
     TSerialSettings *SerialSettings() const { return FSerial; }
     // The search by address and the conflict rows.
     TMainReach *Reach() const { return FReach; }
+    TMainMenu *Menu() const { return FMenu; }
 
     // Chooses the transport (as ActionUseUdp / ActionUseUart do).
     void UseTransport(bool AbNetwork);
@@ -165,5 +167,6 @@ private:
     TMainExportImport *FExportImport;
     TWindowJobs *FJobs = nullptr;
     TMainReach *FReach;
+    TMainMenu *FMenu = nullptr;
     std::unique_ptr<TfrmView> FFrmView;
 };

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 TMainActions::TMainActions(QWidget *AParent, QMenu *ASearchMenu, QMenu *ASerialMenu)
-    : QObject(AParent), FParent(AParent), FSerialMenu(ASerialMenu)
+    : QObject(AParent), FParent(AParent), FSearchMenu(ASearchMenu), FSerialMenu(ASerialMenu)
 {
     MainTool = Named(new QToolBar(QStringLiteral("MainTool"), AParent), QStringLiteral("MainTool"));
     MainTool->setMovable(false);
@@ -29,6 +29,7 @@ TMainActions::TMainActions(QWidget *AParent, QMenu *ASearchMenu, QMenu *ASerialM
     }
     ActionUseUdp->setChecked(true);
     ActionSearch = MakeAction("ActionSearch", "刷新设备列表", "system-search", "search");
+    ActionSearch->setShortcut(QKeySequence(Qt::Key_F5));
     ActionUartOpen = MakeAction("ActionUartOpen", "打开串口", "media-playback-start", "port-open");
     ActionUartClose =
         MakeAction("ActionUartClose", "关闭串口", "media-playback-stop", "port-close");
@@ -121,4 +122,12 @@ void TMainActions::ShowUartMenu()
     QWidget *anchor =
         dxBarLargeButtonUart->isVisible() ? static_cast<QWidget *>(dxBarLargeButtonUart) : MainTool;
     FSerialMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
+}
+
+void TMainActions::ShowSearchMenu()
+{
+    QWidget *anchor = MainTool->widgetForAction(ActionSearch);
+    if (anchor == nullptr || !anchor->isVisible())
+        anchor = MainTool;
+    FSearchMenu->popup(anchor->mapToGlobal(anchor->rect().bottomLeft()));
 }

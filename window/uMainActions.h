@@ -62,6 +62,8 @@ public:
     void UpdateUartActions(bool AbPortOpen);
     // Opens the serial settings drop-down below its button.
     void ShowUartMenu();
+    // Opens the search settings drop-down below the search button.
+    void ShowSearchMenu();
 
 private:
     QAction *MakeAction(const QString &AsName, const QString &AsCaption, const QString &AsTheme,
@@ -69,6 +71,7 @@ private:
 
     QWidget *FParent;
     QToolBar *MainTool;
+    QMenu *FSearchMenu;
     QMenu *FSerialMenu;
     QMenu *dxBarSubItemLang;
     QToolButton *dxBarLargeButtonUart;

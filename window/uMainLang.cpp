@@ -11,6 +11,7 @@
 #include "pluginhost/uPluginHost.h"
 #include "plugins/framework/uPluginTexts.h"
 #include "ui/uResStrTable.h"
+#include "window/uMainMenu.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -157,6 +158,8 @@ void TMainLang::RetranslateParts()
         jobs->RetranslateCaptions();
     if (auto *import = FWindow->findChild<TImportPanel *>())
         import->RetranslateCaptions();
+    if (auto *menu = FWindow->findChild<TMainMenu *>())
+        menu->RetranslateUi();
     if (auto *search = FWindow->findChild<TSearchSettings *>())
         search->RetranslateUi();
     if (auto *devices = FWindow->findChild<TDevListPane *>()) {

@@ -25,6 +25,8 @@ TSendBox::TSendBox(std::function<ISend *()> ACurrentSend, std::function<void()> 
     cxRichEditSend = Named(new QPlainTextEdit(this), QStringLiteral("cxRichEditSend"));
     cxRichEditSend->setFrameShape(QFrame::NoFrame);
     cxRichEditSend->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on, as in every other field: AT commands never hold a tab character.
+    cxRichEditSend->setTabChangesFocus(true);
     QFont font = cxRichEditSend->font();
     font.setPixelSize(21);
     cxRichEditSend->setFont(font);

@@ -201,7 +201,7 @@ void TstCliReach::sweepFindsEveryModuleBehindTheRouterOnce()
     // answer it, also those outside the range.
     const CliRun edge = Cli({"--verbose", "--json", "--range", "10.77.9.250-10.77.10.3", "search"});
     QCOMPARE(Modules(edge).size(), 0);
-    QVERIFY2(edge.err.contains(QStringLiteral("9 of 10 addresses sent, 0 modules found")),
+    QVERIFY2(edge.err.contains(QStringLiteral("9 of 10 addresses sent, 0 answered (0 new)")),
              qPrintable(edge.err));
 
     // A mistyped line in the hosts file searches nothing.

@@ -189,16 +189,54 @@ private Q_SLOTS:
         jobs->Pane()->RetryButton()->setFocus();
         QTest::keyClick(jobs->Pane()->RetryButton(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
-        const QMap<QString, QString> retried{
-            {"127.0.0.3", "verified"}, {"127.0.0.4", "verified"}, {"127.0.0.5", "verified"}};
+        // The first run's verified module stays beside the three the retry verified, in the
+        // pane, the summary and the report; the title still names the job and its file.
+        const QMap<QString, QString> retried{{"127.0.0.2", "verified"},
+                                             {"127.0.0.3", "verified"},
+                                             {"127.0.0.4", "verified"},
+                                             {"127.0.0.5", "verified"}};
         QCOMPARE(States(rows), retried);
         QVERIFY(!jobs->Pane()->RetryButton()->isEnabled());
+        QCOMPARE(jobs->Pane()->findChild<QLabel *>(QStringLiteral("lblJobsSummary"))->text(),
+                 QStringLiteral("4 modules: 4 verified"));
+        const QString title = jobs->Pane()->Title()->text();
+        QVERIFY2(title.startsWith(QStringLiteral("Import at ")) &&
+                     title.contains(QStringLiteral("file fleet.txt; retried at ")),
+                 qPrintable(title));
+        TDialogs::setNextFileName(report);
+        QTest::mouseClick(jobs->Pane()->ExportButton(), Qt::LeftButton);
+        QVERIFY2(ReadJobReport(report, head, records, error), qPrintable(error));
+        QCOMPARE(records.size(), size_t(4));
+        QCOMPARE(head.sStatus, QStringLiteral("ok"));
 
-        // The retry kept what the three held before it: Restore backup puts it back, verified.
+        // Restore asks first, naming the modules and the backup; No sends nothing.
+        const auto restores = [&healthy] {
+            return healthy.errors().count(QStringLiteral("\"AT+TCPTO=300"));
+        };
+        const int restoredBefore = restores();
+        TDialogs::takeAnsweredTexts();
+        TDialogs::setNextAnswer(QMessageBox::No);
         QTest::mouseClick(jobs->Pane()->RestoreButton(), Qt::LeftButton);
+        const QStringList asked = TDialogs::takeAnsweredTexts();
+        QCOMPARE(asked.size(), 1);
+        for (const char *part :
+             {"Restore 4 modules", "127.0.0.2 02A5C0000001", "127.0.0.5 02A5C0000004", "Backups"})
+            QVERIFY2(asked[0].contains(QLatin1String(part)), qPrintable(asked[0]));
+        QVERIFY(!jobs->IsRunning());
+        QTest::qWait(200);
+        QCOMPARE(restores(), restoredBefore);
+
+        // Yes: each module from its earliest backup, the first run's verified one too (the
+        // restarted simulator holds its old value already: nothing to send there).
+        TDialogs::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(jobs->Pane()->RestoreButton(), Qt::LeftButton);
+        QCOMPARE(TDialogs::takeAnsweredTexts().size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
-        QCOMPARE(States(rows), retried);
-        QCOMPARE(healthy.errors().count(QStringLiteral("\"AT+TCPTO=300")), 3);
+        QMap<QString, QString> restored = retried;
+        restored.insert(QStringLiteral("127.0.0.2"), QStringLiteral("unchanged"));
+        QCOMPARE(States(rows), restored);
+        QVERIFY(jobs->Pane()->Title()->text().startsWith(QStringLiteral("Restore backup at ")));
+        QCOMPARE(restores() - restoredBefore, 3);
     }
 
     // An edit of the grid and a quick action while several modules are ticked are jobs: each
@@ -296,7 +334,8 @@ private Q_SLOTS:
         jobs->UpgradeServices.iProofWaitS = 4;
         jobs->UpgradeServices.iWifiTimeoutS = 3;
         jobs->UpgradeServices.iSearchEveryMs = 500;
-        auto *upgrade = form->findChild<QAction *>(QStringLiteral("dxBarButtonLvUpgradeTickedWifi"));
+        auto *upgrade =
+            form->findChild<QAction *>(QStringLiteral("dxBarButtonLvUpgradeTickedWifi"));
         QVERIFY(upgrade != nullptr);
         // Nothing ticked: said, nothing asked.
         upgrade->trigger();
@@ -321,7 +360,8 @@ private Q_SLOTS:
             return RowOf(list, QLatin1String(AsIp))->text(5);
         };
         QCOMPARE(reason("127.0.0.2"), QStringLiteral("upgraded V1.0.0 \u2192 V2.0.0"));
-        QVERIFY2(reason("127.0.0.3").contains(QLatin1String("+ERR")), qPrintable(reason("127.0.0.3")));
+        QVERIFY2(reason("127.0.0.3").contains(QLatin1String("+ERR")),
+                 qPrintable(reason("127.0.0.3")));
         QCOMPARE(reason("127.0.0.4"), QStringLiteral("not confirmed: still reports V1.0.0"));
         QCOMPARE(reason("127.0.0.5"), QStringLiteral("no word for 3 s"));
         // The device list shows the version the module reports now.
@@ -358,10 +398,12 @@ private Q_SLOTS:
         QVERIFY2(StartSim(healthy, {}, upgrading), qPrintable(healthy.errors()));
         QTest::mouseClick(jobs->Pane()->RetryButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
-        QCOMPARE(States(list),
-                 (QMap<QString, QString>{{QStringLiteral("127.0.0.3"), QStringLiteral("verified")},
-                                         {QStringLiteral("127.0.0.4"), QStringLiteral("verified")},
-                                         {QStringLiteral("127.0.0.5"), QStringLiteral("verified")}}));
+        // The module the first run upgraded stays in the pane beside the retried ones.
+        QCOMPARE(States(list), (QMap<QString, QString>{
+                                   {QStringLiteral("127.0.0.2"), QStringLiteral("verified")},
+                                   {QStringLiteral("127.0.0.3"), QStringLiteral("verified")},
+                                   {QStringLiteral("127.0.0.4"), QStringLiteral("verified")},
+                                   {QStringLiteral("127.0.0.5"), QStringLiteral("verified")}}));
         QVERIFY(healthy.stop());
 
         // The command line retries the window's report: the same upgrade for the same three
@@ -372,8 +414,8 @@ private Q_SLOTS:
         QProcess cli;
         cli.start(BinPath(QStringLiteral("vanta-cli")),
                   {QStringLiteral("--port"), QString::number(FiPort), QStringLiteral("--bind"),
-                   QStringLiteral("127.0.0.1"), QStringLiteral("--proof-wait"),
-                   QStringLiteral("4"), QStringLiteral("--json"), QStringLiteral("retry"), report});
+                   QStringLiteral("127.0.0.1"), QStringLiteral("--proof-wait"), QStringLiteral("4"),
+                   QStringLiteral("--json"), QStringLiteral("retry"), report});
         QVERIFY(cli.waitForFinished(CJobWaitMs));
         QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
         const QJsonArray results = QJsonDocument::fromJson(cli.readAllStandardOutput())
@@ -419,9 +461,9 @@ private:
     {
         QStringList args = AMore;
         args << QStringList{QStringLiteral("--count"),         QStringLiteral("4"),
-                         QStringLiteral("--port"),          QString::number(FiPort),
-                         QStringLiteral("--verbose"),       QStringLiteral("--db"),
-                         BinPath(QStringLiteral("data.db"))};
+                            QStringLiteral("--port"),          QString::number(FiPort),
+                            QStringLiteral("--verbose"),       QStringLiteral("--db"),
+                            BinPath(QStringLiteral("data.db"))};
         for (const QString &m : AModuleOptions)
             args << QStringLiteral("--module") << m;
         return ASim.start(args);

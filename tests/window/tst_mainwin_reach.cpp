@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -147,6 +148,17 @@ void TestMainwinReach::typedRangeIsSweptAndFound()
     }
     // Only the range was swept: nothing else of that network heard a unicast search word.
     QCOMPARE(UnicastSearchesTo(QStringLiteral("127.62.1.5")), 0);
+
+    // Again, the modules listed already: they answered, none is new; in Chinese too.
+    FRig->Form()->Actions()->ActionSearch->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("3 of 3 addresses sent, 3 answered (0 new)")),
+                              1, 10000);
+    QVERIFY(FRig->Form()->LogEdit()->toPlainText().count(QStringLiteral("0 modules found")) == 0);
+    FRig->Form()->Actions()->LangMenu()->actions().value(1)->trigger();
+    FRig->Form()->Actions()->ActionSearch->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(QStringLiteral("3 个应答（0 个新模块）")), 1, 10000);
+    // The language is the process's: the next cases read English.
+    FRig->Form()->Actions()->LangMenu()->actions().value(0)->trigger();
 }
 
 void TestMainwinReach::stopEndsTheSweep_data()
