@@ -111,7 +111,7 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
                     (!h.sMac.isEmpty() && SheetMac(h.sMac) == SheetMac(AModules[i].sMac)))
                     continue;
                 AsError = QStringLiteral("%1 for %2 is in use by %3; nothing was sent")
-                              .arg(ip, AModules[i].sMac,
+                              .arg(ip, SheetMac(AModules[i].sMac),
                                    h.sMac.isEmpty() ? QStringLiteral("this PC")
                                                     : QStringLiteral("the module ") + h.sMac);
                 return false;
@@ -123,4 +123,12 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
         }
     }
     return true;
+}
+
+bool EachOwnSucceeded(const std::vector<TJobRecord> &ARecords)
+{
+    return !ARecords.empty() &&
+           std::all_of(ARecords.begin(), ARecords.end(), [](const TJobRecord &ARecord) {
+               return IsJobSuccess(ARecord.State) || ARecord.State == TJobState::Skipped;
+           });
 }

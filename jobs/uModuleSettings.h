@@ -49,3 +49,7 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
                       const std::vector<TLocalSubnet> &ASubnets,
                       std::vector<TModuleValues> &AValues, QStringList &ARowsWithoutModule,
                       QString &AsError);
+
+// Every module ended as asked; a module the sheet has no row for was asked nothing, so its skip
+// is no failure. False without records.
+bool EachOwnSucceeded(const std::vector<TJobRecord> &ARecords);

@@ -480,7 +480,8 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
     // As diff(1): a difference found is no success, so a script cannot take it for "in step".
     if (plan.Action == TJobAction::Diff && AnyDiffers(ARecords))
         return CExitFailed;
-    return job.AllSucceeded() && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
+    const bool succeeded = AHead.bEachOwn ? EachOwnSucceeded(ARecords) : job.AllSucceeded();
+    return succeeded && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
 }
 
 QString DocumentStatus(const TCliReport &AFlags, const TJobReportHead &AHead,
