@@ -1,8 +1,10 @@
 #include "jobs/uFleetJob.h"
 
+#include "jobs/uAddressSequence.h"
 #include "jobs/uBackupFolder.h"
 #include "jobs/uJobModules.h"
 #include "jobs/uJobValues.h"
+#include "jobs/uRestartCommands.h"
 #include "log/uLogMask.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
@@ -57,6 +59,7 @@ void TFleetJob::Add(const TJobTarget &ATarget, const QString &AsNote)
         record.Changes.push_back(TJobChange{s.sCmd, QString(), s.sValues, QString()});
     FRecords.push_back(std::move(record));
     FStepsDone.push_back(0);
+    FRestarted.push_back(false);
 }
 
 void TFleetJob::Advance(size_t AIndex, TJobEvent AEvent, const QString &AsReason,
@@ -108,7 +111,8 @@ void TFleetJob::Start(const std::function<bool()> &AStopped, std::function<void(
     const bool sends = FAction == TJobAction::Apply || FAction == TJobAction::Restore;
     FiSteps = FAction == TJobAction::Command
                   ? 1
-                  : 1 + (sends ? 1 : 0) + (sends && FOptions.bVerify ? 1 : 0);
+                  : 1 + (sends ? 1 : 0) + (sends && FOptions.bVerify ? 1 : 0) +
+                        (sends && FOptions.bVerify && FOptions.bRestart ? 3 : 0);
     MarkRepeatedMacs(FRecords);
     for (size_t i = 0; i < FRecords.size(); ++i) {
         FTargets[i].Module.bMacRepeated = FRecords[i].Module.bMacRepeated;
@@ -119,6 +123,8 @@ void TFleetJob::Start(const std::function<bool()> &AStopped, std::function<void(
             Advance(i, TJobEvent::Refuse, FTargets[i].sRefused);
         else if (!ambiguous.isEmpty())
             Advance(i, TJobEvent::Refuse, ambiguous);
+        else if (!FTargets[i].sSkip.isEmpty())
+            Advance(i, TJobEvent::Skip, FTargets[i].sSkip);
         else if (!FTargets[i].sNotStarted.isEmpty())
             Advance(i, TJobEvent::Failed, FTargets[i].sNotStarted);
         else if (FRecords[i].Changes.empty())
@@ -170,10 +176,130 @@ void TFleetJob::AfterSend()
         return Finish();
     }
     Read(true, [this] {
-        if (!Stopped())
-            Conclude();
-        Finish();
+        if (Stopped())
+            return Finish();
+        AfterVerify();
     });
+}
+
+bool TFleetJob::SentNeedsRestart(size_t AIndex) const
+{
+    for (const TJobChange &c : FRecords[AIndex].Changes)
+        if (c.bSent && NeedsRestart(c.sCmd))
+            return true;
+    return false;
+}
+
+void TFleetJob::AfterVerify()
+{
+    if (!FOptions.bRestart || !FOptions.FindAgain) {
+        Conclude();
+        return Finish();
+    }
+    // Only a module that holds what it was sent is restarted: one that differs ends as it is.
+    std::vector<size_t> restart;
+    for (size_t i : Running()) {
+        bool holds = true;
+        for (const TJobChange &c : FRecords[i].Changes)
+            holds = holds && Same(c, c.sAfter);
+        if (holds && SentNeedsRestart(i))
+            restart.push_back(i);
+        else
+            ConcludeOne(i);
+    }
+    if (restart.empty())
+        return Finish();
+    Restart(restart);
+}
+
+void TFleetJob::Restart(const std::vector<size_t> &AModules)
+{
+    std::vector<TJobBatch> batches;
+    for (size_t i : AModules) {
+        TJobBatch batch{FTargets[i].Dev, {}};
+        TSaveOrder *order = batch.Dev->Orders().AddSave(QStringLiteral("Z"), QString());
+        order->setSToSendText(RestartLine());
+        batch.Orders.push_back(order);
+        batches.push_back(std::move(batch));
+        FRestarted[i] = true;
+    }
+    RunBatches(
+        AModules, std::move(batches),
+        [this](bool AbCut) {
+            // A module may go quiet the moment it takes the restart, before or after its "+OK":
+            // only a refusal ends it here; coming back by its MAC is the proof either way.
+            for (size_t b = 0; b < FCurrent.size(); ++b) {
+                const TOrder *order = FCurrent[b].Orders.front();
+                if (AbCut && !Decided(order))
+                    continue;
+                if (order->OrderStatus() == osFailure) {
+                    Outcome(FCurrentRunning[b], order, QStringLiteral("Z"));
+                    continue;
+                }
+                const QString reply = OneLine(order->sNewRcv());
+                FRecords[FCurrentRunning[b]].Replies
+                    << QStringLiteral("AT+Z -> %1")
+                           .arg(order->OrderStatus() == osSuccess && !reply.isEmpty()
+                                    ? reply
+                                    : QStringLiteral("(no answer: restarting)"));
+            }
+        },
+        [this] {
+            if (Stopped())
+                return Finish();
+            FindAgain([this] {
+                if (Stopped())
+                    return Finish();
+                Read(true, [this] {
+                    if (!Stopped())
+                        Conclude();
+                    Finish();
+                });
+            });
+        });
+}
+
+void TFleetJob::FindAgain(std::function<void()> ANext)
+{
+    const std::vector<size_t> running = Running();
+    if (running.empty())
+        return ANext();
+    std::vector<TJobModule> wanted;
+    for (size_t i : running) {
+        TJobModule m = FRecords[i].Module;
+        for (const TJobChange &c : FRecords[i].Changes) {
+            const QString ip = StaticAddressOf(c.sCmd, c.sWanted);
+            if (c.bSent && !ip.isEmpty())
+                m.sIp = ip;
+        }
+        wanted.push_back(m);
+    }
+    // Every device handed out before may die in the search: none is used again unless found.
+    for (TJobTarget &t : FTargets)
+        t.Dev = nullptr;
+    FOptions.FindAgain(
+        wanted, [this, running, wanted, ANext = std::move(ANext)](std::vector<TFoundAgain> AFound) {
+            for (size_t n = 0; n < running.size(); ++n) {
+                const size_t i = running[n];
+                const TFoundAgain found = n < AFound.size() ? AFound[n] : TFoundAgain();
+                ++FStepsDone[i];
+                if (found.Dev == nullptr) {
+                    Advance(i, TJobEvent::TimedOut,
+                            QStringLiteral("not found again by its MAC at %1 after the restart")
+                                .arg(wanted[n].sIp));
+                    continue;
+                }
+                if (found.sIp != wanted[n].sIp) {
+                    Advance(i, TJobEvent::Failed,
+                            QStringLiteral("came back at %1 after the restart, not at %2")
+                                .arg(found.sIp, wanted[n].sIp));
+                    continue;
+                }
+                FTargets[i].Dev = found.Dev;
+                FRecords[i].Module.sIp = found.sIp;
+            }
+            ANext();
+        });
 }
 
 void TFleetJob::Finish()
@@ -260,7 +386,7 @@ bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCm
     QString what = QStringLiteral("AT+") + AsCmd;
     if (line)
         what = MaskedText(OneLine(AOrder->sToSendText()));
-    else if (AOrder->AsSave() != nullptr) {
+    else if (AOrder->AsSave() != nullptr && AOrder->sToSendText().contains(QLatin1Char('='))) {
         const QString sent = OneLine(AOrder->sToSendText());
         what += QLatin1Char('=') + ShownValues(AsCmd, sent.mid(sent.indexOf(QLatin1Char('=')) + 1));
     }
@@ -503,7 +629,20 @@ void TFleetJob::ConcludeOne(size_t AIndex)
     else if (changes && !sent)
         Advance(AIndex, TJobEvent::Unchanged);
     else
-        Advance(AIndex, verify ? TJobEvent::Verified : TJobEvent::Done);
+        Advance(AIndex, verify ? TJobEvent::Verified : TJobEvent::Done, RestartNote(AIndex));
+}
+
+QString TFleetJob::RestartNote(size_t AIndex) const
+{
+    QString note = FRecords[AIndex].sReason;
+    const auto add = [&note](const QString &AsText) {
+        note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + AsText;
+    };
+    if (FRestarted[AIndex])
+        add(QStringLiteral("restarted, found again at %1").arg(FRecords[AIndex].Module.sIp));
+    else if (SentNeedsRestart(AIndex))
+        add(QStringLiteral("takes effect after restart"));
+    return note;
 }
 
 bool TFleetJob::Same(const TJobChange &AChange, const QString &AsModuleValues) const

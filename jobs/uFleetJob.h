@@ -29,6 +29,18 @@ enum class TJobAction
              // the module's "+OK" ends it ok
 };
 
+// A module looked for again after its restart: by its MAC, at the address it should have now.
+struct TFoundAgain
+{
+    TDevice *Dev = nullptr; // null: not heard within the wait
+    QString sIp;            // where it answered
+};
+// Looks for the modules (each by its MAC, expected at its sIp) until all answer where expected
+// or the wait ends, and calls ADone once with one TFoundAgain per module. Device pointers from
+// before may die meanwhile (a fresh search): the job only uses the ones it is handed.
+using TFindAgain = std::function<void(const std::vector<TJobModule> &AWanted,
+                                      std::function<void(std::vector<TFoundAgain>)> ADone)>;
+
 struct TJobOptions
 {
     bool bVerify = false;
@@ -38,6 +50,11 @@ struct TJobOptions
     // Per upper-case command word, which of its fields are choices of a list (compared without
     // letter case); from the command database.
     QHash<QString, QList<bool>> ChoiceFields;
+    // After the values read back as sent: restart each module that was sent a setting that
+    // needs it (NeedsRestart), find it again by its MAC (at its new static address, if it got
+    // one) and read every value back there. Needs bVerify and FindAgain.
+    bool bRestart = false;
+    TFindAgain FindAgain;
 };
 
 struct TJobBatch
@@ -58,7 +75,8 @@ struct TJobTarget
     TJobModule Module;
     std::vector<TJobSetting> Settings; // for Backup only the command words count
     QString sNotStarted;               // not empty: the module fails at once with this reason
-    QString sRefused;    // not empty: nothing may go to the module (not-started, with this reason)
+    QString sRefused; // not empty: nothing may go to the module (not-started, with this reason)
+    QString sSkip;    // not empty: the module takes no part (skipped, with this reason)
     QString sBackupFile{}; // restore: the backup it puts back (the record's backupFile)
 };
 
@@ -105,6 +123,14 @@ private:
     // Apply, restore: something of the module's will go out.
     bool WillSend(const TJobRecord &ARecord) const;
     void AfterSend();
+    void AfterVerify();
+    // The restart step: AT+Z to the modules that need it, then finding them again.
+    void Restart(const std::vector<size_t> &AModules);
+    void FindAgain(std::function<void()> ANext);
+    // A module was sent a setting that takes effect only after a restart.
+    bool SentNeedsRestart(size_t AIndex) const;
+    // The reason a success keeps: a note from before, and whether its change is in effect.
+    QString RestartNote(size_t AIndex) const;
     void Finish();
     // Hands the batches to the runner; the step's outcome is taken in AThen, told whether a stop
     // cut the step short (then only decided orders count, and the modules still undecided are
@@ -137,6 +163,7 @@ private:
     std::vector<int> FStepsDone;
     std::vector<size_t> FCurrentRunning;
     std::vector<TJobBatch> FCurrent;
+    std::vector<bool> FRestarted; // per module: restarted and looked for again
 };
 
 // A summary in one line: "14 modules: 12 verified, 1 differs, 1 timed out". A window passes

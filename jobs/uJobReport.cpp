@@ -1,5 +1,6 @@
 #include "jobs/uJobReport.h"
 
+#include "jobs/uCsvText.h"
 #include "jobs/uFleetJob.h"
 #include "jobs/uJobValues.h"
 #include "log/uLogMask.h"
@@ -76,21 +77,6 @@ QJsonObject RecordJson(const TJobRecord &ARecord, bool AbKeepSent)
                        {Key("changes"), changes}};
 }
 
-// Names and values come from the network: a cell a spreadsheet would take for a formula is
-// written as text, behind a single quote.
-QString CsvCell(QString AsText)
-{
-    static const QString formula = QStringLiteral("=+-@\t\r");
-    if (!AsText.isEmpty() && formula.contains(AsText.front()))
-        AsText.prepend(QLatin1Char('\''));
-    if (!AsText.contains(QLatin1Char(',')) && !AsText.contains(QLatin1Char('"')) &&
-        !AsText.contains(QLatin1Char('\n')) && !AsText.contains(QLatin1Char('\r')))
-        return AsText;
-    QString quoted = AsText;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // "CMD=values; CMD=values" of the commands that were read.
 QString ValuesCell(const TJobRecord &ARecord, bool AbAfter)
 {
@@ -142,6 +128,9 @@ QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRec
     const QJsonObject job{{Key("action"), AHead.sAction},
                           {Key("target"), AHead.sTarget},
                           {Key("file"), AHead.sFile},
+                          {Key("sheet"), AHead.sSheet},
+                          {Key("restart"), AHead.bRestart},
+                          {Key("eachOwnValues"), AHead.bEachOwn},
                           {Key("fileSha256"), AHead.sFileSha256},
                           {Key("backupRoot"), AHead.sBackupRoot},
                           {Key("backupFolder"), AHead.sBackupFolder},
@@ -179,8 +168,9 @@ QString JobReportCsv(const std::vector<TJobRecord> &ARecords)
 
 bool JobReportKeepsSent(const TJobReportHead &AHead)
 {
-    return AHead.sFile.isEmpty() && (AHead.sAction == JobActionWord(TJobAction::Apply) ||
-                                     AHead.sAction == JobActionWord(TJobAction::Command));
+    return (AHead.sFile.isEmpty() || AHead.bEachOwn) &&
+           (AHead.sAction == JobActionWord(TJobAction::Apply) ||
+            AHead.sAction == JobActionWord(TJobAction::Command));
 }
 
 bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
@@ -219,6 +209,9 @@ bool ReadJobReport(const QString &AsFileName, TJobReportHead &AHead,
     AHead.sAction = job.value(Key("action")).toString();
     AHead.sTarget = job.value(Key("target")).toString();
     AHead.sFile = job.value(Key("file")).toString();
+    AHead.sSheet = job.value(Key("sheet")).toString();
+    AHead.bRestart = job.value(Key("restart")).toBool();
+    AHead.bEachOwn = job.value(Key("eachOwnValues")).toBool();
     AHead.sFileSha256 = job.value(Key("fileSha256")).toString();
     AHead.sBackupRoot = job.value(Key("backupRoot")).toString();
     AHead.sBackupFolder = job.value(Key("backupFolder")).toString();

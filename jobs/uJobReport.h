@@ -21,13 +21,16 @@ struct TJobReportHead
     QString sMessage; // why the run stopped early
     QString sTarget;
     QString sFile;         // diff, apply: the settings file (absolute)
-    QString sFileSha256;   // of the file's bytes as the run read them (hex)
+    QString sSheet;        // apply --sheet: the sheet (absolute); its hash is sFileSha256
+    QString sFileSha256;   // of the file's (or sheet's) bytes as the run read them (hex)
     QString sBackupRoot;   // backup, restore, apply --backup: the folder given (absolute)
     QString sBackupFolder; // the dated folder this run made
     // restore --backup: the folder given for what the restore overwrites (absolute)
     QString sBeforeRestoreRoot;
     bool bVerify = false;
     bool bSendAll = false;
+    bool bRestart = false;
+    bool bEachOwn = false; // apply: each module got its own values (a sheet, --assign-ip, --name)
 };
 
 QJsonObject JobReportJson(const TJobReportHead &AHead, const std::vector<TJobRecord> &ARecords);
@@ -37,7 +40,7 @@ QString JobReportCsv(const std::vector<TJobRecord> &ARecords);
 bool WriteJobReport(const QString &AsFileName, const TJobReportHead &AHead,
                     const std::vector<TJobRecord> &ARecords, QString &AsError);
 // True for a job whose report keeps what each module was sent: an apply or a command without
-// a settings file.
+// a settings file, or an apply that gave each module its own values (a sheet, --assign-ip).
 bool JobReportKeepsSent(const TJobReportHead &AHead);
 // Reads a JSON report back: modules, states, reasons, and per module the commands with the text
 // as it was sent where the report keeps it (else the record's sCannotResend says why).

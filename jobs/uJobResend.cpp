@@ -9,7 +9,8 @@ bool ResendPlan(const QString &AsReport, const TJobReportHead &AHead,
 {
     const bool command = AHead.sAction == JobActionWord(TJobAction::Command);
     for (const TJobRecord &r : ARecords) {
-        if (IsJobSuccess(r.State))
+        // A skipped module had nothing to do (no row in a sheet): a retry leaves it so too.
+        if (IsJobSuccess(r.State) || r.State == TJobState::Skipped)
             continue;
         const QString who = r.Module.sMac.isEmpty() ? r.Module.sIp : r.Module.sMac;
         if (!r.sCannotResend.isEmpty()) {

@@ -2,26 +2,78 @@
 
 #include "jobs/uJobValues.h"
 
+#include <QHash>
+
+namespace {
+
+// What of a module's identity the setting fixes ("name", "static address") and the value that
+// must stay its own; empty for any other setting.
+QString IdentityOf(const TJobSetting &ASetting, QString &AsKey)
+{
+    const QString cmd = ASetting.sCmd.toUpper();
+    if (cmd == QLatin1String("MID")) {
+        AsKey = SplitModuleValues(ASetting.sValues).join(QLatin1Char(','));
+        return QStringLiteral("name");
+    }
+    const QStringList fields = SplitModuleValues(ASetting.sValues);
+    if (cmd == QLatin1String("WANN") &&
+        fields.value(0).compare(QLatin1String("STATIC"), Qt::CaseInsensitive) == 0) {
+        AsKey = fields.value(1).trimmed();
+        return QStringLiteral("static address");
+    }
+    return QString();
+}
+
+QString Refusal(const TJobSetting &ASetting, size_t AiModules, const QString &AsWhat)
+{
+    return QStringLiteral("AT+%1=%2 would give %3 modules the same %4 (--allow-same sends "
+                          "it anyway)")
+        .arg(ASetting.sCmd, ASetting.sValues)
+        .arg(AiModules)
+        .arg(AsWhat);
+}
+
+} // namespace
+
 QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModules)
 {
     if (AiModules < 2)
         return QString();
     for (const TJobSetting &s : ASettings) {
-        const QString cmd = s.sCmd.toUpper();
-        QString what;
-        if (cmd == QLatin1String("MID"))
-            what = QStringLiteral("name");
-        else if (cmd == QLatin1String("WANN") &&
-                 SplitModuleValues(s.sValues).value(0).compare(QLatin1String("STATIC"),
-                                                               Qt::CaseInsensitive) == 0)
-            what = QStringLiteral("static address");
-        if (what.isEmpty())
-            continue;
-        return QStringLiteral("AT+%1=%2 would give %3 modules the same %4 (--allow-same sends "
-                              "it anyway)")
-            .arg(s.sCmd, s.sValues)
-            .arg(AiModules)
-            .arg(what);
+        QString key;
+        const QString what = IdentityOf(s, key);
+        if (!what.isEmpty())
+            return Refusal(s, AiModules, what);
     }
+    return QString();
+}
+
+QString SameAcrossModules(const std::vector<std::vector<TJobSetting>> &AModuleSettings)
+{
+    struct TSeen
+    {
+        TJobSetting Setting;
+        size_t iCount = 0;
+    };
+    QHash<QString, TSeen> seen;
+    QStringList order;
+    for (const std::vector<TJobSetting> &settings : AModuleSettings) {
+        for (const TJobSetting &s : settings) {
+            QString key;
+            const QString what = IdentityOf(s, key);
+            if (what.isEmpty())
+                continue;
+            const QString id = what + QLatin1Char('\n') + key;
+            if (!seen.contains(id)) {
+                seen.insert(id, TSeen{s, 0});
+                order << id;
+            }
+            ++seen[id].iCount;
+        }
+    }
+    for (const QString &id : order)
+        if (seen.value(id).iCount > 1)
+            return Refusal(seen.value(id).Setting, seen.value(id).iCount,
+                           id.section(QLatin1Char('\n'), 0, 0));
     return QString();
 }

@@ -12,3 +12,6 @@
 // Why ASettings may not go to AiModules modules as they are (naming the command and the
 // count); empty when they may.
 QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModules);
+// The same when each module gets its own settings (a sheet): one static address or one name in
+// the settings of several modules is refused just as well.
+QString SameAcrossModules(const std::vector<std::vector<TJobSetting>> &AModuleSettings);

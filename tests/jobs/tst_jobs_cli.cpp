@@ -194,6 +194,7 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     for (const QString &mac : kMacs) {
         const QJsonObject r = resultOf(applyDoc, mac);
         QCOMPARE(r["status"].toString(), QStringLiteral("verified"));
+        QCOMPARE(r["detail"].toString(), QStringLiteral("takes effect after restart"));
         QVERIFY(QFile::exists(r["backupFile"].toString()));
         const QJsonObject uart = changeOf(r, "UART");
         QCOMPARE(uart["before"].toString(), kUartBefore);
@@ -204,7 +205,9 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csvFile.readAll()).split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 4);
-    QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,,"),
+    // The serial line and the port are stored, not in effect until the module restarts.
+    QVERIFY2(rows[1].startsWith("127.0.0.2,02A5C0000001,Vanta-Sim-0001,verified,takes effect "
+                                "after restart,"),
              qPrintable(rows[1]));
     QVERIFY2(rows[1].contains("\"UART=" + kUartNew + "; LPORT=8899; MID=\"\"Hall A\"\"; E=on\""),
              qPrintable(rows[1]));
@@ -234,8 +237,9 @@ void TstJobsCli::backupDiffApplyVerifyRestore()
     for (const QString &mac : kMacs)
         QCOMPARE(resultOf(json(restore), mac)["status"].toString(), QStringLiteral("verified"));
     QCOMPARE(resultOf(json(restore), kMacs[2])["detail"].toString(),
-             QStringLiteral("the backup lacks AT+SOCKB"));
-    QCOMPARE(resultOf(json(restore), kMacs[0])["detail"].toString(), QString());
+             QStringLiteral("the backup lacks AT+SOCKB; takes effect after restart"));
+    QCOMPARE(resultOf(json(restore), kMacs[0])["detail"].toString(),
+             QStringLiteral("takes effect after restart"));
     const CliRun after = runCli(net({"--json", "diff", "127.0.0.3", file}));
     QCOMPARE(changeOf(resultOf(json(after), "02A5C0000002"), "UART")["before"].toString(),
              kUartBefore);

@@ -42,6 +42,14 @@ bool ParseJobArgs(const QString &AsWord, QStringList &AArgs, TCliOptions &AOptio
         return false;
     const bool folder =
         AOptions.Command == TCliCommand::Backup || AOptions.Command == TCliCommand::Restore;
+    // Each module's own values may stand in for the file every module gets.
+    const bool fileOptional = AOptions.Command == TCliCommand::Apply && AOptions.EachOwn();
+    if (fileOptional && !AOptions.sSheetFile.isEmpty() && !AArgs.isEmpty()) {
+        AsError = QStringLiteral("apply takes a FILE or --sheet, not both");
+        return false;
+    }
+    if (fileOptional && AArgs.isEmpty())
+        return true;
     if (AArgs.isEmpty() || AArgs.first().isEmpty()) {
         AsError = QStringLiteral("%1 needs %2")
                       .arg(AsWord, retry    ? QStringLiteral("a REPORT (the JSON of a job)")
@@ -56,9 +64,14 @@ bool ParseJobArgs(const QString &AsWord, QStringList &AArgs, TCliOptions &AOptio
 bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
 {
     const bool apply = AOptions.Command == TCliCommand::Apply;
-    const std::array<std::pair<const char *, bool>, 2> applyOnly{{
+    const std::array<std::pair<const char *, bool>, 7> applyOnly{{
         {"--verify", AOptions.bVerify},
         {"--send-all", AOptions.bSendAll},
+        {"--sheet", !AOptions.sSheetFile.isEmpty()},
+        {"--assign-ip", !AOptions.sAssignIp.isEmpty()},
+        {"--gateway", !AOptions.sGateway.isEmpty()},
+        {"--name", !AOptions.sNameTemplate.isEmpty()},
+        {"--restart", AOptions.bRestart},
     }};
     for (const auto &o : applyOnly) {
         if (o.second && !apply) {
@@ -68,6 +81,19 @@ bool CheckJobOptions(const TCliOptions &AOptions, QString &AsError)
     }
     if (!AOptions.sBackupDir.isEmpty() && !apply && AOptions.Command != TCliCommand::Restore) {
         AsError = QStringLiteral("--backup belongs to apply and restore");
+        return false;
+    }
+    if (!AOptions.sSheetOut.isEmpty() && AOptions.Command != TCliCommand::Backup) {
+        AsError = QStringLiteral("--sheet-out belongs to backup");
+        return false;
+    }
+    if (!AOptions.sGateway.isEmpty() && AOptions.sAssignIp.isEmpty()) {
+        AsError = QStringLiteral("--gateway goes with --assign-ip");
+        return false;
+    }
+    if ((AOptions.bRestart || AOptions.EachOwn()) && AOptions.bSerial) {
+        AsError = QStringLiteral("--restart, --sheet, --assign-ip and --name find modules by "
+                                 "their MAC on the network, not with --serial");
         return false;
     }
     if (AOptions.bAllowSame && !apply && AOptions.Command != TCliCommand::Set) {

@@ -7,17 +7,21 @@
 #include "jobs/uJobReport.h"
 #include "jobs/uJobValues.h"
 #include "jobs/uSameValueGuard.h"
+#include "jobs/uSettingsSheet.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "tools/cli/CliCommands.h"
 #include "jobs/uJobResend.h"
+#include "tools/cli/CliEachOwn.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
 #include "tools/cli/CliSignals.h"
 #include "tools/cli/CliText.h"
 #include "tools/cli/CliUpgradeReport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
@@ -40,7 +44,33 @@ struct TJobPlan
     std::vector<QString> RetryBackupFiles;
     // retry of a job without a file: per module of RetryModules, what it was sent
     std::vector<std::vector<TJobSetting>> RetrySettings;
+    // apply with a sheet, --assign-ip or --name: each module its own values
+    bool bEachOwn = false;
+    TModuleValuesSpec EachOwn;
+    QHash<QString, TModuleValues> OwnValues; // by MAC, once the search found the modules
+    QStringList RowsWithoutModule;
 };
+
+// A retry runs what the first run read, or nothing: the file or sheet must be as it was.
+bool SameAsFirstRun(const QString &AsReport, const QString &AsFile, const QString &AsSha256,
+                    QString &AsError)
+{
+    QFile file(AsFile);
+    const QString now =
+        file.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(
+                  QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+            : QString();
+    if (!AsSha256.isEmpty() && now == AsSha256)
+        return true;
+    AsError = AsSha256.isEmpty() ? QStringLiteral("\"%1\" keeps no fingerprint of \"%2\"; run the "
+                                                  "job again from the file")
+                                       .arg(AsReport, AsFile)
+                                 : QStringLiteral("\"%1\" changed since the run of \"%2\"; run the "
+                                                  "job again from the file")
+                                       .arg(AsFile, AsReport);
+    return false;
+}
 
 TWireCodec CodecOf(const TCliOptions &AOptions)
 {
@@ -65,6 +95,15 @@ bool PrepareResend(const TCliOptions &AOptions, const TJobReportHead &AOld,
                    const std::vector<TJobRecord> &ARecords, TJobPlan &APlan, TJobReportHead &AHead,
                    QString &AsError)
 {
+    // Each module gets again what the report kept of it; the file or sheet it came from must
+    // still be what the first run read.
+    AHead.bEachOwn = AOld.bEachOwn;
+    AHead.sFile = AOld.sFile;
+    AHead.sSheet = AOld.sSheet;
+    AHead.sFileSha256 = AOld.sFileSha256;
+    const QString source = !AOld.sSheet.isEmpty() ? AOld.sSheet : AOld.sFile;
+    if (!source.isEmpty() && !SameAsFirstRun(AOptions.sFile, source, AOld.sFileSha256, AsError))
+        return false;
     TResendPlan resend;
     if (!ResendPlan(AOptions.sFile, AOld, ARecords, CodecOf(AOptions), resend, AsError))
         return false;
@@ -75,6 +114,7 @@ bool PrepareResend(const TCliOptions &AOptions, const TJobReportHead &AOld,
     APlan.Options.bVerify = AHead.bVerify = AOld.bVerify;
     APlan.Options.bSendAll = AHead.bSendAll = AOld.bSendAll;
     APlan.Options.sBackupRoot = AHead.sBackupRoot = AOld.sBackupRoot;
+    APlan.Options.bRestart = AHead.bRestart = AOld.bRestart;
     AHead.sTarget = AOld.sTarget;
     std::vector<TJobSetting> settable;
     if (!LoadCommandInfo(AOptions, settable, APlan.Options.ChoiceFields, AsError))
@@ -178,9 +218,17 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
         break;
     }
     APlan.Action = command == TCliCommand::Diff ? TJobAction::Diff : TJobAction::Apply;
-    AHead.sFile = QFileInfo(file).absoluteFilePath();
     if (!APlan.Options.sBackupRoot.isEmpty())
         AHead.sBackupRoot = QFileInfo(APlan.Options.sBackupRoot).absoluteFilePath();
+    APlan.bEachOwn = !APlan.bRetry && command == TCliCommand::Apply && AOptions.EachOwn();
+    // Proof of a restart reads every value back.
+    APlan.Options.bRestart = AHead.bRestart = command == TCliCommand::Apply && AOptions.bRestart;
+    if (APlan.Options.bRestart)
+        APlan.Options.bVerify = AHead.bVerify = true;
+    if (APlan.bEachOwn && file.isEmpty())
+        return ReadEachOwn(AOptions, CodecOf(AOptions), {}, APlan.Settable, APlan.EachOwn, AHead,
+                           AsError);
+    AHead.sFile = QFileInfo(file).absoluteFilePath();
     if (!ReadSettingsFile(file, CodecOf(AOptions), APlan.Settings, AsError, &AHead.sFileSha256))
         return false;
     // A retry runs the file the first run read, or nothing.
@@ -194,8 +242,19 @@ bool Prepare(const TCliOptions &AOptions, TJobPlan &APlan, TJobReportHead &AHead
                             .arg(file, AOptions.sFile);
         return false;
     }
-    return OnlySettableCommands(APlan.Settings, APlan.Settable, QStringLiteral("\"%1\"").arg(file),
-                                AsError);
+    if (!OnlySettableCommands(APlan.Settings, APlan.Settable, QStringLiteral("\"%1\"").arg(file),
+                              AsError))
+        return false;
+    if (!APlan.bEachOwn)
+        return true;
+    const QString fileSha = AHead.sFileSha256;
+    if (!ReadEachOwn(AOptions, CodecOf(AOptions), APlan.Settings, APlan.Settable, APlan.EachOwn,
+                     AHead, AsError))
+        return false;
+    // A retry checks the file; the sheet's values are kept in the report for each module.
+    if (AHead.sSheet.isEmpty())
+        AHead.sFileSha256 = fileSha;
+    return true;
 }
 
 TJobModule JobModule(const TCliModule &AModule)
@@ -224,14 +283,14 @@ QString BackupLacks(const std::vector<TJobSetting> &ABackup,
 // a module the search refused (ARefused: its address is shared) is not started.
 void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
                 const std::vector<TCliResult> &ARefused, const TJobPlan &APlan, TWireCodec ACodec,
-                TFleetJob &AJob)
+                bool AllTarget, TFleetJob &AJob)
 {
     std::vector<bool> found(APlan.RetryModules.size(), false);
     std::vector<TJobTarget> targets;
     for (const TCliResult &r : ARefused)
         if (r.State == TCliResult::rsNotStarted)
-            targets.push_back(
-                TJobTarget{nullptr, JobModule(r.Module), APlan.Settings, QString(), r.sDetail});
+            targets.push_back(TJobTarget{nullptr, JobModule(r.Module), APlan.Settings, QString(),
+                                         r.sDetail, QString()});
     for (TDevice *dev : ADevs) {
         TJobTarget t;
         t.Dev = dev;
@@ -242,6 +301,14 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
         t.Settings = APlan.Settings;
         QString note;
         QString backup = APlan.sRestoreDir;
+        if (APlan.bEachOwn) {
+            const TModuleValues v = APlan.OwnValues.value(SheetMac(t.Module.sMac));
+            t.Settings = v.Settings;
+            t.sSkip = v.sSkip;
+            if (t.sRefused.isEmpty())
+                t.sRefused = v.sNotStarted;
+            note = v.sNote;
+        }
         if (APlan.bRetry) {
             bool wanted = false;
             for (size_t i = 0; i < APlan.RetryModules.size(); ++i) {
@@ -277,12 +344,22 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
         }
         AJob.Add(t, note);
     }
+    // A row of the sheet is a module the user means to set: when it did not answer, that is a
+    // failure of the job (unless the target named other modules).
+    if (APlan.EachOwn.bSheet && AllTarget)
+        for (const QString &mac : APlan.RowsWithoutModule) {
+            const TSheetRow *row = APlan.EachOwn.Sheet.RowOf(mac);
+            AJob.Add(TJobTarget{nullptr, TJobModule{QString(), mac, QString(), QString(), false},
+                                row->Settings,
+                                QStringLiteral("in the sheet, but did not answer the search"),
+                                QString(), QString()});
+        }
     for (size_t i = 0; i < APlan.RetryModules.size(); ++i)
         if (!found[i])
             AJob.Add(
                 TJobTarget{nullptr, APlan.RetryModules[i],
                            APlan.RetrySettings.empty() ? APlan.Settings : APlan.RetrySettings[i],
-                           QStringLiteral("did not answer the search"), QString()});
+                           QStringLiteral("did not answer the search"), QString(), QString()});
 }
 
 bool AnyDiffers(const std::vector<TJobRecord> &ARecords)
@@ -359,9 +436,25 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         AHead.sMessage = AFlags.sMessage;
         return found;
     }
-    const QString same = plan.Action == TJobAction::Apply && !plan.bRetry && !AOptions.bAllowSame
-                             ? SameForSeveral(plan.Settings, devs.size())
-                             : QString();
+    if (plan.bEachOwn) {
+        std::vector<TJobModule> targets;
+        for (TDevice *dev : devs)
+            targets.push_back(JobModule(session.ModuleOf(dev)));
+        if (!PlanEachOwn(session, targets, plan.EachOwn, plan.OwnValues, plan.RowsWithoutModule,
+                         error)) {
+            AFlags.bRefused = true;
+            RefuseRun(AHead.sMessage, error);
+            return CExitUsage;
+        }
+    }
+    QString same;
+    if (plan.Action == TJobAction::Apply && !plan.bRetry && !AOptions.bAllowSame) {
+        std::vector<std::vector<TJobSetting>> own;
+        for (const TModuleValues &v : plan.OwnValues)
+            if (v.sSkip.isEmpty() && v.sNotStarted.isEmpty())
+                own.push_back(v.Settings);
+        same = plan.bEachOwn ? SameAcrossModules(own) : SameForSeveral(plan.Settings, devs.size());
+    }
     if (!same.isEmpty()) {
         AFlags.bRefused = true;
         RefuseRun(AHead.sMessage, same);
@@ -372,13 +465,16 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
         return CExitFailed;
     }
 
+    if (plan.Options.bRestart)
+        plan.Options.FindAgain = SessionFindAgain(session, AOptions.iProofWaitS);
     TFleetJob job(plan.Action, plan.Options, [&session](const std::vector<TJobBatch> &ABatches) {
         std::vector<TCliJob> jobs;
         for (const TJobBatch &b : ABatches)
             jobs.push_back(TCliJob{b.Dev, b.Orders});
         session.RunOrders(jobs);
     });
-    AddTargets(session, devs, AFlags.Results, plan, CodecOf(AOptions), job);
+    AddTargets(session, devs, AFlags.Results, plan, CodecOf(AOptions),
+               search.sTarget == QLatin1String("all"), job);
     job.Run([&session] { return session.Interrupted() || session.PortGone(); });
     if (AOptions.bSerial && !ExitConfig(session, devs.front(), AOptions))
         AHead.sMessage = QStringLiteral("the module did not confirm leaving configuration mode");
@@ -388,6 +484,11 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
     ARecords = job.Records();
     if (!job.BackupFolder().isEmpty())
         CliMessage(QStringLiteral("backup in %1").arg(job.BackupFolder()));
+    if (plan.Action == TJobAction::Backup && !AOptions.sSheetOut.isEmpty() &&
+        !WriteBackupSheet(AOptions.sSheetOut, ARecords, error)) {
+        AHead.sMessage = error;
+        CliMessage(error);
+    }
     CliMessage(JobSummary(ARecords));
     if (guard.Caught() != 0) {
         AFlags.bInterrupted = true;
@@ -398,7 +499,8 @@ int Run(const TCliOptions &AOptions, TJobReportHead &AHead, std::vector<TJobReco
     // As diff(1): a difference found is no success, so a script cannot take it for "in step".
     if (plan.Action == TJobAction::Diff && AnyDiffers(ARecords))
         return CExitFailed;
-    return job.AllSucceeded() && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
+    const bool succeeded = AHead.bEachOwn ? EachOwnSucceeded(ARecords) : job.AllSucceeded();
+    return succeeded && AHead.sMessage.isEmpty() ? CExitOk : CExitFailed;
 }
 
 QString DocumentStatus(const TCliReport &AFlags, const TJobReportHead &AHead,

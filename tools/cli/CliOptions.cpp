@@ -33,6 +33,8 @@ Commands:
                                   and address when two modules report that MAC)
   diff TARGET FILE                show per module the commands of FILE whose values differ
   apply TARGET FILE               send the commands of FILE whose values differ
+  apply TARGET --sheet SHEET.csv  each module its own row of SHEET (first column its MAC,
+                                  the others commands); FILE may be left out
   retry REPORT                    run a job again on its modules that did not end ok/verified
   restore TARGET DIR              put each module's backup back, verified: DIR is the root
                                   given to backup/--backup (each module's newest backup there,
@@ -88,8 +90,20 @@ Fleet job options:
                       modules that will be sent something; a restore's folder ends in
                       -before-restore and is never picked by a restore of DIR)
   --send-all          apply: send every command of FILE, not only those that differ
+  --sheet FILE        apply: CSV "mac,CMD,CMD..." (header row, one row per module, cells as
+                      AT+CMD= takes them; an empty cell leaves that command); modules of
+                      TARGET without a row are skipped
+  --sheet-out FILE    backup: also write every module's settable commands as such a sheet
+  --assign-ip A/N     apply: consecutive static addresses (AT+WANN=STATIC,...) from A in the
+                      subnet A/N, to the modules in MAC order
+  --gateway G         apply --assign-ip: the gateway (default: the subnet's first host)
+  --name TEMPLATE     apply: names (AT+MID) from TEMPLATE, {n} the number in MAC order (from
+                      1), {mac} the module's MAC
+  --restart           apply: restart (AT+Z) each module changed in a setting that takes effect
+                      only after a restart, find it again by its MAC (at its new address) and
+                      read every value back there (implies --verify; waits --proof-wait S)
   --allow-same        set, apply: send one name (MID) or static address (WANN=STATIC,...)
-                      to several modules all the same
+                      to several modules all the same (refused otherwise, also from a sheet)
   --report FILE       backup, diff, apply, retry, restore, wifi-upgrade, eth-upgrade: write
                       the report (JSON; CSV when FILE ends in .csv)
 Watch options:
@@ -403,9 +417,10 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         p.addOption(QCommandLineOption(ANames));
     };
     for (const char *v :
-         {"word",   "port",   "bind",       "wait",      "interval", "resend", "serial",
-          "baud",   "parity", "data-bits",  "stop-bits", "flow",     "db",     "timeout",
-          "backup", "report", "proof-wait", "range",     "hosts",    "rate",   "expect-version"})
+         {"word",      "port",      "bind",       "wait",      "interval", "resend", "serial",
+          "baud",      "parity",    "data-bits",  "stop-bits", "flow",     "db",     "timeout",
+          "backup",    "report",    "proof-wait", "range",     "hosts",    "rate",   "sheet",
+          "sheet-out", "assign-ip", "gateway",    "name",      "expect-version"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -418,6 +433,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     flagOpt({QStringLiteral("verify")});
     flagOpt({QStringLiteral("send-all")});
     flagOpt({QStringLiteral("allow-same")});
+    flagOpt({QStringLiteral("restart")});
     AddWatchOptions(p);
     flagOpt({QStringLiteral("h"), QStringLiteral("help")});
     flagOpt({QStringLiteral("version")});
@@ -447,6 +463,12 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     o.sExpectVersion = p.value(QStringLiteral("expect-version")).trimmed();
     if (p.isSet(QStringLiteral("expect-version")) && o.sExpectVersion.isEmpty())
         return usage(QStringLiteral("--expect-version needs a version"));
+    o.sSheetFile = p.value(QStringLiteral("sheet"));
+    o.sSheetOut = p.value(QStringLiteral("sheet-out"));
+    o.sAssignIp = p.value(QStringLiteral("assign-ip"));
+    o.sGateway = p.value(QStringLiteral("gateway"));
+    o.sNameTemplate = p.value(QStringLiteral("name"));
+    o.bRestart = p.isSet(QStringLiteral("restart"));
     o.sSearchWord =
         p.isSet(QStringLiteral("word")) ? p.value(QStringLiteral("word")) : ADefaults.sSearchWord;
     if (o.sSearchWord.isEmpty())

@@ -74,6 +74,17 @@ struct TCliOptions
     bool bVerify = false;    // apply --verify
     bool bSendAll = false;   // apply --send-all
     bool bAllowSame = false; // set, apply --allow-same: one name or address to several modules
+    QString sSheetFile;      // apply --sheet: each module its own row of values
+    QString sSheetOut;       // backup --sheet-out: the fleet's values as such a sheet
+    QString sAssignIp;       // apply --assign-ip A.B.C.D/N: consecutive static addresses
+    QString sGateway;        // apply --gateway (with --assign-ip)
+    QString sNameTemplate;   // apply --name: "Line3-{n}", "{mac}"
+    bool bRestart = false;   // apply --restart: restart the changed modules and prove them back
+    // apply: each module gets its own values
+    bool EachOwn() const
+    {
+        return !sSheetFile.isEmpty() || !sAssignIp.isEmpty() || !sNameTemplate.isEmpty();
+    }
 
     TWatchOptions Watch; // watch
 };

@@ -284,6 +284,17 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     return found;
 }
 
+std::vector<TDevice *> TCliSession::Heard() const
+{
+    std::vector<TDevice *> heard;
+    if (FUdp == nullptr)
+        return heard;
+    TDevices &devs = FUdp->Devices();
+    for (int i = 0; i < devs.Count(); ++i)
+        heard.push_back(devs.GetItem(i));
+    return heard;
+}
+
 std::vector<TDevice *> TCliSession::SearchAfresh(const std::function<bool(TDevice *)> &AStopWhen)
 {
     if (FUdp != nullptr)

@@ -72,6 +72,8 @@ public:
     // the module reports now (a known module's answer would count as a reply). Every device
     // pointer from before dies.
     std::vector<TDevice *> SearchAfresh(const std::function<bool(TDevice *)> &AStopWhen);
+    // Every module the latest search heard, targeted or not (whose addresses are taken).
+    std::vector<TDevice *> Heard() const;
     // Serial: the line's one implicit module.
     TDevice *SerialDevice();
     TCliModule ModuleOf(const TDevice *ADev) const;

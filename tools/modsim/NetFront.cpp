@@ -92,7 +92,34 @@ bool NetFront::addModule(std::unique_ptr<SimModule> module, const QHostAddress &
     entry->outbox = new SimOutbox(socket);
     Entry *raw = entry.get();
     connect(socket, &QUdpSocket::readyRead, this, [this, raw] { readModule(*raw); });
+    raw->module->setOnAddressChange(
+        [this, raw](const QString &ip) { return moveModule(*raw, ip); });
     FEntries.push_back(std::move(entry));
+    return true;
+}
+
+bool NetFront::moveModule(Entry &entry, const QString &ip)
+{
+    // Bound to the wildcard address it hears on every address already.
+    if (entry.socket->localAddress() == QHostAddress(QHostAddress::AnyIPv4))
+        return true;
+    QString error;
+    QUdpSocket *socket = bindSocket(QHostAddress(ip), &error);
+    const int number = entry.module->identity().number;
+    if (!socket) {
+        simLog(QStringLiteral("module %1 cannot move to %2 (%3): it stays at %4")
+                   .arg(number)
+                   .arg(ip, error, entry.socket->localAddress().toString()));
+        return false;
+    }
+    QUdpSocket *old = entry.socket;
+    entry.socket = socket;
+    entry.outbox->setParent(socket);
+    Entry *raw = &entry;
+    connect(socket, &QUdpSocket::readyRead, this, [this, raw] { readModule(*raw); });
+    old->deleteLater();
+    if (FConfig.verbose)
+        simLog(QStringLiteral("module %1 moved to %2").arg(number).arg(ip));
     return true;
 }
 

@@ -65,6 +65,8 @@ private:
     void write(Entry &entry, const QByteArray &bytes, int splitAt, const QHostAddress &peer,
                quint16 peerPort);
     QUdpSocket *bindSocket(const QHostAddress &address, QString *error);
+    // A restarted module takes its new static address: its socket moves there.
+    bool moveModule(Entry &entry, const QString &ip);
 
     NetConfig FConfig;
     std::vector<std::unique_ptr<Entry>> FEntries;

@@ -2,6 +2,7 @@
 
 #include "SimText.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace {
@@ -42,12 +43,28 @@ SimModule::SimModule(SimIdentity identity, std::shared_ptr<const SimCommandSet> 
       FWifi(std::make_unique<SimWifi>(FBehaviour.wifi))
 {
     restoreDefaults();
+    FWifi->setOnRestarted([this] { restarted(); });
+}
+
+void SimModule::restarted()
+{
+    const QStringList wan = FValues.value(QStringLiteral("WANN"));
+    if (wan.size() < 2 || wan.at(0).compare(QLatin1String("STATIC"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString ip = wan.at(1).trimmed();
+    if (ip == FIdentity.ip || QHostAddress(ip).protocol() != QAbstractSocket::IPv4Protocol)
+        return;
+    if (!FOnAddressChange || FOnAddressChange(ip))
+        FIdentity.ip = ip;
 }
 
 void SimModule::restoreDefaults()
 {
     FValues.clear();
+    // The address it runs at stays until the next restart, as on a module.
+    const QString ip = FIdentity.ip.isEmpty() ? FFactoryIdentity.ip : FIdentity.ip;
     FIdentity = FFactoryIdentity;
+    FIdentity.ip = ip;
     FbEcho = FBehaviour.echo;
     // The WAN settings carry the module's own address, so a read shows where it really is.
     if (const SimCommand *wan = FCommands->find(QStringLiteral("WANN"));

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,13 @@ public:
     QStringList heldWords() const;
     // The answer line "AT+word" gets now; changes nothing.
     QString heldAnswer(const QString &word);
+    // Asked when a restart puts a new static address (AT+WANN=STATIC,ip,...) into effect; true
+    // when the module is reachable there now (the front moved it), false when it stays where
+    // it was.
+    void setOnAddressChange(std::function<bool(const QString &ip)> move)
+    {
+        FOnAddressChange = std::move(move);
+    }
     // Where answers that come later than their request go (the request's sender).
     void setReplyRoute(SimWifi::Route route) { FWifi->setRoute(std::move(route)); }
 
@@ -109,6 +117,8 @@ private:
     QString handleAction(const AtRequest &req);
     QString handleRestoreDefaults(const AtRequest &req);
     void restoreDefaults();
+    // A restart is over: a stored static address takes effect.
+    void restarted();
 
     SimIdentity FIdentity;
     QString FInstalledVersion;
@@ -120,6 +130,7 @@ private:
     QHash<QString, QStringList> FValues; // only commands whose values differ from the defaults
     std::unique_ptr<SimWifi> FWifi;
     QList<SimWrite> FWrites;
+    std::function<bool(const QString &)> FOnAddressChange;
 };
 
 QString simError(SimError code);

@@ -75,7 +75,8 @@ hostile fault. A byte beyond ASCII reads \xHH in a string's value and a backslas
 forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
 network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
-then hears nothing while it restarts; AT+HTTPUPG=ip:port,file fetches the file from that
+then hears nothing while it restarts (a stored AT+WANN=STATIC,ip,... then takes effect: the
+module moves to that address); AT+HTTPUPG=ip:port,file fetches the file from that
 download server, checks the header's size and checksum and answers "+OK" or "+ERR=-6" (nothing
 when the server cannot be reached). --wifi OPTS (or --module N:OPTS) with OPTS from:
 scan-pieces=N (default 3), restart-ms=MS (1500), upg-rate=BYTES_PER_S (262144; 0 no limit),

@@ -41,6 +41,10 @@ SimWifi::SimWifi(SimWifiOptions options, QObject *parent)
     : QObject(parent), FOptions(options), FRestart(new QTimer(this)), FPace(new QTimer(this))
 {
     FRestart->setSingleShot(true);
+    connect(FRestart, &QTimer::timeout, this, [this] {
+        if (FOnRestarted)
+            FOnRestarted();
+    });
     FPace->setInterval(kPaceMs);
     connect(FPace, &QTimer::timeout, this, &SimWifi::readDownload);
 }
@@ -98,8 +102,8 @@ std::optional<QString> SimWifi::answer(const QString &key, bool isSave, const QS
     if (key == QLatin1String("Z")) {
         if (isSave)
             return simError(SimError::ParamCount);
-        if (FOptions.restartMs > 0)
-            FRestart->start(FOptions.restartMs);
+        // The answer leaves before the restart is over, even an instant one.
+        FRestart->start(FOptions.restartMs);
         return QStringLiteral("+OK");
     }
     if (key == QLatin1String("HTTPUPG"))

@@ -28,6 +28,11 @@ public:
     void setRoute(Route route) { FRoute = std::move(route); }
     // While restarting, the module hears nothing.
     bool restarting() const;
+    // Called when a restart (AT+Z) is over: the module runs with its stored settings now.
+    void setOnRestarted(std::function<void()> onRestarted)
+    {
+        FOnRestarted = std::move(onRestarted);
+    }
     // The version a good upgrade installed; empty before one.
     const QString &upgradedVersion() const { return FUpgradedVersion; }
 
@@ -49,6 +54,7 @@ private:
     QString FMode = QStringLiteral("AP");
     QStringList FSta{QString(), QString()};
     QTimer *FRestart = nullptr;
+    std::function<void()> FOnRestarted;
 
     // The one download at a time.
     QTcpSocket *FDownload = nullptr;
