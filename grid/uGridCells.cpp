@@ -5,6 +5,7 @@
 #include "model/uParam.h"
 #include "ui/uFlowLayout.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -116,6 +117,8 @@ QWidget *TGridCell::MakeComboBox()
     FCombo = new QComboBox(this);
     FCombo->addItems(SplitCommaText(FParam->sParamOptional()));
     FCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The wheel over a closed drop-down scrolls the grid: it neither focuses nor turns it.
+    FCombo->setFocusPolicy(Qt::StrongFocus);
     connect(FCombo, &QComboBox::activated, this, &TGridCell::UserChanged);
     return FCombo;
 }
@@ -182,6 +185,7 @@ QString TGridCell::Value() const
 void TGridCell::SetValue(const QString &AsValue)
 {
     FsShown = AsValue;
+    FbPending = false;
     if (FCombo) {
         int index = FCombo->findText(AsValue, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0 && !AsValue.isEmpty()) {
@@ -261,6 +265,23 @@ void TGridCell::SetEditable(bool AbEditable)
 
 void TGridCell::UserChanged()
 {
+    // Turning through the choices with the arrow keys must not write every value passed on the
+    // way to the module: a change by keys waits for Enter or for the focus to leave the cell.
+    if (FbInKey) {
+        FbPending = Value() != FsShown;
+        return;
+    }
+    Commit();
+}
+
+bool TGridCell::IsEditing() const
+{
+    return FbPending || (FEdit && FEdit->isModified());
+}
+
+void TGridCell::Commit()
+{
+    FbPending = false;
     const QString sValue = Value();
     if (sValue == FsShown)
         return;
@@ -268,10 +289,71 @@ void TGridCell::UserChanged()
     Q_EMIT valueEdited(this);
 }
 
+bool TGridCell::IsChoiceEditor(const QObject *AObject) const
+{
+    if (AObject == nullptr)
+        return false;
+    if (AObject == FCombo)
+        return true;
+    return FRadios && FRadios->buttons().contains(
+                          qobject_cast<QAbstractButton *>(const_cast<QObject *>(AObject)));
+}
+
+bool TGridCell::ChoiceKey(QObject *AWatched, QKeyEvent *AKey)
+{
+    if (FbInKey)
+        return false; // the delivery made below
+    switch (AKey->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Commit();
+        FocusNextCell(static_cast<QWidget *>(AWatched));
+        return true;
+    case Qt::Key_Escape:
+        if (!FbPending)
+            return false;
+        SetValue(FsShown);
+        return true;
+    default:
+        break;
+    }
+    // The editor handles the key as usual; whatever it chooses meanwhile is only shown.
+    FbInKey = true;
+    QCoreApplication::sendEvent(AWatched, AKey);
+    FbInKey = false;
+    // That delivery already went up to the parents if the editor ignored the key.
+    AKey->accept();
+    return true;
+}
+
 bool TGridCell::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::MouseButtonRelease)
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonRelease:
         Q_EMIT released(this);
+        break;
+    case QEvent::Wheel:
+        // Over a closed drop-down the wheel goes on to the grid (an open list takes it itself).
+        if (AWatched == FCombo) {
+            AEvent->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (IsChoiceEditor(AWatched))
+            return ChoiceKey(AWatched, static_cast<QKeyEvent *>(AEvent));
+        break;
+    case QEvent::FocusOut:
+        // Leaving the cell commits a choice made by keys; its own list opening, or moving from
+        // one radio button of the group to another, does not leave it.
+        if (FbPending && IsChoiceEditor(AWatched) &&
+            static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason &&
+            !isAncestorOf(QApplication::focusWidget()))
+            Commit();
+        break;
+    default:
+        break;
+    }
     // Escape takes back what was typed: the field shows its value again and nothing is saved.
     if (AEvent->type() == QEvent::KeyPress && FEdit && AWatched == FEdit &&
         static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Escape && !FEdit->isReadOnly() &&

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class TOdrParam;
 
@@ -58,9 +59,15 @@ public:
     QWidget *Editor() const { return FEditor; }
     // The widget Tab moves to (a radio group's checked button); null for a cell Tab skips.
     QWidget *FocusTarget() const;
+    // A value chosen by keys and not committed yet (Enter, or the focus leaving the cell,
+    // commits it; Escape puts the shown value back).
+    bool IsPending() const { return FbPending; }
+    // A change not committed yet: chosen by keys, or typed and not yet ended by Enter.
+    bool IsEditing() const;
 
 Q_SIGNALS:
-    // The user changed the value (a programmatic SetValue never raises it).
+    // The user committed a changed value: a choice by mouse, Enter, or leaving the cell after
+    // a change by keys (a programmatic SetValue never raises it).
     void valueEdited(TGridCell *ACell);
     // A mouse button was released over the cell.
     void released(TGridCell *ACell);
@@ -73,11 +80,17 @@ private:
     QWidget *MakeRadioGroup();
     QWidget *MakeLineEdit();
     void UserChanged();
+    void Commit();
+    bool IsChoiceEditor(const QObject *AObject) const;
+    // A key press for a drop-down or a radio button, handled with FbInKey set.
+    bool ChoiceKey(QObject *AWatched, QKeyEvent *AKey);
 
     TOdrParam *FParam;
     QString FsCaption;
     TCellKind FKind;
-    QString FsShown; // the value last shown or edited, to tell a real change
+    QString FsShown;        // the value last shown or edited, to tell a real change
+    bool FbInKey = false;   // a drop-down or radio button is handling a key press
+    bool FbPending = false; // changed by keys, not committed yet
     int FiPicture = CPicNone;
     bool FbEditable = true;
     QLabel *FPicture = nullptr;

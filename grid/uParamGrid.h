@@ -145,6 +145,21 @@ private:
     // Queues the read of a command row's order: style, status, queue.
     void QueueRowRead(QTreeWidgetItem *ARow, TQueryOrder *AOrder);
     void CellEdited(TGridCell *ACell);
+    // Why a save of AFields to AsCmd could not go out as it is (the transport would refuse it
+    // at the head of every queue); empty when it can.
+    QString WhyNotSendable(const QString &AsCmd, const QStringList &AFields) const;
+    // The value the module holds as far as the grid knows: read, or not read (empty), or the
+    // database's default before any read.
+    QString ModuleValue(QTreeWidgetItem *ARow, const TOdrParam *AParam) const;
+    // The row's cells show the module's values again, except a cell being edited.
+    void ShowModuleValues(QTreeWidgetItem *ARow);
+    // A decided save of the shown module: its values are the module's now, or the module kept
+    // its own.
+    void SaveDecided(TSaveOrder *AOrder);
+    // Another's read of the shown module (a job's read-back) carries the module's values too.
+    void TakeOtherRead(QTreeWidgetItem *ARow, const TQueryOrder *AOrder);
+    // Drops what is left of ADev's read when its queue holds nothing else.
+    void StopRead(TDevice *ADev);
     void CellReleased(TGridCell *ACell);
     void MarkRelease(QTreeWidgetItem *ARow, TGridCell *ACell);
     QTreeWidgetItem *RowOfCell(const TGridCell *ACell) const;

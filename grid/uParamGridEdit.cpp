@@ -5,6 +5,7 @@
 #include "grid/uParamGrid.h"
 #include "grid/uParamGridRoles.h"
 #include "model/uDevice.h"
+#include "model/uOrder.h"
 #include "transport/uSendIntf.h"
 #include "ui/uDialogs.h"
 #include "ui/uGridResStr.h"
@@ -35,8 +36,10 @@ void TParamGrid::OnDevRcvSave(TDevice *ADev, TSaveOrder *AOrder)
         break;
     }
     // A refused save may have dropped the reads queued behind it.
-    if (ADev == FDev)
+    if (ADev == FDev) {
         FReadEndTimer.start();
+        SaveDecided(AOrder);
+    }
     Q_EMIT saveStatusChanged(ADev, AOrder);
 }
 
@@ -47,22 +50,30 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     if (!row || !param)
         return;
     const QString sValue = ACell->Value();
-    param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
-    UpdateRowAccessText(row);
+    const QString sFrom = param->sParamQueried();
     // A key never goes to the log in the clear.
     const bool bSecret = ACell->Kind() == TCellKind::SecretEdit;
     const auto shown = [bSecret](const QString &AsValue) {
         return bSecret && !AsValue.isEmpty() ? CMaskedValue : AsValue;
     };
+    // Field by field, so that a value holding a comma or a quote goes out quoted.
+    const QStringList fields = GetsParamFieldsByGridRow(row);
+    // A value no module can be sent must not stay in the field as if it were held: the field
+    // shows the module's value again and the log says why.
+    if (const QString why = WhyNotSendable(param->sParamOwnCmd(), fields); !why.isEmpty()) {
+        LogWarn(GetResStr(resValueNotSent).arg(ACell->Caption(), shown(sValue), why));
+        ShowModuleValues(row);
+        return;
+    }
+    param->setSParamChanged(sValue.isEmpty() ? param->sParamQueried() : sValue);
+    UpdateRowAccessText(row);
     LogHint(QStringLiteral("%1[%2]:%3 -> %4")
-                .arg(ACell->Caption(), param->sParamOwnCmd(), shown(param->sParamQueried()),
+                .arg(ACell->Caption(), param->sParamOwnCmd(), shown(sFrom),
                      shown(param->sParamChanged())));
     if (!FSend || FSend->GetDevices().SelectedCount() == 0) {
         LogWarn(GetResStr(resNoSelectedHint));
         return;
     }
-    // Field by field, so that a value holding a comma or a quote goes out quoted.
-    const QStringList fields = GetsParamFieldsByGridRow(row);
     TDevices &devs = FSend->GetDevices();
     if (SaveToMany && devs.SelectedCount() > 1 && SaveToMany(param->sParamOwnCmd(), fields))
         return;
@@ -86,6 +97,79 @@ void TParamGrid::CellEdited(TGridCell *ACell)
     }
     if (!refused.isEmpty())
         TDialogs::Message(this, QMessageBox::Warning, QString(), refused.join(QLatin1Char('\n')));
+}
+
+QString TParamGrid::WhyNotSendable(const QString &AsCmd, const QStringList &AFields) const
+{
+    TSaveOrder probe;
+    probe.SetCmdFields(AsCmd, AFields);
+    // The wider codec leaves only the line breaks; the transport names what its wire lacks.
+    if (QString why = probe.WhyUnsendable(TWireCodec::System); !why.isEmpty())
+        return why;
+    QString body = probe.sToSendText();
+    body.chop(2); // CR LF
+    const QString chars = FSend ? FSend->UnsendableIn(body) : QString();
+    return chars.isEmpty() ? QString() : GetResStr(resCharsNotCarried).arg(chars);
+}
+
+QString TParamGrid::ModuleValue(QTreeWidgetItem *ARow, const TOdrParam *AParam) const
+{
+    if (ARow->data(0, CRoleRead).toBool())
+        return AParam->sParamQueried();
+    if (RowValueStyle(ARow) == TValueStyle::NotRead ||
+        CellKindOf(AParam->sParamType()) == TCellKind::Unknown)
+        return QString();
+    return AParam->sParamDef();
+}
+
+void TParamGrid::ShowModuleValues(QTreeWidgetItem *ARow)
+{
+    auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(ARow, 1));
+    if (values) {
+        const bool bNotRead =
+            !ARow->data(0, CRoleRead).toBool() && RowValueStyle(ARow) == TValueStyle::NotRead;
+        for (TGridCell *cell : values->Cells()) {
+            if (!cell->Param() || cell->IsEditing())
+                continue;
+            if (bNotRead)
+                cell->SetNotRead(GetResStr(resNotRead));
+            else
+                cell->SetValue(ModuleValue(ARow, cell->Param()));
+        }
+    }
+    UpdateRowAccessText(ARow);
+}
+
+void TParamGrid::SaveDecided(TSaveOrder *AOrder)
+{
+    QTreeWidgetItem *row = GridRowByName(TQueryOrder::GetCmdRowName(AOrder->sCmdWord()));
+    TQueryOrder *own = OrderOfRow(row);
+    if (!own)
+        return;
+    switch (AOrder->OrderStatus()) {
+    case osSuccess: {
+        // The module holds what was sent: the next edit's "from" is that value. The values are
+        // taken from the wire text, which every save has (a job's keeps no parameters).
+        const QString sHead = QStringLiteral("AT+%1=").arg(AOrder->sCmdWord());
+        QString sValues = AOrder->sToSendText();
+        if (!sValues.startsWith(sHead, Qt::CaseInsensitive))
+            return;
+        sValues = sValues.mid(sHead.size());
+        while (sValues.endsWith(QLatin1Char('\n')) || sValues.endsWith(QLatin1Char('\r')))
+            sValues.chop(1);
+        own->Params().setSParamsQueried(sValues);
+        row->setData(0, CRoleRead, true);
+        if (RowValueStyle(row) == TValueStyle::NotRead)
+            SetRowValueStyle(row, TValueStyle::Default);
+        break;
+    }
+    case osFailure:
+        // Refused (by the module, or before sending): it keeps its value.
+        break;
+    default:
+        return; // queued, under way, or unknown after a time-out: the field stays as typed
+    }
+    ShowModuleValues(row);
 }
 
 QTreeWidgetItem *TParamGrid::RowOfCell(const TGridCell *ACell) const

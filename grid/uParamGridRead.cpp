@@ -1,19 +1,20 @@
 // Reading a module into the grid: the reads of the visible commands are queued, each answer
 // fills its row, and rows whose read ended without an answer say they were not read.
 
-#include "grid/uParamGrid.h"
-
 #include "base/uGlobals.h"
 #include "base/uPublic.h"
 #include "grid/uGridCells.h"
+#include "grid/uParamGrid.h"
 #include "grid/uParamGridRoles.h"
 #include "grid/uPfmToolBar.h"
 #include "model/uDevice.h"
+#include "model/uParseImpl.h"
 #include "store/uDmDatabase.h"
 #include "transport/uTRX.h"
 #include "ui/uGridResStr.h"
 
 #include <QMenu>
+#include <QSet>
 #include <algorithm>
 
 using namespace ParamGridRoles;
@@ -50,6 +51,8 @@ void TParamGrid::QueryDevParams(TDevice *ADev)
         LogHint(CWaitAMomentHint);
         return;
     }
+    if (FDev && FDev != ADev)
+        StopRead(FDev);
     FDb.DefQueryOrders(ADev->Orders());
     BuildParamGrid(ADev);
     if (FPfmBar)
@@ -133,6 +136,10 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
     // Rows hold the shown module's values: another module's answer must not land in them.
     if (ADev != FDev)
         return;
+    if (AOrder != OrderOfRow(row)) {
+        TakeOtherRead(row, AOrder);
+        return;
+    }
     FReadEndTimer.start();
     // Keep the row in view, without taking the keyboard from a cell being typed in. A row
     // below a collapsed category stays hidden: scrolling to it would expand its parents.
@@ -151,6 +158,36 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
     }
     UpdateRowAccessText(row);
     viewport()->update();
+}
+
+void TParamGrid::TakeOtherRead(QTreeWidgetItem *ARow, const TQueryOrder *AOrder)
+{
+    // Its failure says nothing of the row; its values stand in its reply (it has no
+    // parameters of its own).
+    TQueryOrder *own = OrderOfRow(ARow);
+    if (!own || AOrder->OrderStatus() != osSuccess)
+        return;
+    TMultiOrderParse(QString()).GetQueryOrder(nullptr, own->Params(), AOrder->sNewRcv());
+    ARow->setData(0, CRoleRead, true);
+    if (RowValueStyle(ARow) != TValueStyle::Wait)
+        SetRowValueStyle(ARow, TValueStyle::Default);
+    ShowModuleValues(ARow);
+}
+
+void TParamGrid::StopRead(TDevice *ADev)
+{
+    // Another module is shown now: nothing more of this one's read goes out. A queue holding
+    // anything besides the grid's reads (a save, a job) is left to run.
+    auto *trx = dynamic_cast<TTrx *>(FSend);
+    if (!trx || ADev->Queue().empty())
+        return;
+    QSet<const TOrder *> reads;
+    for (QTreeWidgetItem *row : CmdRows())
+        reads.insert(OrderOfRow(row));
+    for (const TOrder *order : ADev->Queue())
+        if (!reads.contains(order))
+            return;
+    trx->StopQueue(ADev);
 }
 
 void TParamGrid::MarkRowsNotRead()

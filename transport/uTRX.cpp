@@ -202,6 +202,17 @@ void TTrx::ClearQueue(TDevice *ADev)
         DropQueue(ADev);
 }
 
+void TTrx::StopQueue(TDevice *ADev)
+{
+    if (!HasDevice(ADev) || ADev->Queue().empty())
+        return;
+    const TOrder *head = ADev->Queue().front();
+    if (!Linked(ADev) && head->OrderStatus() == osWaitResult)
+        ExpectLateAnswers(ADev, head->iSendedNum() + 1, CLateAfterTimeOutSteps);
+    if (DropQueue(ADev))
+        ReportIfDrained(ADev);
+}
+
 void TTrx::SetSearchParser(std::shared_ptr<TMultiOrderParse> AParser)
 {
     if (AParser)

@@ -84,6 +84,10 @@ public:
     void Enqueue(TDevice *ADev, const std::vector<TOrder *> &AOrders);
     // Drops every order of the device's queue without sending or reporting it.
     void ClearQueue(TDevice *ADev);
+    // The same for a read the user left (another module shown): an answer still owed to the
+    // order under way is not taken for a later one, and the drained event is raised, so that
+    // what waits for the queue goes on.
+    void StopQueue(TDevice *ADev);
     TRefusalPolicy RefusalPolicy() const { return FRefusalPolicy; }
     void SetRefusalPolicy(TRefusalPolicy APolicy) { FRefusalPolicy = APolicy; }
 

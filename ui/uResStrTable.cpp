@@ -98,6 +98,8 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resHintLvDevs, "右键点击设备"),
         VANTA_ROW(resMacNotMatch, "MAC不匹配"),
         VANTA_ROW(resNoSelectedHint, "只向选中的设备发送指令,当前无选中的设备"),
+        VANTA_ROW(resValueNotSent, "%1：“%2”未发送（%3）；字段重新显示模块的值"),
+        VANTA_ROW(resCharsNotCarried, "模块无法接收的字符：%1"),
         VANTA_ROW(resOutTime, "超时"),
         VANTA_ROW(resParamArea, "参数区"),
         VANTA_ROW(resParamArea2, "参数区 -- 请勾选要导出的参数"),

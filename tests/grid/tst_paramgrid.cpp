@@ -4,15 +4,13 @@
 
 #include "FakeTrx.h"
 #include "GridFixture.h"
-#include "UdpRig.h"
+#include "GridLive.h"
 #include "base/uGlobals.h"
 #include "grid/uGridCells.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uDevice.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FreePort.h"
 #include "ui/uDialogs.h"
 
 #include <QAccessible>
@@ -69,34 +67,6 @@ struct TOfflineGrid
     TDevice *Dev = nullptr;
     QStringList Lines;
 };
-
-// modsim on a free loopback port, with every datagram it received on its stderr.
-std::unique_ptr<TChildProcess> StartModSim(quint16 AiPort, int AiCount, const QString &AsDb,
-                                           const QStringList &AExtra, QString *AError)
-{
-    auto sim = std::make_unique<TChildProcess>();
-    QStringList args{QStringLiteral("--port"),   QString::number(AiPort), QStringLiteral("--count"),
-                     QString::number(AiCount),   QStringLiteral("--db"),  AsDb,
-                     QStringLiteral("--verbose")};
-    if (!sim->Start(BinPath(QStringLiteral("modsim")), args + AExtra, QStringLiteral("modules on"),
-                    10000, AError))
-        return nullptr;
-    return sim;
-}
-
-// The AT texts module AsIp received, escaped as modsim logs them ("AT+X=1\r\n").
-QStringList ReceivedBy(TChildProcess &ASim, const QString &AsIp, quint16 AiPort)
-{
-    QStringList texts;
-    const QString sTo = QStringLiteral(" -> %1:%2 \"").arg(AsIp).arg(AiPort);
-    for (const QByteArray &line : ASim.Stderr().split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        const int at = text.indexOf(sTo);
-        if (at >= 0 && text.endsWith(QLatin1Char('"')))
-            texts << text.mid(at + sTo.size()).chopped(1);
-    }
-    return texts;
-}
 
 QStringList CellValues(TParamGrid &AGrid, const QString &AsWord)
 {

@@ -4,6 +4,7 @@
 
 #include "WindowRig.h"
 #include "exchange/uImportPanel.h"
+#include "grid/uParamGrid.h"
 #include "jobs/uJobReport.h"
 #include "jobsui/uJobsPane.h"
 #include "jobsui/uWindowJobs.h"
@@ -280,6 +281,11 @@ private Q_SLOTS:
         QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files).size(), 3);
         QString log = sim.errors();
         QCOMPARE(log.count(QStringLiteral("\"AT+MID=LAB3")), 3);
+        // The field shows the value read back from the shown module, to screen readers too.
+        QCOMPARE(edit->text(), QStringLiteral("LAB3"));
+        QTreeWidgetItem *mid = static_cast<TParamGrid *>(grid)->GridRowByName(
+            TQueryOrder::GetCmdRowName(QStringLiteral("MID")));
+        QVERIFY(mid->data(1, Qt::AccessibleTextRole).toString().contains(QStringLiteral("LAB3")));
 
         // A quick action: "ok" only where the module answered.
         auto *version = rig.Part<QToolButton>(QStringLiteral("btnPfm_VER"));
