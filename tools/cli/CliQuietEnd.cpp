@@ -3,8 +3,9 @@
 #include <QEventLoop>
 #include <algorithm>
 
-TCliQuietEnd::TCliQuietEnd(QEventLoop &ALoop, std::chrono::milliseconds AGap)
-    : FLoop(ALoop), FiGapMs(AGap.count()), FiFloorMs(std::max(AGap, CMinFloor).count())
+TCliQuietEnd::TCliQuietEnd(QEventLoop &ALoop, std::chrono::milliseconds AGap,
+                           std::chrono::milliseconds AFloor)
+    : FLoop(ALoop), FiGapMs(AGap.count()), FiFloorMs(std::max(AGap, AFloor).count())
 {
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TCliQuietEnd::Check);

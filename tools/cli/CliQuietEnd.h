@@ -2,9 +2,9 @@
 // Ends a listening wait once the answers have stopped. Modules answer a search or a raw text
 // within milliseconds of each other, so a short quiet gap after the last answer says that no
 // more are coming, long before the wait's upper bound. A floor after the last datagram sent
-// gives a slow module its time; and nothing ends before the caller allows it (what it looks for
-// answered, every datagram went out), so an answer that is merely late is not cut off when
-// nothing else came either.
+// gives a slow module its time in a search; and nothing ends before the caller allows it (what it
+// looks for answered, every datagram went out), so an answer that is merely late is not cut off
+// when nothing else came either.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,13 +16,14 @@ class QEventLoop;
 class TCliQuietEnd : public QObject
 {
 public:
-    // After the last answer.
-    static constexpr std::chrono::milliseconds CDefGap{150};
-    // After the last datagram sent; a longer gap lengthens it too.
-    static constexpr std::chrono::milliseconds CMinFloor{200};
+    // The least time a search listens after its last datagram: a Wi-Fi module hears a
+    // broadcast only at its access point's next beacon, about 100 ms apart.
+    static constexpr std::chrono::milliseconds CSearchFloor{200};
 
+    // AGap after the last answer, and AFloor (at least the gap) after the last datagram sent.
     // A zero gap never ends the loop: the caller's upper bound does.
-    TCliQuietEnd(QEventLoop &ALoop, std::chrono::milliseconds AGap);
+    TCliQuietEnd(QEventLoop &ALoop, std::chrono::milliseconds AGap,
+                 std::chrono::milliseconds AFloor = {});
 
     void Sent();  // a datagram went out just now
     void Heard(); // something arrived just now

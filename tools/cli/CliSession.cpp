@@ -264,7 +264,8 @@ std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> 
     if (FUdp == nullptr)
         return found;
     QEventLoop loop;
-    TCliQuietEnd quiet(loop, std::chrono::milliseconds(FOptions.iGapMs));
+    TCliQuietEnd quiet(loop, std::chrono::milliseconds(FOptions.iGapMs),
+                       TCliQuietEnd::CSearchFloor);
     FUdp->RegisterOnNewDev([&loop, &quiet, &AStopWhen, &AWanted](TDevice *ADev) {
         if (AStopWhen && AStopWhen(ADev))
             loop.quit();
@@ -409,7 +410,8 @@ std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *
     QEventLoop loop;
     TCliQuietEnd quiet(loop, std::chrono::milliseconds(FOptions.iGapMs));
     // A reply may come in pieces: once every device said something, the gap after the last
-    // piece ends the wait. A device that stays silent keeps it to the full wait.
+    // piece ends the wait (no floor: none is slow any more). A device that stays silent keeps
+    // it to the full wait.
     QSet<const TDevice *> silent(ADevs.begin(), ADevs.end());
     FRawSink = &got;
     FQuiet = &quiet;
