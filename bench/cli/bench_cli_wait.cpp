@@ -87,6 +87,7 @@ int main(int argc, char *argv[])
         {"send MAC AT+VER", net + send, 1},
         {"search --gap 0 (whole wait)", net + whole + QStringList{QStringLiteral("search")}, count},
         {"set MAC --gap 0 (whole wait)", net + whole + set, 1},
+        {"send MAC --gap 0 (whole wait)", net + whole + send, 1},
     };
 
     std::printf("%d modules on loopback, %d runs each, wait 1500 ms\n", count, runs);

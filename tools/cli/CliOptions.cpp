@@ -48,8 +48,8 @@ Network options:
   --bind IP[,IP...]   search only from these local addresses (default: every local address)
   --wait MS           how long search and send listen for answers at most (default 1500;
                       after a unicast search: after its last datagram)
-  --gap MS            search and send end MS after the last answer (default 150, and at
-                      least 200 ms after the last datagram sent) once what they look for
+  --gap MS            search and send end MS after the last answer (default 150; a search
+                      at least 200 ms after its last datagram) once what they look for
                       answered: the target, every module sent to, for search any module;
                       0 listens the whole --wait (modules that answer late)
   --range RANGE       search these addresses by unicast instead of the broadcast, to reach
