@@ -115,9 +115,10 @@ int FindTargets(TCliSession &ASession, const TCliOptions &AOptions, std::vector<
     const QString target = AOptions.sTarget;
     const bool all = target == QLatin1String("all");
     const bool byIp = !all && NormalizeMac(target).isEmpty();
-    // The whole wait, also for an address: a second module on it may answer later than the
-    // first, and a command to that address would reach both.
-    const std::vector<TDevice *> found = ASession.Search();
+    // Until the target answered, the whole wait. After it a quiet gap, also for an address: a
+    // second module on it, or a second module reporting the MAC, may answer a little later.
+    const std::vector<TDevice *> found =
+        ASession.Search({}, [all, &target](TDevice *ADev) { return all || Matches(ADev, target); });
     for (TDevice *dev : found)
         if (all || Matches(dev, target))
             ADevs.push_back(dev);

@@ -55,8 +55,12 @@ Network options:
   --word WORD         search word (settings: [Search] Word)
   --port PORT         search and command port (settings: [Search] Port, 48899)
   --bind IP[,IP...]   search only from these local addresses (default: every local address)
-  --wait MS           how long search and send listen for answers (default 1500; after a
-                      unicast search: after its last datagram)
+  --wait MS           how long search and send listen for answers at most (default 1500;
+                      after a unicast search: after its last datagram)
+  --gap MS            search and send end MS after the last answer (default 150; a search
+                      at least 200 ms after its last datagram) once what they look for
+                      answered: the target, every module sent to, for search any module;
+                      0 listens the whole --wait (modules that answer late)
   --range RANGE       search these addresses by unicast instead of the broadcast, to reach
                       modules behind routers: 10.20.0.0/16, 192.168.7.10-40, 172.16.5.9,
                       10.0.0.250-10.0.1.5 (repeatable; a /8 at most); progress on stderr
@@ -420,7 +424,8 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
          {"word",      "port",      "bind",       "wait",      "interval", "resend", "serial",
           "baud",      "parity",    "data-bits",  "stop-bits", "flow",     "db",     "timeout",
           "backup",    "report",    "proof-wait", "range",     "hosts",    "rate",   "sheet",
-          "sheet-out", "assign-ip", "gateway",    "name",      "expect-version"})
+          "sheet-out", "assign-ip", "gateway",    "name",      "expect-version",
+          "gap"})
         valueOpt(v, "VALUE");
     flagOpt({QStringLiteral("json")});
     flagOpt({QStringLiteral("verbose")});
@@ -477,6 +482,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
     QString error;
     qint64 port = ADefaults.iSearchPort;
     qint64 wait = o.iWaitMs;
+    qint64 gap = o.iGapMs;
     qint64 interval = o.bSerial ? ADefaults.iUartIntervalMs : ADefaults.iUdpIntervalMs;
     qint64 resend = ADefaults.iReSendNum;
     qint64 baud = o.Serial.BaudRate;
@@ -496,6 +502,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         return usage(QStringLiteral("--range and --hosts search the network, not with --serial"));
     if (!ReadInt(p, "port", {1, 65535}, port, error) ||
         !ReadInt(p, "wait", {0, 600000}, wait, error) ||
+        !ReadInt(p, "gap", {0, 600000}, gap, error) ||
         !ReadInt(p, "interval", {CMinSendIntervalMs, CMaxSendIntervalMs}, interval, error) ||
         !ReadInt(p, "resend", {0, 100}, resend, error) ||
         !ReadInt(p, "baud", {50, 4000000}, baud, error))
@@ -513,6 +520,7 @@ TCliParseResult ParseCliOptions(const QStringList &AArgs, const TCliDefaults &AD
         port = CDefSearchPort;
     o.iSearchPort = static_cast<quint16>(port);
     o.iWaitMs = static_cast<int>(wait);
+    o.iGapMs = static_cast<int>(gap);
     o.iIntervalMs = ClampSendIntervalMs(interval);
     o.iReSendNum = static_cast<int>(std::clamp<qint64>(resend, 0, 100));
 

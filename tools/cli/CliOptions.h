@@ -41,8 +41,11 @@ struct TCliOptions
     bool bJson = false;
     bool bVerbose = false;
     bool bNoEol = false; // send: never append CR LF
-    int iWaitMs = 1500;  // search and send: how long to listen
-    QString sDbFile;     // empty: beside the executable
+    int iWaitMs = 1500;  // search and send: how long to listen at most
+    // search and send: the listening ends this long after the last answer, once what was looked
+    // for answered; 0 listens the whole wait
+    int iGapMs = 150;
+    QString sDbFile; // empty: beside the executable
     QString sSearchWord;
     quint16 iSearchPort = 0;
     int iIntervalMs = 0;

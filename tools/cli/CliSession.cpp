@@ -5,6 +5,7 @@
 #include "base/uWireText.h"
 #include "log/uLogSink.h"
 #include "store/uAddressBook.h"
+#include "tools/cli/CliQuietEnd.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliText.h"
 #include "transport/uCommCtrl.h"
@@ -173,7 +174,7 @@ bool TCliSession::LoadTargets(QString &AsError)
     return true;
 }
 
-void TCliSession::Sweep(QEventLoop &ALoop)
+void TCliSession::Sweep(QEventLoop &ALoop, TCliQuietEnd &AQuiet)
 {
     QString error;
     QElapsedTimer told;
@@ -198,6 +199,15 @@ void TCliSession::Sweep(QEventLoop &ALoop)
         tell(A.iSent + A.iSkipped + A.iNoRoute + A.iFailed, A.iTotal);
         ALoop.quit();
     });
+    // The quiet gap counts from the last datagram of the sweep: until then answers may pause
+    // between two slow stretches of addresses.
+    connect(FSweep, &TUnicastSweep::progress, &ALoop, [&AQuiet](quint64 AiDone, quint64 AiTotal) {
+        if (AiDone < AiTotal)
+            return;
+        AQuiet.Sent();
+        AQuiet.setSending(false);
+    });
+    AQuiet.setSending(true);
     if (!FSweep->Start(FTargets, error)) {
         CliMessage(QStringLiteral("unicast search: ") + error);
         return;
@@ -247,22 +257,30 @@ void TCliSession::FlushLog()
         FLog->Flush();
 }
 
-std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> &AStopWhen)
+std::vector<TDevice *> TCliSession::Search(const std::function<bool(TDevice *)> &AStopWhen,
+                                           const std::function<bool(TDevice *)> &AWanted)
 {
     std::vector<TDevice *> found;
     if (FUdp == nullptr)
         return found;
     QEventLoop loop;
-    FUdp->RegisterOnNewDev([&loop, &AStopWhen](TDevice *ADev) {
+    TCliQuietEnd quiet(loop, std::chrono::milliseconds(FOptions.iGapMs),
+                       TCliQuietEnd::CSearchFloor);
+    FUdp->RegisterOnNewDev([&loop, &quiet, &AStopWhen, &AWanted](TDevice *ADev) {
         if (AStopWhen && AStopWhen(ADev))
             loop.quit();
+        if (!AWanted || AWanted(ADev))
+            quiet.Allow();
     });
+    FQuiet = &quiet;
     if (FSweep != nullptr) {
-        Sweep(loop);
+        Sweep(loop, quiet);
     } else {
-        FUdp->Search();
+        FUdp->Search(); // on every binding before it returns
+        quiet.Sent();
         Wait(loop, FOptions.iWaitMs);
     }
+    FQuiet = nullptr;
     FUdp->RegisterOnNewDev(nullptr);
     // What did not answer in this wait is stale; conflicts are this search's.
     FUdp->EndSearchRound();
@@ -400,9 +418,21 @@ std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *
     std::vector<TCliReceived> got;
     if (FTrx == nullptr)
         return got;
+    QEventLoop loop;
+    TCliQuietEnd quiet(loop, std::chrono::milliseconds(FOptions.iGapMs));
+    // A reply may come in pieces: once every device said something, the gap after the last
+    // piece ends the wait (no floor: none is slow any more). A device that stays silent keeps
+    // it to the full wait.
+    QSet<const TDevice *> silent(ADevs.begin(), ADevs.end());
+    FRawSink = &got;
+    FQuiet = &quiet;
+    FOnRaw = [&silent, &quiet](TDevice *ADev) {
+        silent.remove(ADev);
+        if (silent.isEmpty())
+            quiet.Allow();
+    };
     // The bytes go out as they are: the transceivers' text path would change what the line
     // cannot carry as text.
-    FRawSink = &got;
     for (TDevice *dev : ADevs) {
         if (FUart != nullptr) {
             FUart->Comm()->SendPbuf(ABytes);
@@ -410,8 +440,11 @@ std::vector<TCliReceived> TCliSession::SendAndListen(const std::vector<TDevice *
         }
         FUdp->SendBytesToDev(dev, ABytes);
     }
-    QEventLoop loop;
-    Wait(loop, AiWaitMs);
+    quiet.Sent();
+    if (!quiet.Ended())
+        Wait(loop, AiWaitMs);
+    FOnRaw = nullptr;
+    FQuiet = nullptr;
     FRawSink = nullptr;
     FlushLog();
     return got;
@@ -478,6 +511,11 @@ void TCliSession::Run(QEventLoop &ALoop)
 
 void TCliSession::OnRawReceived(TDevice *ADev, const QByteArray &ABytes)
 {
-    if (FRawSink != nullptr && ADev != nullptr)
+    if (FQuiet != nullptr)
+        FQuiet->Heard();
+    if (FRawSink != nullptr && ADev != nullptr) {
         FRawSink->push_back({ADev, ABytes});
+        if (FOnRaw)
+            FOnRaw(ADev);
+    }
 }

@@ -51,6 +51,8 @@ struct TCliReceived
     QByteArray Bytes; // as they arrived
 };
 
+class TCliQuietEnd;
+
 class TCliSession : public QObject
 {
 public:
@@ -61,13 +63,17 @@ public:
     bool Open(QString &AsError);
     void Close();
 
-    // Network: broadcasts the search and collects answers for the wait, or until AStopWhen
-    // returns true for a newly found module; with --range or --hosts the search goes by unicast
-    // to those addresses only, with progress on stderr, and the wait follows its last
+    // Network: broadcasts the search and collects answers until they have stopped for --gap
+    // (and at least the floor after the last datagram sent), or until AStopWhen returns true
+    // for a newly found module. The quiet gap only ends the search once a module AWanted accepts
+    // answered (without AWanted: any module); until then it listens the whole wait, so a lone
+    // slow module is still found. With --range or --hosts the search goes by unicast to those
+    // addresses only, with progress on stderr, and the gap and the wait count from its last
     // datagram. One device per (MAC, address): a module heard through two local addresses
     // counts once, two modules sharing a MAC (a cloned configuration) both stay; the registry
     // flags both. Sorted by address.
-    std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {});
+    std::vector<TDevice *> Search(const std::function<bool(TDevice *)> &AStopWhen = {},
+                                  const std::function<bool(TDevice *)> &AWanted = {});
     // The same after forgetting every module found before, so that each answer tells what
     // the module reports now (a known module's answer would count as a reply). Every device
     // pointer from before dies.
@@ -88,8 +94,8 @@ public:
     // cuts the run, stderr says so. After a signal nothing is queued.
     void RunOrders(const std::vector<TCliJob> &AJobs);
 
-    // Sends the bytes as they are to each device at once and keeps what comes back within
-    // AiWaitMs, byte for byte.
+    // Sends the bytes as they are to each device at once and keeps what comes back, byte for
+    // byte: until every device answered and nothing more came for --gap, or AiWaitMs.
     std::vector<TCliReceived> SendAndListen(const std::vector<TDevice *> &ADevs,
                                             const QByteArray &ABytes, int AiWaitMs);
     // Sends AsText raw and waits until the text received since contains AsExpect (letter case
@@ -120,7 +126,7 @@ private:
     bool OpenNetwork(QString &AsError);
     bool OpenSerial(QString &AsError);
     bool LoadTargets(QString &AsError);
-    void Sweep(QEventLoop &ALoop);
+    void Sweep(QEventLoop &ALoop, TCliQuietEnd &AQuiet);
 
     const TCliOptions &FOptions;
     TTrx *FTrx = nullptr; // child of this object
@@ -130,7 +136,9 @@ private:
     TUnicastSweep *FSweep = nullptr;               // child of this object; with --range/--hosts
     TAddressTargets FTargets;                      // --range and the --hosts entries
     std::vector<TCliReceived> *FRawSink = nullptr; // while SendAndListen listens
+    std::function<void(TDevice *)> FOnRaw;         // after each piece FRawSink got
     QEventLoop *FWaiting = nullptr;
+    TCliQuietEnd *FQuiet = nullptr; // while a search or SendAndListen listens
     bool FbPortGone = false;
     bool FbInterrupted = false;
 };
