@@ -289,8 +289,8 @@ void AddTargets(TCliSession &ASession, const std::vector<TDevice *> &ADevs,
     std::vector<TJobTarget> targets;
     for (const TCliResult &r : ARefused)
         if (r.State == TCliResult::rsNotStarted)
-            targets.push_back(TJobTarget{nullptr, JobModule(r.Module), APlan.Settings, QString(),
-                                         r.sDetail, QString()});
+            targets.push_back(
+                TJobTarget{nullptr, JobModule(r.Module), APlan.Settings, QString(), r.sDetail});
     for (TDevice *dev : ADevs) {
         TJobTarget t;
         t.Dev = dev;
