@@ -592,9 +592,10 @@ void TFleetJob::Send(std::function<void()> ANext)
                     TJobChange &c = FRecords[i].Changes[sent[b][n]];
                     if (AbCut && !Decided(FCurrent[b].Orders[n]))
                         break;
-                    if (!Outcome(i, FCurrent[b].Orders[n], c.sCmd))
-                        break;
-                    c.bSent = true;
+                    // A refusal ends the module failed, but a transceiver that goes on sending
+                    // may have had later saves confirmed: each is recorded as it went.
+                    if (Outcome(i, FCurrent[b].Orders[n], c.sCmd))
+                        c.bSent = true;
                 }
             }
         },

@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QStringEncoder>
 
-bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
-                      std::vector<TJobSetting> &ASettings, QString &AsError, QString *AsSha256)
+bool ReadJobFileText(const QString &AsFileName, QString &AsText, QString &AsError,
+                     QString *AsSha256)
 {
     QFile file(AsFileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -27,7 +27,16 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
         AsError = QStringLiteral("\"%1\": %2").arg(AsFileName, text.sError);
         return false;
     }
-    return ParseSettingsText(text.sText, AsFileName, ACodec, ASettings, AsError);
+    AsText = text.sText;
+    return true;
+}
+
+bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
+                      std::vector<TJobSetting> &ASettings, QString &AsError, QString *AsSha256)
+{
+    QString text;
+    return ReadJobFileText(AsFileName, text, AsError, AsSha256) &&
+           ParseSettingsText(text, AsFileName, ACodec, ASettings, AsError);
 }
 
 bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec ACodec,

@@ -15,6 +15,11 @@ struct TJobSetting
     int iLine = 0;   // where the file gives it (0: from no file)
 };
 
+// The text of a job's file (a settings file, a sheet) in whatever encoding it was saved, and
+// the SHA-256 of its bytes when AsSha256 is given. False, and why, when it cannot be read.
+bool ReadJobFileText(const QString &AsFileName, QString &AsText, QString &AsError,
+                     QString *AsSha256 = nullptr);
+
 // Reads the file in whatever encoding it was saved. Empty lines are passed over; any other line
 // that is not AT+CMD=VALUES, a command given twice, or text the line cannot carry (ACodec)
 // refuses the whole file with a message naming the line, so that nothing half is applied.

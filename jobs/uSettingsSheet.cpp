@@ -1,9 +1,7 @@
 #include "jobs/uSettingsSheet.h"
 
-#include "base/uImportDecode.h"
 #include "jobs/uCsvText.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -51,21 +49,9 @@ QString SheetMac(const QString &AsText)
 bool ReadSettingsSheet(const QString &AsFileName, TWireCodec ACodec, TSettingsSheet &ASheet,
                        QString &AsError, QString *AsSha256)
 {
-    QFile file(AsFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AsError = QStringLiteral("cannot read \"%1\": %2").arg(AsFileName, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (AsSha256 != nullptr)
-        *AsSha256 = QString::fromLatin1(
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const TImportText text = DecodeImportBytes(bytes, QByteArray());
-    if (!text.sError.isEmpty()) {
-        AsError = QStringLiteral("\"%1\": %2").arg(AsFileName, text.sError);
-        return false;
-    }
-    return ParseSettingsSheet(text.sText, AsFileName, ACodec, ASheet, AsError);
+    QString text;
+    return ReadJobFileText(AsFileName, text, AsError, AsSha256) &&
+           ParseSettingsSheet(text, AsFileName, ACodec, ASheet, AsError);
 }
 
 bool ParseSettingsSheet(const QString &AsText, const QString &AsName, TWireCodec ACodec,

@@ -82,4 +82,8 @@ struct TLinkState
     // A timer will ask the order in flight again after the repeat window.
     bool bReaskPlanned = false;
     qint64 iReaskAtMs = 0;
+    // Refusals of the sync in flight, each counted for a send of its own: a stale or repeated
+    // "+ERR" must not pass for a module without AT+MAC.
+    int iMacRefusals = 0;
+    int iRefusedSend = 0; // the send (iSyncSends) the last refusal counted for
 };

@@ -24,6 +24,9 @@ const QString CSyncWord = QStringLiteral("MAC");
 constexpr int CSegmentOrders = 32;
 // Times an order is asked again before its result is reported as uncertain.
 constexpr int CMaxReruns = 3;
+// Refusals of AT+MAC, each to a send of its own with no MAC answer between them, that make a
+// module one without AT+MAC (fewer when the resend count allows fewer sends).
+constexpr int CMacRefusals = 3;
 // Checkpoints a careful module must pass before it gets whole segments again.
 constexpr int CCarefulCheckpoints = 8;
 // Steps a checkpoint waits after its answer for answers still owed to resends.
@@ -121,6 +124,8 @@ void TTrx::SendSync(TDevice *ADev, bool AbCheckpoint, TStepCause ACause)
     TLinkState &link = ADev->FLink;
     link.Phase = AbCheckpoint ? TPhase::Checkpoint : TPhase::Syncing;
     link.iSyncSends = 1;
+    link.iMacRefusals = 0;
+    link.iRefusedSend = 0;
     link.iStaleMacs = link.iMacsOwed;
     ++link.iMacsOwed;
     link.bMacSeen = false;
@@ -343,7 +348,14 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
         if (!mac && AsText.startsWith(QLatin1String("+ERR"), Qt::CaseInsensitive) &&
             link.iStaleMacs == 0 && link.iOwedUnknown == 0 && link.OwedTexts.isEmpty() &&
             !link.bCareful) {
-            UnlinkRefusingModule(ADev); // a module without AT+MAC: nothing is owed, so it is its
+            // Nothing is owed, so it is its answer, unless it is a stale or repeated one: only
+            // refusals of separate sends, with no MAC answer among them, make a module one
+            // without AT+MAC. The resends follow on the timer.
+            if (link.iRefusedSend < link.iSyncSends) {
+                link.iRefusedSend = link.iSyncSends;
+                if (++link.iMacRefusals >= std::min(CMacRefusals, FiReSendNum + 1))
+                    UnlinkRefusingModule(ADev);
+            }
             return;
         }
         // Everything before the sync's answer is old.

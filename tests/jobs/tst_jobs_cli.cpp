@@ -12,6 +12,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
+#include "tests/support/ModuleProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 #include <csignal>
 
@@ -61,21 +61,6 @@ QMap<QString, QString> statesOf(const QJsonObject &doc)
     return states;
 }
 
-// What the simulated module at AsIp holds for AsCmd, asked over a socket of the test's own, so
-// that no code of the tool stands between the test and the module's bytes.
-QByteArray heldBytes(const QString &AsIp, quint16 port, const QByteArray &AsCmd)
-{
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-        return "bind failed";
-    socket.writeDatagram("AT+" + AsCmd + "\r\n", QHostAddress(AsIp), port);
-    if (!socket.waitForReadyRead(3000))
-        return "no answer";
-    QByteArray reply(int(socket.pendingDatagramSize()), '\0');
-    socket.readDatagram(reply.data(), reply.size());
-    return reply;
-}
-
 void writeUtf8(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -97,6 +82,7 @@ private Q_SLOTS:
     void retryRunsOnlyWhatWasRun();
     void signalCancelsAndReports();
     void signalKeepsWhatWasAnswered();
+    void savesAfterARefusalAreRecorded();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
     void upgradeReportRetried();
@@ -263,7 +249,7 @@ void TstJobsCli::rawBytesSurviveBackupAndRestore()
 
     const CliRun set = runCli(net({"set", "127.0.0.2", "MID=Caf\\xe9\\\\\\xb3\\xB5x"}));
     QVERIFY2(set.exitCode == 0, qPrintable(set.out + set.err));
-    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), held);
+    QCOMPARE(AskModule("127.0.0.2", port, "MID"), held);
 
     const CliRun read = runCli(net({"read", "127.0.0.2"}));
     QVERIFY2(read.lines().contains("MID=" + shown), qPrintable(read.out));
@@ -284,12 +270,33 @@ void TstJobsCli::rawBytesSurviveBackupAndRestore()
     const CliRun backup = runCli(net({"backup", "127.0.0.2", backups}));
     QVERIFY2(backup.exitCode == 0, qPrintable(backup.out + backup.err));
     QVERIFY(runCli(net({"set", "127.0.0.2", "MID=plain"})).exitCode == 0);
-    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), QByteArray("+OK=plain\r\n\r\n"));
+    QCOMPARE(AskModule("127.0.0.2", port, "MID"), QByteArray("+OK=plain\r\n\r\n"));
 
     const CliRun restore = runCli(net({"--json", "restore", "127.0.0.2", backups}));
     QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
     QCOMPARE(resultOf(json(restore), kMacs[0])["status"].toString(), QStringLiteral("verified"));
-    QCOMPARE(heldBytes("127.0.0.2", port, "MID"), held);
+    QCOMPARE(AskModule("127.0.0.2", port, "MID"), held);
+    QVERIFY(sim.stop());
+}
+
+// The command line goes on after a refused save: what the module confirmed after it is
+// reported sent, since the module holds it.
+void TstJobsCli::savesAfterARefusalAreRecorded()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("site.txt");
+    writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\nAT+LPORT=8899\r\nAT+TCPTO=77\r\n");
+    ModsimProcess sim;
+    QVERIFY2(startSim(sim, {"--module", "1:error=LPORT"}, 1), qPrintable(sim.errors()));
+    const CliRun apply = runCli(net({"--json", "apply", "all", file}));
+    QCOMPARE(apply.exitCode, 1);
+    const QJsonObject result = resultOf(json(apply), kMacs[0]);
+    QCOMPARE(result["status"].toString(), QStringLiteral("failed"));
+    QCOMPARE(changeOf(result, "UART")["sent"].toBool(), true);
+    QCOMPARE(changeOf(result, "LPORT")["sent"].toBool(), false);
+    QCOMPARE(changeOf(result, "TCPTO")["sent"].toBool(), true);
+    QCOMPARE(AskModule("127.0.0.2", FPort.toUShort(), "TCPTO"), QByteArray("+OK=77\r\n\r\n"));
     QVERIFY(sim.stop());
 }
 
@@ -710,9 +717,9 @@ void TstJobsCli::repeatedMacKeptApart()
         QCOMPARE(v["detail"].toString(), why);
     }
     // Each still has its own name: nothing of the other's went to it.
-    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "MID"),
+    QCOMPARE(AskModule("127.0.0.2", FPort.toUShort(), "MID"),
              QByteArray("+OK=Vanta-Sim-0001\r\n\r\n"));
-    QCOMPARE(heldBytes("127.0.0.3", FPort.toUShort(), "MID"),
+    QCOMPARE(AskModule("127.0.0.3", FPort.toUShort(), "MID"),
              QByteArray("+OK=Vanta-Sim-0002\r\n\r\n"));
     QVERIFY(sim.stop());
 }
@@ -746,7 +753,7 @@ void TstJobsCli::restorePutsBackTheStateBeforeTheChange()
     const QJsonObject restored = resultOf(json(restore), kMacs[0]);
     QCOMPARE(restored["status"].toString(), QStringLiteral("verified"));
     QCOMPARE(restored["backupFile"].toString(), before);
-    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "UART"),
+    QCOMPARE(AskModule("127.0.0.2", FPort.toUShort(), "UART"),
              QByteArray("+OK=" + kUartBefore.toLatin1() + "\r\n\r\n"));
     const QString copy = json(restore)["job"].toObject()["backupFolder"].toString();
     QVERIFY2(copy.startsWith(QDir(saved).absolutePath() + "/20") &&
@@ -760,7 +767,7 @@ void TstJobsCli::restorePutsBackTheStateBeforeTheChange()
     QCOMPARE(json(twice)["job"].toObject()["backupFolder"].toString(), QString());
     const CliRun undo = runCli(net({"--json", "restore", kMacs[0], copy}));
     QVERIFY2(undo.exitCode == 0, qPrintable(undo.out + undo.err));
-    QCOMPARE(heldBytes("127.0.0.2", FPort.toUShort(), "UART"),
+    QCOMPARE(AskModule("127.0.0.2", FPort.toUShort(), "UART"),
              QByteArray("+OK=" + kUartNew.toLatin1() + "\r\n\r\n"));
     // One module's file is no backup of every module.
     const CliRun one = runCli(net({"restore", "all", before}));

@@ -6,13 +6,13 @@
 #include "CliProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
+#include "tests/support/ModuleProbe.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -20,20 +20,6 @@ namespace {
 QString macOf(int n)
 {
     return QStringLiteral("02A5C0%1").arg(n, 6, 16, QLatin1Char('0')).toUpper();
-}
-
-// The answer of the simulated module at AsIp, asked over a socket of the test's own.
-QByteArray heldBytes(const QString &AsIp, quint16 port, const QByteArray &AsCmd)
-{
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-        return "bind failed";
-    socket.writeDatagram("AT+" + AsCmd + "\r\n", QHostAddress(AsIp), port);
-    if (!socket.waitForReadyRead(3000))
-        return "no answer";
-    QByteArray reply(int(socket.pendingDatagramSize()), '\0');
-    socket.readDatagram(reply.data(), reply.size());
-    return reply;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -138,9 +124,9 @@ void TstJobsCommission::twentyModulesFromASheet()
         QCOMPARE(r["detail"].toString(), "restarted, found again at " + ip);
         QCOMPARE(r["module"]["ip"].toString(), ip);
         // The module itself, asked at its new address by the test: its name, its address.
-        QCOMPARE(heldBytes(ip, FPort, "MID"),
+        QCOMPARE(AskModule(ip, FPort, "MID"),
                  "+OK=\"Line 3, cell " + QByteArray::number(n) + "\"\r\n\r\n");
-        QVERIFY(heldBytes(ip, FPort, "WANN").startsWith("+OK=STATIC," + ip.toLatin1() + ","));
+        QVERIFY(AskModule(ip, FPort, "WANN").startsWith("+OK=STATIC," + ip.toLatin1() + ","));
     }
     QVERIFY(sim.stop());
 }

@@ -6,6 +6,7 @@
 #include "ScriptedLink.h"
 
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -68,6 +69,15 @@ TDeliveryPlan PlanNamed(const QString &AsName)
         return [](int, std::mt19937 &r) {
             return Chance(r, 0.05) ? std::vector<int>{} : std::vector<int>{Uniform(r, 0, 200)};
         };
+    // The first answer (the MAC check's) lost, a previous run's refusal arriving in its place.
+    if (AsName == QLatin1String("old refusal"))
+        return [lost = std::make_shared<bool>(false)](int, std::mt19937 &r) {
+            if (!*lost) {
+                *lost = true;
+                return std::vector<int>{};
+            }
+            return Chance(r, 0.05) ? std::vector<int>{} : std::vector<int>{Uniform(r, 0, 200)};
+        };
     if (AsName == QLatin1String("10% lost"))
         return [](int, std::mt19937 &r) {
             return Chance(r, 0.1) ? std::vector<int>{} : std::vector<int>{Uniform(r, 0, 100)};
@@ -103,8 +113,10 @@ class TstAttribution : public QObject
         TDevice *dev = trx.Devices().Add();
         dev->setDsMac(module.sMac);
         TScriptedLink link(trx, dev, module, PlanNamed(AsPlan), AiSeed);
-        if (AsPlan == QLatin1String("stale"))
+        if (AsPlan == QLatin1String("stale") || AsPlan == QLatin1String("old refusal"))
             link.SetStaleChance(0.1);
+        if (AsPlan == QLatin1String("old refusal"))
+            link.Inject(QStringLiteral("+ERR=-1"), 60);
         link.Inject(QStringLiteral("+OK"), 3);
         link.Inject(QStringLiteral("+OK=v9_0,v9_1"), 40);
 
@@ -171,6 +183,8 @@ private Q_SLOTS:
         QTest::newRow("20% repeated") << "20% repeated" << 1000 << 3 << true << 12;
         QTest::newRow("10% lost") << "10% lost" << 500 << 3 << true << 12;
         QTest::newRow("stray old answers, 5% lost") << "stale" << 500 << 3 << true << 12;
+        QTest::newRow("refusal of a previous run for a lost MAC check")
+            << "old refusal" << 500 << 3 << true << 12;
         QTest::newRow("lost, repeated, late") << "mixed" << 500 << 3 << true << 24;
     }
     void noResultIsWrong()
