@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -369,7 +371,16 @@ TCmdRowWidget::TCmdRowWidget(QWidget *AParent) : QWidget(AParent)
 {
     auto *lay = new TFlowLayout(this, 4);
     lay->setContentsMargins(2, 2, 2, 2);
-    setAutoFillBackground(true);
+}
+
+void TCmdRowWidget::paintEvent(QPaintEvent *AEvent)
+{
+    // Not autoFillBackground: that makes the row opaque, and Qt paints an opaque widget on its
+    // own with a clip taken before the grid's paint event runs a pending layout. A new row that
+    // layout moves out of view was then painted whole at its new place, below the grid, and
+    // stayed on the screen. Painted here, the row is drawn with its parent and clipped to it.
+    QPainter painter(this);
+    painter.fillRect(AEvent->rect(), palette().brush(backgroundRole()));
 }
 
 void TCmdRowWidget::AddCell(TGridCell *ACell)

@@ -124,6 +124,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *AEvent) override;
+    void paintEvent(QPaintEvent *AEvent) override;
 
 private:
     QList<TGridCell *> FCells;
