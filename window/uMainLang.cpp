@@ -1,10 +1,10 @@
 #include "window/uMainLang.h"
 
 #include "base/uResStr.h"
-#include "exchange/uImportPanel.h"
 #include "devices/uDevList.h"
 #include "devices/uSearchSettings.h"
 #include "devices/uSweepBar.h"
+#include "exchange/uImportPanel.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "jobsui/uWindowJobs.h"
@@ -44,7 +44,7 @@ const TCaption CCaptions[] = {
     {"cxButtonClearLvDevs", "resCptClearLvDevs"}, {"cxButton8", "resCptSelectAll"},
     {"cxButton4", "resCptSelectInvert"},          {"cxCheckBoxAutoSingle", "resCptAutoSingle"},
     {"cxButton10", "resCptClear"},                {"cxGroupBoxDevs", "resCptcxGroupBoxDevs"},
-    {"cxTextEditPos", "resCptFindDevice"},
+    {"cxTextEditPos", "resCptFindDevice"},        {"cxGroupBoxLog", "resCptLog"},
     // the device menu
     {"dxBarLargeButtonLvQuery", "resCptActionUartQuery"},
     {"dxBarLargeButtonLvWeb", "resCptLvWeb"},
