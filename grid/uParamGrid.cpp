@@ -34,6 +34,7 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
     SetCaptionRule(std::move(ARule));
     setColumnCount(2);
     setHeaderHidden(true);
+    setHeaderLabels({GetResStr(resAccGridCaption), GetResStr(resAccGridValue)});
     setFrameShape(QFrame::NoFrame);
     setIconSize(QSize(24, 24));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -337,6 +338,7 @@ void TParamGrid::LogOk(const QString &AsText)
 
 void TParamGrid::RetranslateCaptions()
 {
+    setHeaderLabels({GetResStr(resAccGridCaption), GetResStr(resAccGridValue)});
     for (const TCatgRow &catg : FDb.QueryCatgs()) {
         const QString sName = TDmDatabase::GetCatgRowName(catg.sCatgName);
         if (QTreeWidgetItem *row = GridRowByName(sName)) {

@@ -18,3 +18,6 @@ VANTA_RESSTR(resParamArea, "Params")
 VANTA_RESSTR(resParamArea2, "Params -- Please check the parameters to be exported")
 VANTA_RESSTR(resAskRestartDevs, "Restart %1 modules?")
 VANTA_RESSTR(resAskFactoryDevs, "Restore the factory defaults of %1 modules?")
+// The grid's two columns, for screen readers (the header is not shown).
+VANTA_RESSTR(resAccGridCaption, "Parameter")
+VANTA_RESSTR(resAccGridValue, "Value")

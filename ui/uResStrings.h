@@ -51,6 +51,8 @@ VANTA_RESSTR(resCptSerialStopBits, "Stop bits")
 VANTA_RESSTR(resCptSerialFc, "Flow control")
 VANTA_RESSTR(resCptInspector, "Properties")
 VANTA_RESSTR(resCptLog, "LOG")
+VANTA_RESSTR(resAccInspFilter, "Find component")
+VANTA_RESSTR(resAccInspList, "Components")
 VANTA_RESSTR(resCptStopImport, "Stop")
 // The menu bar; "&" marks the letter that opens or chooses the entry with the keyboard.
 VANTA_RESSTR(resCptMenuFile, "&File")
