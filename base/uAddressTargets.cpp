@@ -1,5 +1,6 @@
 #include "base/uAddressTargets.h"
 
+#include "base/uAddressResStr.h"
 #include "base/uAddressText.h"
 
 #include <QRegularExpression>
@@ -22,15 +23,13 @@ bool ToAddress(const QString &AsText, quint32 &AAddress)
 QString Unusable(quint32 AAddress)
 {
     if ((AAddress >> 24) == 0)
-        return QStringLiteral("0.x.x.x is no address a module can have");
+        return GetResStr(resAddrZeroNet);
     if ((AAddress >> 28) == 0xE)
-        return QStringLiteral("%1 is a multicast address")
-            .arg(TAddressTargets::AddressText(AAddress));
+        return GetResStr(resAddrMulticast).arg(TAddressTargets::AddressText(AAddress));
     if (AAddress == 0xFFFFFFFFu)
-        return QStringLiteral("255.255.255.255 is the broadcast (use the normal search)");
+        return GetResStr(resAddrBroadcast);
     if ((AAddress >> 28) == 0xF)
-        return QStringLiteral("%1 is a reserved address")
-            .arg(TAddressTargets::AddressText(AAddress));
+        return GetResStr(resAddrReserved).arg(TAddressTargets::AddressText(AAddress));
     return QString();
 }
 
@@ -49,13 +48,49 @@ QString UnusableIn(quint32 AFirst, quint32 ALast)
 
 bool Fail(const QString &AsEntry, const QString &AsWhy, QString &AsError)
 {
-    AsError = QStringLiteral("\"%1\": %2").arg(AsEntry, AsWhy);
+    AsError = GetResStr(resAddrEntryWhy).arg(AsEntry, AsWhy);
     return false;
 }
 
-const QString CForms =
-    QStringLiteral("write an address (172.16.5.9), a CIDR range (10.20.0.0/16) or a range "
-                   "(192.168.7.10-40, 10.0.0.250-10.0.1.5)");
+// Four decimal numbers, one of them written with a zero before it ("10.0.0.09"): clear enough
+// to say what is wrong, too unclear to take (some read such numbers as octal).
+bool HasLeadingZero(const QString &AsText)
+{
+    const QStringList parts = AsText.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    bool zero = false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        zero = zero || (part.size() > 1 && part.startsWith(QLatin1Char('0')));
+    }
+    return zero;
+}
+
+QString WithoutLeadingZeros(const QString &AsText)
+{
+    QStringList parts = AsText.split(QLatin1Char('.'));
+    for (QString &part : parts)
+        part = QString::number(part.toUInt());
+    return parts.join(QLatin1Char('.'));
+}
+
+// Why a text is not an address a.b.c.d; ANotAddress is the message for other faults.
+QString NotAnAddress(const QString &AsText, const QString &ANotAddress)
+{
+    return HasLeadingZero(AsText)
+               ? GetResStr(resAddrLeadingZero).arg(AsText, WithoutLeadingZeros(AsText))
+               : ANotAddress;
+}
+
+QString Forms()
+{
+    return GetResStr(resAddrForms);
+}
 
 } // namespace
 
@@ -75,14 +110,14 @@ bool TAddressTargets::ParseEntry(const QString &AsText, TAddressRange &ARange, Q
     text.replace(blanksAroundSigns, QStringLiteral("\\1"));
     ARange = TAddressRange{text, {}};
     if (text.isEmpty())
-        return Fail(text, QStringLiteral("no address; ") + CForms, AsError);
+        return Fail(text, GetResStr(resAddrNone).arg(Forms()), AsError);
 
     quint32 first = 0;
     quint32 last = 0;
     const int slash = text.indexOf(QLatin1Char('/'));
     const int dash = text.indexOf(QLatin1Char('-'));
     if (slash >= 0 && dash >= 0)
-        return Fail(text, QStringLiteral("a range is either CIDR or from-to; ") + CForms, AsError);
+        return Fail(text, GetResStr(resAddrCidrOrRange).arg(Forms()), AsError);
     if (slash >= 0) {
         const QString prefixText = text.mid(slash + 1);
         bool ok = false;
@@ -91,16 +126,16 @@ bool TAddressTargets::ParseEntry(const QString &AsText, TAddressRange &ARange, Q
             ok && !prefixText.startsWith(QLatin1Char('+')) &&
             (prefixText.size() == 1 || !prefixText.startsWith(QLatin1Char('0')));
         if (!ToAddress(text.left(slash), first))
-            return Fail(text, QStringLiteral("\"%1\" is no address a.b.c.d").arg(text.left(slash)),
-                        AsError);
+            return Fail(
+                text,
+                NotAnAddress(text.left(slash), GetResStr(resAddrNotDotted).arg(text.left(slash))),
+                AsError);
         if (!plainNumber || prefix < 0 || prefix > 32)
-            return Fail(text, QStringLiteral("the prefix after / must be 0..32"), AsError);
+            return Fail(text, GetResStr(resAddrPrefix), AsError);
         if (quint64(1) << (32 - prefix) > CMaxAddresses)
-            return Fail(text,
-                        QStringLiteral("/%1 holds %2 addresses; one search covers a /8 at most")
-                            .arg(prefix)
-                            .arg(quint64(1) << (32 - prefix)),
-                        AsError);
+            return Fail(
+                text, GetResStr(resAddrPrefixTooLarge).arg(prefix).arg(quint64(1) << (32 - prefix)),
+                AsError);
         const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
         first &= mask;
         last = first | ~mask;
@@ -108,27 +143,24 @@ bool TAddressTargets::ParseEntry(const QString &AsText, TAddressRange &ARange, Q
         const QString from = text.left(dash);
         const QString to = text.mid(dash + 1);
         if (!ToAddress(from, first))
-            return Fail(text, QStringLiteral("\"%1\" is no address a.b.c.d").arg(from), AsError);
+            return Fail(text, NotAnAddress(from, GetResStr(resAddrNotDotted).arg(from)), AsError);
         if (to.contains(QLatin1Char('.'))) {
             if (!ToAddress(to, last))
-                return Fail(text, QStringLiteral("\"%1\" is no address a.b.c.d").arg(to), AsError);
+                return Fail(text, NotAnAddress(to, GetResStr(resAddrNotDotted).arg(to)), AsError);
         } else {
             // "192.168.7.10-40": the end replaces the last number.
             if (!ToAddress(QStringLiteral("0.0.0.") + to, last))
-                return Fail(text, QStringLiteral("the end \"%1\" must be a number 0..255").arg(to),
-                            AsError);
+                return Fail(text, GetResStr(resAddrEndNumber).arg(to), AsError);
             last |= first & 0xFFFFFF00u;
         }
         if (last < first)
-            return Fail(text, QStringLiteral("the range runs backwards"), AsError);
+            return Fail(text, GetResStr(resAddrBackwards), AsError);
         if (quint64(last) - first + 1 > CMaxAddresses)
-            return Fail(text,
-                        QStringLiteral("%1 addresses; one search covers a /8 at most")
-                            .arg(quint64(last) - first + 1),
+            return Fail(text, GetResStr(resAddrRangeTooLarge).arg(quint64(last) - first + 1),
                         AsError);
     } else {
         if (!ToAddress(text, first))
-            return Fail(text, QStringLiteral("no address; ") + CForms, AsError);
+            return Fail(text, NotAnAddress(text, GetResStr(resAddrNone).arg(Forms())), AsError);
         last = first;
     }
     const QString why = UnusableIn(first, last);
@@ -151,7 +183,7 @@ bool TAddressTargets::Add(const QString &AsText, QString &AsError)
     text.replace(blanksAroundSigns, QStringLiteral("\\1"));
     const QStringList entries = text.split(separators, Qt::SkipEmptyParts);
     if (entries.isEmpty()) {
-        AsError = QStringLiteral("no address given; ") + CForms;
+        AsError = GetResStr(resAddrNoneGiven).arg(Forms());
         return false;
     }
     TAddressTargets sum = *this;
@@ -182,10 +214,7 @@ bool TAddressTargets::Add(const TAddressRange &ARange, QString &AsError)
     for (const TAddressInterval &interval : joined)
         count += interval.Size();
     if (count > CMaxAddresses) {
-        AsError = QStringLiteral("\"%1\": together %2 addresses; one search covers %3 at most")
-                      .arg(ARange.sText)
-                      .arg(count)
-                      .arg(CMaxAddresses);
+        AsError = GetResStr(resAddrTogether).arg(ARange.sText).arg(count).arg(CMaxAddresses);
         return false;
     }
     FIntervals = std::move(joined);

@@ -128,6 +128,10 @@ void TfrmAddressBook::RetranslateUi()
     cxLabelAddrBookAddresses->setText(GetResStr(resCptAddrBookAddresses));
     cxLabelAddrBookName->setText(GetResStr(resCptAddrBookName));
     cxLabelAddrBookGroup->setText(GetResStr(resCptAddrBookGroup));
+    cxTreeAddrBook->setAccessibleName(GetResStr(resCptAddrBook));
+    // The typed part of the group field is a field of its own for a screen reader.
+    if (QLineEdit *typed = cxComboAddrBookGroup->lineEdit())
+        typed->setAccessibleName(GetResStr(resCptAddrBookGroup));
     cxEditAddrBookAddresses->setPlaceholderText(GetResStr(resHintSearchRanges));
     cxButtonAddrBookAdd->setText(GetResStr(resCptAddrBookAdd));
     cxButtonAddrBookReplace->setText(GetResStr(resCptAddrBookReplace));

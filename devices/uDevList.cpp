@@ -9,6 +9,7 @@
 #include "ui/uDevResStr.h"
 #include "ui/uIcons.h"
 #include "ui/uNamed.h"
+#include "ui/uResStrings.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -57,6 +59,31 @@ QIcon PictureIcon(int AiPicture)
     }
 }
 
+// The Sel cell carries its tick as a check state, for screen readers; the row picture shows it,
+// and a click on the cell is the list's own (a check box painted or toggled here would double it).
+class TSelCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override
+    {
+        QStyledItemDelegate::initStyleOption(AOption, AIndex);
+        AOption->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &,
+                     const QModelIndex &) override
+    {
+        return false;
+    }
+};
+
+void ShowCheckState(QTreeWidgetItem *AItem, bool AbChecked)
+{
+    AItem->setCheckState(TDevListPane::lcSel, AbChecked ? Qt::Checked : Qt::Unchecked);
+}
+
 } // namespace
 
 TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
@@ -72,10 +99,8 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     cxTextEditPos->setPlaceholderText(QStringLiteral("Find device ..."));
     cxTextEditPos->setFixedWidth(CFindFieldWidth);
     cxTextEditPos->setClearButtonEnabled(true);
-    cxTextEditPos->setAccessibleName(tr("Find device"));
     cxButtonFindNext = MakeButton(this, QStringLiteral("cxButtonFindNext"), QString());
     cxButtonFindNext->setIcon(VantaIcon(QStringLiteral("go-down"), QStringLiteral("find-next")));
-    cxButtonFindNext->setToolTip(tr("Find next"));
     cxButtonClearLvDevs =
         MakeButton(this, QStringLiteral("cxButtonClearLvDevs"), QStringLiteral("清空列表"));
     cxButtonClearLvDevs->setIcon(VantaIcon(QStringLiteral("edit-clear-all"), "clear"));
@@ -109,6 +134,7 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     cxListViewDevs->setFrameShape(QFrame::NoFrame);
     cxListViewDevs->setToolTip(QStringLiteral("右键点击设备"));
     cxListViewDevs->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxListViewDevs->setItemDelegateForColumn(lcSel, new TSelCellDelegate(cxListViewDevs));
     cxListViewDevs->setHeaderLabels({QStringLiteral("选中"), QStringLiteral("IP"),
                                      QStringLiteral("名称"), QStringLiteral("MAC"),
                                      QStringLiteral("版本"), QStringLiteral("操作")});
@@ -161,6 +187,7 @@ TDevListPane::TDevListPane(std::function<ISend *()> ACurrentSend,
     // Translated captions may be wider than the texts of their columns.
     connect(cxListViewDevs->model(), &QAbstractItemModel::headerDataChanged, this,
             &TDevListPane::FitColumns);
+    RetranslateNames();
     cxTextEditPos->installEventFilter(this);
     cxListViewDevs->viewport()->installEventFilter(this);
     cxListViewDevs->installEventFilter(this);
@@ -192,6 +219,9 @@ void TDevListPane::FlushPending()
         item->setData(0, CCheckRole, false);
         item->setData(0, CPictureRole, int(rpNotSelected));
         item->setIcon(lcSel, unselected);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        ShowCheckState(item, false);
+        item->setData(lcSel, Qt::AccessibleTextRole, GetResStr(resCptLvDevSel));
         item->setText(lcIp, dev->DsIp());
         item->setText(lcName, dev->DsName());
         item->setText(lcMac, dev->DsMac());
@@ -211,8 +241,8 @@ void TDevListPane::FitColumns()
     const QFontMetrics head(header->font());
     const auto fit = [&](int AiColumn, int AiContentWidth) {
         const QString caption = cxListViewDevs->headerItem()->text(AiColumn);
-        header->resizeSection(
-            AiColumn, std::max(AiContentWidth, head.horizontalAdvance(caption)) + CCellPadding);
+        header->resizeSection(AiColumn, std::max(AiContentWidth, head.horizontalAdvance(caption)) +
+                                            CCellPadding);
     };
     fit(lcSel, cxListViewDevs->iconSize().width()); // the row picture
     fit(lcIp, cell.horizontalAdvance(QLatin1String(CWidestIp)));
@@ -231,8 +261,8 @@ int TDevListPane::FittingWidth() const
     const QMargins outer = contentsMargins();
     const QMargins inner = layout()->contentsMargins();
     // Room for a vertical scroll bar: many modules need one.
-    const int scrollBar =
-        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, cxListViewDevs->verticalScrollBar());
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                               cxListViewDevs->verticalScrollBar());
     return columns + outer.left() + outer.right() + inner.left() + inner.right() +
            2 * cxListViewDevs->frameWidth() + scrollBar;
 }
@@ -312,6 +342,7 @@ void TDevListPane::SetChecked(QTreeWidgetItem *AItem, bool AbChecked)
     if (AItem == nullptr || IsChecked(AItem) == AbChecked)
         return;
     AItem->setData(0, CCheckRole, AbChecked);
+    ShowCheckState(AItem, AbChecked);
     OnItemCheckChanged(AItem);
 }
 

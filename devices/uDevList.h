@@ -71,6 +71,8 @@ public:
     void FlushPending();
     // The conflict tool tips again, in the current language.
     void RetranslateRows();
+    // The names screen readers speak, in the language of the moment.
+    void RetranslateNames();
     // Sizes the fixed columns (picture, IP, MAC, version) to their widest text and caption;
     // again after the captions or the font changed.
     void FitColumns();

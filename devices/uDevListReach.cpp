@@ -8,10 +8,14 @@
 #include "devices/uDevList.h"
 #include "model/uDevice.h"
 #include "transport/uSendIntf.h"
+#include "ui/uDevResStr.h"
 #include "ui/uIcons.h"
 #include "ui/uReachResStr.h"
+#include "ui/uResStrings.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -100,8 +104,20 @@ void TDevListPane::OnDevChanged(TDevice *ADev)
     ShowReach(found.value(), ADev);
 }
 
+void TDevListPane::RetranslateNames()
+{
+    cxListViewDevs->setAccessibleName(GetResStr(resCptcxGroupBoxDevs));
+    cxTextEditPos->setAccessibleName(GetResStr(resCptFindDevice));
+    cxButtonFindNext->setAccessibleName(GetResStr(resAccFindNext));
+    cxButtonFindNext->setToolTip(GetResStr(resAccFindNext));
+    cxLabelISelectedDevsHint->setAccessibleName(GetResStr(resAccTicked));
+    for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
+        it.value()->setData(lcSel, Qt::AccessibleTextRole, GetResStr(resCptLvDevSel));
+}
+
 void TDevListPane::RetranslateRows()
 {
+    RetranslateNames();
     for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
         if (it.key()->Conflicts() != ckNone || it.key()->Stale())
             ShowReach(it.value(), it.key());

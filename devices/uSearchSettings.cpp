@@ -40,7 +40,7 @@ TSearchSettings::TSearchSettings(QWidget *AParent, std::function<ISend *()> ACur
     AddMenuField(FMenu, QStringLiteral("端口号"), dxBarEditSearchPort);
     AddMenuField(FMenu, QStringLiteral("地址"), dxBarEditSearchRanges);
     AddMenuField(FMenu, QStringLiteral("速率（个/秒）"), dxBarSpinSearchRate);
-    auto *bookEntry = new QWidgetAction(FMenu);
+    auto *bookEntry = Named(new QWidgetAction(FMenu), QStringLiteral("dxBarButtonAddrBook_Entry"));
     bookEntry->setDefaultWidget(dxBarButtonAddrBook);
     FMenu->addAction(bookEntry);
     dxBarEditSearchWord->setMinimumWidth(140);
@@ -135,6 +135,9 @@ void TSearchSettings::RetranslateUi()
 {
     dxBarEditSearchRanges->setPlaceholderText(GetResStr(resHintSearchRanges));
     dxBarButtonAddrBook->setText(GetResStr(resCptAddrBookOpen));
+    if (auto *entry =
+            FMenu->findChild<QWidgetAction *>(QStringLiteral("dxBarButtonAddrBook_Entry")))
+        entry->setText(GetResStr(resCptAddrBookOpen));
     if (FBook)
         FBook->RetranslateUi();
 }

@@ -1,5 +1,6 @@
 #include "devices/uSweepBar.h"
 
+#include "ui/uDevResStr.h"
 #include "ui/uIcons.h"
 #include "ui/uNamed.h"
 #include "ui/uReachResStr.h"
@@ -79,4 +80,5 @@ void TSweepBar::RetranslateUi()
     cxButtonStopSweep->setText(GetResStr(resCptStopSweep));
     cxButtonStopSweep->setToolTip(GetResStr(resHintStopSweep));
     cxProgressBarSweep->setFormat(GetResStr(resSweepProgress));
+    cxProgressBarSweep->setAccessibleName(GetResStr(resAccSweepProgress));
 }

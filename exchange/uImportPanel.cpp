@@ -136,8 +136,8 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     connect(ActionStopImport, &QAction::triggered, this, &TImportPanel::StopImport);
     connect(&FRunner, &TImportRunner::Progress, this, &TImportPanel::ShowProgress);
     connect(&FReader, &TImportFileReader::Progress, this, [this](qint64 AiRead, qint64 AiTotal) {
-        cxLabelImportProgress->setText(
-            GetResStr(resImportReading).arg(AiTotal > 0 ? AiRead * 100 / AiTotal : 100));
+        const qint64 percent = AiTotal > 0 ? AiRead * 100 / AiTotal : 100;
+        SetStatus([percent] { return GetResStr(resImportReading).arg(percent); });
     });
     connect(&FReader, &TImportFileReader::Finished, this, &TImportPanel::FileRead);
     FFillTimer = new QTimer(this);
@@ -167,7 +167,7 @@ void TImportPanel::FileTextChanged(const QString &AsText)
         return;
     StopFill();
     ShowLoading(true);
-    cxLabelImportProgress->setText(GetResStr(resImportReading).arg(0));
+    SetStatus([] { return GetResStr(resImportReading).arg(0); });
     FReader.Start(name, LegacyCodePage());
 }
 
@@ -175,15 +175,15 @@ void TImportPanel::FileRead(const TImportFileData &AData)
 {
     if (!AData.sError.isEmpty()) {
         ShowLoading(false);
-        cxLabelImportProgress->clear();
+        SetStatus(nullptr);
         ShowError(AData.sError);
         return;
     }
     FFillLines = AData.Lines;
     FiFilled = 0;
-    FsFilled = GetResStr(resImportFileLines)
-                   .arg(AData.Lines.size())
-                   .arg(QString::fromLatin1(AData.sEncoding));
+    FFilled = [lines = AData.Lines.size(), encoding = QString::fromLatin1(AData.sEncoding)] {
+        return GetResStr(resImportFileLines).arg(lines).arg(encoding);
+    };
     cxRichEditImport->clear();
     // Undo steps for every slice would double the memory of a large file.
     cxRichEditImport->document()->setUndoRedoEnabled(false);
@@ -199,8 +199,8 @@ void TImportPanel::FillSlice()
                       FFillLines.mid(FiFilled, count).join(QLatin1Char('\n')));
     FiFilled += count;
     if (FiFilled < FFillLines.size()) {
-        cxLabelImportProgress->setText(
-            GetResStr(resImportShowing).arg(FiFilled * 100 / FFillLines.size()));
+        const qsizetype percent = FiFilled * 100 / FFillLines.size();
+        SetStatus([percent] { return GetResStr(resImportShowing).arg(percent); });
         FFillTimer->start();
         return;
     }
@@ -208,7 +208,7 @@ void TImportPanel::FillSlice()
     FFillLines.clear();
     cxRichEditImport->document()->setUndoRedoEnabled(true);
     cxRichEditImport->moveCursor(QTextCursor::Start);
-    cxLabelImportProgress->setText(FsFilled);
+    SetStatus(FFilled);
     ShowLoading(false);
 }
 
@@ -248,9 +248,8 @@ bool TImportPanel::LoadFile()
     if (lines.isEmpty())
         return false;
     if (SelectedCount && SelectedCount() <= 0) {
-        const QString hint = GetResStr(resNoSelectedHint);
-        cxLabelImportProgress->setText(hint);
-        Report(hint, false);
+        SetStatus([] { return GetResStr(resNoSelectedHint); });
+        Report(GetResStr(resNoSelectedHint), false);
         return false;
     }
     std::vector<TJobSetting> settings;
@@ -265,11 +264,11 @@ bool TImportPanel::LoadFile()
             return false;
         }
         if (compare) {
-            cxLabelImportProgress->setText(
-                GetResStr(resImportComparing).arg(SelectedCount ? SelectedCount() : 0));
+            const int count = SelectedCount ? SelectedCount() : 0;
+            SetStatus([count] { return GetResStr(resImportComparing).arg(count); });
         } else {
             ForgetComparison();
-            cxLabelImportProgress->clear(); // the jobs pane follows the modules from here
+            SetStatus(nullptr); // the jobs pane follows the modules from here
         }
         return true;
     }
@@ -277,9 +276,9 @@ bool TImportPanel::LoadFile()
     FRunner.Run(lines, IntervalMs());
     ShowRunning(false);
     const TImportTally &tally = FRunner.Tally();
-    const QString summary = ImportSummary(tally);
-    cxLabelImportProgress->setText(summary);
-    Report(GetResStr(resImportDone).arg(summary), !tally.bStopped && tally.iFailed == 0);
+    SetStatus([tally] { return ImportSummary(tally); });
+    Report(GetResStr(resImportDone).arg(ImportSummary(tally)),
+           !tally.bStopped && tally.iFailed == 0);
     return true;
 }
 
@@ -289,14 +288,14 @@ void TImportPanel::StopImport()
     if (IsLoading()) {
         FReader.Cancel();
         StopFill();
-        cxLabelImportProgress->clear();
+        SetStatus(nullptr);
         ShowLoading(false);
     }
 }
 
 void TImportPanel::ShowProgress(int AiLine, int AiCount)
 {
-    cxLabelImportProgress->setText(QStringLiteral("line %1 of %2").arg(AiLine).arg(AiCount));
+    SetStatus([AiLine, AiCount] { return GetResStr(resImportLineOf).arg(AiLine).arg(AiCount); });
 }
 
 void TImportPanel::ShowRunning(bool AbRunning)
@@ -304,7 +303,7 @@ void TImportPanel::ShowRunning(bool AbRunning)
     ActionLoadFile->setEnabled(!AbRunning);
     ActionStopImport->setEnabled(AbRunning);
     if (AbRunning)
-        cxLabelImportProgress->clear();
+        SetStatus(nullptr);
 }
 
 void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
@@ -342,16 +341,18 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
     }
     tvImportDiff->show();
     if (SendAll())
-        cxLabelImportProgress->setText(GetResStr(resImportDiffAll).arg(all).arg(modules));
+        SetStatus([all, modules] { return GetResStr(resImportDiffAll).arg(all).arg(modules); });
     else if (differ == 0)
-        cxLabelImportProgress->setText(GetResStr(resImportDiffNone));
+        SetStatus([] { return GetResStr(resImportDiffNone); });
     else
-        cxLabelImportProgress->setText(GetResStr(resImportDiffCount).arg(differ).arg(differing));
+        SetStatus([differ, differing] {
+            return GetResStr(resImportDiffCount).arg(differ).arg(differing);
+        });
 }
 
-void TImportPanel::ShowApplied(const QString &AsSummary)
+void TImportPanel::ShowApplied(std::function<QString()> ASummary)
 {
-    cxLabelImportProgress->setText(AsSummary);
+    SetStatus(std::move(ASummary));
 }
 
 void TImportPanel::ForgetComparison()
@@ -372,8 +373,16 @@ bool TImportPanel::BackUpFirst() const
     return chkImportBackup->isChecked();
 }
 
+void TImportPanel::SetStatus(std::function<QString()> AText)
+{
+    FStatus = std::move(AText);
+    cxLabelImportProgress->setText(FStatus ? FStatus() : QString());
+}
+
 void TImportPanel::RetranslateCaptions()
 {
+    if (FStatus)
+        cxLabelImportProgress->setText(FStatus());
     chkImportSendAll->setText(GetResStr(resCptImportSendAll));
     chkImportBackup->setText(GetResStr(resCptImportBackup));
     tvImportDiff->setHeaderLabels({GetResStr(resCptDiffModule), GetResStr(resCptDiffCmd),

@@ -77,7 +77,7 @@ public:
     // The comparison's records: per module the commands whose values differ.
     void ShowComparison(const std::vector<TJobRecord> &ARecords);
     // How the import's job ended, in one line.
-    void ShowApplied(const QString &AsSummary);
+    void ShowApplied(std::function<QString()> ASummary);
     // The comparison no longer holds (the modules changed).
     void ForgetComparison();
     bool SendAll() const;
@@ -103,13 +103,17 @@ private:
     void FillSlice();
     void StopFill();
     void ShowLoading(bool AbLoading);
+    // The status line as a text made in the language of the moment: a language switch redraws
+    // it. An empty function clears the line.
+    void SetStatus(std::function<QString()> AText);
 
     TImportRunner FRunner;
     TImportFileReader FReader;
     QTimer *FFillTimer;
     QStringList FFillLines; // a read file's lines still to go into the editor
     qsizetype FiFilled = 0;
-    QString FsFilled;    // the label once all are in
+    std::function<QString()> FFilled; // the status once all are in
+    std::function<QString()> FStatus;
     QString FsComparing; // the editor's text while it is compared
     QString FsCompared;  // the text the difference table shows
 };

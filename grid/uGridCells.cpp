@@ -97,11 +97,8 @@ TGridCell::TGridCell(TOdrParam *AParam, const QString &AsCaption, bool AbShowCap
         });
         lay->addWidget(reveal);
     }
-    if (AParam) {
-        setToolTip(AParam->sParamHint());
+    if (AParam)
         FEditor->setAccessibleName(AsCaption);
-        FEditor->setAccessibleDescription(AParam->sParamHint());
-    }
     // The initial value; a kind the grid does not know starts empty.
     if (AParam && FKind != TCellKind::Unknown)
         SetValue(AParam->sParamDef());
@@ -432,6 +429,12 @@ void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)
     // An empty palette lets the row inherit the grid's look again.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     setPalette(AStyle == TValueStyle::Default ? QPalette() : ValueStylePalette(AStyle, base));
+}
+
+void TGridCell::SetHint(const QString &AsHint)
+{
+    setToolTip(AsHint);
+    FEditor->setAccessibleDescription(AsHint);
 }
 
 void TGridCell::SetCaption(const QString &AsCaption)

@@ -41,6 +41,8 @@ public:
     const QString &Caption() const { return FsCaption; }
     // A new caption (the interface language changed); the label follows when it is shown.
     void SetCaption(const QString &AsCaption);
+    // The help text in the language of the moment: the tool tip and what a screen reader reads.
+    void SetHint(const QString &AsHint);
     TCellKind Kind() const { return FKind; }
     // The cell's value as text; empty when nothing is chosen or typed.
     QString Value() const;

@@ -34,6 +34,7 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
     SetCaptionRule(std::move(ARule));
     setColumnCount(2);
     setHeaderHidden(true);
+    setHeaderLabels({GetResStr(resAccGridCaption), GetResStr(resAccGridValue)});
     setFrameShape(QFrame::NoFrame);
     setIconSize(QSize(24, 24));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -180,6 +181,7 @@ TCmdRowWidget *TParamGrid::Realise(QTreeWidgetItem *ARow)
     for (int i = 0; i < params.Count(); ++i) {
         TOdrParam *param = params.GetItem(i);
         auto *cell = new TGridCell(param, CellCaption(sWord, param), params.Count() > 1, values);
+        cell->SetHint(ParamHint(sWord, param));
         cell->setObjectName(QStringLiteral("cell_%1_%2").arg(sWord).arg(i));
         if (bRead)
             cell->SetValue(param->sParamQueried());
@@ -227,6 +229,25 @@ QString TParamGrid::CellCaption(const QString &AsWord, const TOdrParam *AParam) 
 {
     return FCaptionRule(AParam->sParamCaptionEn(), AParam->sParamCaption(),
                         QStringLiteral("cxGrid_Cmd_%1-%2").arg(AsWord, AParam->sParamName()));
+}
+
+QString TParamGrid::HintInLanguage(const QString &AsHint, const QString &AsKey) const
+{
+    const int at = AsHint.indexOf(QStringLiteral(" / "));
+    if (at < 0)
+        return AsHint;
+    return FCaptionRule(AsHint.mid(at + 3).trimmed(), AsHint.left(at).trimmed(), AsKey);
+}
+
+QString TParamGrid::ParamHint(const QString &AsWord, const TOdrParam *AParam) const
+{
+    return HintInLanguage(AParam->sParamHint(),
+                          QStringLiteral("cxGrid_Hint_%1-%2").arg(AsWord, AParam->sParamName()));
+}
+
+QString TParamGrid::CatgHint(const TCatgRow &ACatg) const
+{
+    return HintInLanguage(ACatg.sCatgHint, QStringLiteral("cxGrid_Hint_%1").arg(ACatg.sCatgName));
 }
 
 QList<QTreeWidgetItem *> TParamGrid::CmdRows() const
@@ -317,10 +338,13 @@ void TParamGrid::LogOk(const QString &AsText)
 
 void TParamGrid::RetranslateCaptions()
 {
+    setHeaderLabels({GetResStr(resAccGridCaption), GetResStr(resAccGridValue)});
     for (const TCatgRow &catg : FDb.QueryCatgs()) {
         const QString sName = TDmDatabase::GetCatgRowName(catg.sCatgName);
-        if (QTreeWidgetItem *row = GridRowByName(sName))
+        if (QTreeWidgetItem *row = GridRowByName(sName)) {
             row->setText(0, FCaptionRule(catg.sCatgCaptionEn, catg.sCatgCaption, sName));
+            row->setToolTip(0, CatgHint(catg));
+        }
     }
     for (QTreeWidgetItem *row : CmdRows()) {
         const TQueryOrder *order = OrderOfRow(row);
@@ -332,15 +356,18 @@ void TParamGrid::RetranslateCaptions()
         const TOdrParams &params = order->Params();
         for (int i = 0; i < params.Count(); ++i) {
             captions.append(CellCaption(sWord, params.GetItem(i)));
-            hints.append(captions.last() + QStringLiteral(": ") + params.GetItem(i)->sParamHint());
+            hints.append(captions.last() + QStringLiteral(": ") +
+                         ParamHint(sWord, params.GetItem(i)));
         }
         row->setText(0, captions.join(QStringLiteral(" , ")));
         row->setToolTip(0, hints.join(QLatin1Char('\n')));
         // Cells not made yet take their captions when they are made.
         if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
             for (TGridCell *cell : values->Cells())
-                if (cell->Param() != nullptr)
+                if (cell->Param() != nullptr) {
                     cell->SetCaption(CellCaption(sWord, cell->Param()));
+                    cell->SetHint(ParamHint(sWord, cell->Param()));
+                }
     }
     // The row of the ticked modules shows without a module shown too.
     if (FSend != nullptr)

@@ -19,6 +19,7 @@ class ISend;
 class QMenu;
 class TDevice;
 class TDmDatabase;
+struct TCatgRow;
 class TCmdRowWidget;
 class TGridCell;
 class TOdrParam;
@@ -136,6 +137,10 @@ private:
     QTreeWidgetItem *NewRow(QTreeWidgetItem *AParent, const QString &AsName, TRowKind AKind);
     QTreeWidgetItem *AddCmdRow(TQueryOrder *AOrder);
     QString CellCaption(const QString &AsWord, const TOdrParam *AParam) const;
+    // The database's help texts hold both languages ("中文 / English"): the one to show.
+    QString ParamHint(const QString &AsWord, const TOdrParam *AParam) const;
+    QString CatgHint(const TCatgRow &ACatg) const;
+    QString HintInLanguage(const QString &AsHint, const QString &AsKey) const;
     // The editors of a command row, made on first need from its order and its stored state.
     TCmdRowWidget *Realise(QTreeWidgetItem *ARow);
     void RealiseVisibleRows();

@@ -1,10 +1,9 @@
 // The grid's rows for a module: the selected-devices row, the module's row, the categories of
 // the command database and their command rows; cells are made later, when a row comes into view.
 
-#include "grid/uParamGrid.h"
-
 #include "base/uPublic.h"
 #include "grid/uGridCells.h"
+#include "grid/uParamGrid.h"
 #include "grid/uParamGridRoles.h"
 #include "grid/uPfmToolBar.h"
 #include "model/uDevice.h"
@@ -63,7 +62,7 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
         const TOdrParam *param = params.GetItem(i);
         const QString sCaption = CellCaption(sWord, param);
         captions.append(sCaption);
-        hints.append(sCaption + QStringLiteral(": ") + param->sParamHint());
+        hints.append(sCaption + QStringLiteral(": ") + ParamHint(sWord, param));
         if (CellKindOf(param->sParamType()) == TCellKind::RadioGroup)
             iLines = std::max(
                 iLines, int((SplitStr(param->sParamOptional(), QLatin1Char(',')).size() + 1) / 2));
@@ -113,7 +112,7 @@ void TParamGrid::BuildParamGrid(TDevice *ADev)
             catgs.append({row, catg.sCatgOwnCategory});
         }
         row->setFont(0, CatgCaptionFont(font()));
-        row->setToolTip(0, catg.sCatgHint);
+        row->setToolTip(0, CatgHint(catg));
         row->setText(0, FCaptionRule(catg.sCatgCaptionEn, catg.sCatgCaption, sName));
         row->setData(0, CRoleExpand, catg.bCatgExpand);
     }

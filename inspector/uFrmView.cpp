@@ -148,6 +148,9 @@ TfrmView::TfrmView(QWidget *ARoot) : QWidget(nullptr), FRoot(ARoot)
 
     for (QWidget *w : std::initializer_list<QWidget *>{cxTextEdit1, cxListBoxComponents, Inspector})
         w->setAccessibleDescription(w->objectName());
+    cxTextEdit1->setAccessibleName(GetResStr(resAccInspFilter));
+    cxListBoxComponents->setAccessibleName(GetResStr(resAccInspList));
+    Inspector->setAccessibleName(GetResStr(resCptInspector));
 
     connect(cxTextEdit1, &QLineEdit::textChanged, this, &TfrmView::SearchChanged);
     connect(cxTextEdit1, &QLineEdit::returnPressed, this, &TfrmView::SearchNext);

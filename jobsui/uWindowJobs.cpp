@@ -11,8 +11,8 @@
 #include "ui/uJobsResStr.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
@@ -472,7 +472,8 @@ bool TWindowJobs::ConfirmRestore(size_t AiCount, const QStringList &AFolders,
 
 QString TWindowJobs::Summary(const std::vector<TJobRecord> &ARecords)
 {
-    return JobSummary(ARecords, &TJobsPane::StateText, GetResStr(resJobModules));
+    return JobSummary(ARecords, &TJobsPane::StateText,
+                      GetResStr(ARecords.size() == 1 ? resJobModule : resJobModules));
 }
 
 void TWindowJobs::RetranslateCaptions()

@@ -1,6 +1,7 @@
 #include "model/uDevice.h"
 
 #include "base/uPublic.h"
+#include "model/uModelResStr.h"
 
 #include <algorithm>
 
@@ -258,12 +259,10 @@ QString TDevices::WhyNotAddressable(const TDevice *ADev) const
         QStringList macs;
         for (const TDevice *other : others)
             macs << other->DsMac();
-        return QStringLiteral("IP conflict: %1 is also the address of %2")
-            .arg(ADev->BindPeerIP(), macs.join(QStringLiteral(", ")));
+        return GetResStr(resWhyIpShared).arg(ADev->BindPeerIP(), macs.join(QStringLiteral(", ")));
     }
     if (const TDevice *owner = AddressTakenBy(ADev))
-        return QStringLiteral("address taken: %1 answers as %2 since the latest search")
-            .arg(ADev->BindPeerIP(), owner->DsMac());
+        return GetResStr(resWhyAddressTaken).arg(ADev->BindPeerIP(), owner->DsMac());
     return QString();
 }
 

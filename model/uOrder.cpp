@@ -1,6 +1,7 @@
 #include "model/uOrder.h"
 
 #include "model/uCommaText.h"
+#include "model/uModelResStr.h"
 
 #include <array>
 
@@ -57,10 +58,10 @@ QString TOrder::WhyUnsendable(TWireCodec ACodec) const
     if (body.endsWith(CCrLf))
         body.chop(CCrLf.size());
     if (body.contains(QLatin1Char('\r')) || body.contains(QLatin1Char('\n')))
-        return QStringLiteral("a line break inside the command");
+        return GetResStr(resLineBreakInCmd);
     const QString chars = UnsendableChars(body, ACodec);
     if (!chars.isEmpty())
-        return QStringLiteral("characters the module cannot take: %1").arg(chars);
+        return GetResStr(resCharsNotCarried).arg(chars);
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/uAppPaths.h"
 #include "base/uTextDecode.h"
+#include "store/uAddressBookResStr.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,13 +45,13 @@ bool SplitFields(const QString &AsLine, QStringList &AFields, QString &AsError)
                 field += AsLine.at(i++);
             }
             if (!closed) {
-                AsError = QStringLiteral("a double quote is not closed");
+                AsError = GetResStr(resBookQuoteOpen);
                 return false;
             }
             while (i < n && IsBlank(AsLine.at(i)))
                 ++i;
             if (i < n && AsLine.at(i) != QLatin1Char(',')) {
-                AsError = QStringLiteral("text after a closing double quote");
+                AsError = GetResStr(resBookAfterQuote);
                 return false;
             }
         } else {
@@ -58,7 +59,7 @@ bool SplitFields(const QString &AsLine, QStringList &AFields, QString &AsError)
             const int end = comma < 0 ? n : comma;
             field = AsLine.mid(i, end - i).trimmed();
             if (field.contains(QLatin1Char('"'))) {
-                AsError = QStringLiteral("a double quote inside a field (quote the whole field)");
+                AsError = GetResStr(resBookQuoteInside);
                 return false;
             }
             i = end;
@@ -90,14 +91,14 @@ bool WriteLines(const QString &AsFile, const QStringList &ALines, QString &AsErr
 {
     QSaveFile file(AsFile);
     if (!file.open(QIODevice::WriteOnly)) {
-        AsError = QStringLiteral("cannot write %1: %2").arg(AsFile, file.errorString());
+        AsError = GetResStr(resBookCannotWrite).arg(AsFile, file.errorString());
         return false;
     }
     QByteArray data;
     for (const QString &line : ALines)
         data += line.toUtf8() + '\n';
     if (file.write(data) != data.size() || !file.commit()) {
-        AsError = QStringLiteral("cannot write %1: %2").arg(AsFile, file.errorString());
+        AsError = GetResStr(resBookCannotWrite).arg(AsFile, file.errorString());
         return false;
     }
     return true;
@@ -126,9 +127,7 @@ bool TAddressBook::FromLine(const QString &AsLine, TAddressBookEntry &AEntry, QS
     if (!SplitFields(AsLine, fields, AsError))
         return false;
     if (fields.size() > CFieldCount) {
-        AsError = QStringLiteral("%1 fields; an entry is ADDRESSES[, NAME[, GROUP]] (quote a "
-                                 "name with a comma)")
-                      .arg(fields.size());
+        AsError = GetResStr(resBookFields).arg(fields.size());
         return false;
     }
     while (fields.size() < CFieldCount)
@@ -147,18 +146,15 @@ bool TAddressBook::ReadLines(const QString &AsFile, QStringList &ALines, QString
     if (!file.exists())
         return true;
     if (QFileInfo(AsFile).isDir()) {
-        AsError = QStringLiteral("%1 is a folder, not an address book").arg(AsFile);
+        AsError = GetResStr(resBookIsFolder).arg(AsFile);
         return false;
     }
     if (file.size() > CMaxFileSize) {
-        AsError = QStringLiteral("%1 has %2 bytes; an address book has at most %3")
-                      .arg(AsFile)
-                      .arg(file.size())
-                      .arg(CMaxFileSize);
+        AsError = GetResStr(resBookTooLarge).arg(AsFile).arg(file.size()).arg(CMaxFileSize);
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        AsError = QStringLiteral("cannot read %1: %2").arg(AsFile, file.errorString());
+        AsError = GetResStr(resBookCannotRead).arg(AsFile, file.errorString());
         return false;
     }
     const QByteArray data = file.readAll();
@@ -168,8 +164,7 @@ bool TAddressBook::ReadLines(const QString &AsFile, QStringList &ALines, QString
     const bool utf16 =
         encoding == TeTextEncoding::teUtf16LeBom || encoding == TeTextEncoding::teUtf16BeBom;
     if (!(utf8 && !data.contains('\0')) && !utf16) {
-        AsError = QStringLiteral("%1 is no UTF-8 text; save it as UTF-8 (it is left as it is)")
-                      .arg(AsFile);
+        AsError = GetResStr(resBookNotUtf8).arg(AsFile);
         return false;
     }
     QString text = DecodeText(data, QByteArray());
@@ -201,7 +196,7 @@ bool TAddressBook::Load(const QString &AsFile, QString &AsError)
             line.bEntry = true;
         } else {
             line.sKept = lines.at(i);
-            FProblems << QStringLiteral("line %1: %2").arg(i + 1).arg(why);
+            FProblems << GetResStr(resBookLine).arg(i + 1).arg(why);
         }
         FLines.push_back(line);
     }
@@ -212,9 +207,7 @@ bool TAddressBook::Load(const QString &AsFile, QString &AsError)
 bool TAddressBook::Save(const QString &AsFile, QString &AsError) const
 {
     if (!FsUnreadableFile.isEmpty() && QFileInfo(AsFile).absoluteFilePath() == FsUnreadableFile) {
-        AsError = QStringLiteral("%1 could not be read; it is not overwritten (save the book "
-                                 "under another name, or repair the file)")
-                      .arg(AsFile);
+        AsError = GetResStr(resBookNotOverwritten).arg(AsFile);
         return false;
     }
     QStringList lines;
@@ -276,7 +269,7 @@ bool TAddressBook::Append(const TAddressBookEntry &AEntry, QString &AsError)
 bool TAddressBook::Replace(int AiIndex, const TAddressBookEntry &AEntry, QString &AsError)
 {
     if (AiIndex < 0 || AiIndex >= Count()) {
-        AsError = QStringLiteral("no entry %1").arg(AiIndex);
+        AsError = GetResStr(resBookNoEntryAt).arg(AiIndex);
         return false;
     }
     TAddressBookEntry checked;
@@ -321,8 +314,8 @@ bool TAddressBook::Targets(const QString &AsGroup, TAddressTargets &ATargets,
         any = true;
     }
     if (!any) {
-        AsError = AsGroup.isEmpty() ? QStringLiteral("the address book has no entry")
-                                    : QStringLiteral("no entry in group \"%1\"").arg(AsGroup);
+        AsError =
+            AsGroup.isEmpty() ? GetResStr(resBookEmpty) : GetResStr(resBookGroupEmpty).arg(AsGroup);
         return false;
     }
     ATargets = std::move(targets);

@@ -1,6 +1,8 @@
 #include "transport/uTRX.h"
 
+#include "model/uModelResStr.h"
 #include "model/uParseImpl.h"
+#include "transport/uTrxResStr.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -11,7 +13,7 @@ namespace {
 
 QString DevName(const TDevice *ADev)
 {
-    return ADev->DsMac().isEmpty() ? QStringLiteral("the module") : ADev->DsMac();
+    return ADev->DsMac().isEmpty() ? GetResStr(resTheModule) : ADev->DsMac();
 }
 
 // A reply to a command ("+OK..." or "+ERR..." after any echo), as opposed to an echo alone or the
@@ -88,8 +90,8 @@ void TTrx::SendStrToDev(TDevice *ADev, const QString &AsStr)
     // Text the wire cannot carry would arrive changed: it is not sent at all.
     const QString chars = UnsendableChars(AsStr, WireCodec());
     if (!chars.isEmpty()) {
-        LogWarning(QStringLiteral("Not sent to %1: characters the module cannot take: %2")
-                       .arg(DevName(ADev), chars));
+        LogWarning(
+            GetResStr(resNotSentTo).arg(DevName(ADev), GetResStr(resCharsNotCarried).arg(chars)));
         return;
     }
     DoSendStr(ADev, AsStr);
@@ -425,7 +427,7 @@ QString TTrx::ConflictText(const TDevice *ADev, TConflictKind AKind, const TUdpB
 void TTrx::RefuseHead(TDevice *ADev, TOrder *AOrder, const QString &AsWhy,
                       const QString &AsRcvPrefix)
 {
-    LogWarning(QStringLiteral("Not sent to %1: %2").arg(DevName(ADev), AsWhy));
+    LogWarning(GetResStr(resNotSentTo).arg(DevName(ADev), AsWhy));
     AOrder->setSNewRcv(AsRcvPrefix + AsWhy);
     AOrder->setOrderStatus(osFailure);
     // Reported like a refusal by the module: the same event, then the refusal policy.

@@ -5,6 +5,7 @@
 #include "log/uRichEditCtrl.h"
 #include "model/uOrder.h"
 #include "model/uParseImpl.h"
+#include "transport/uTrxResStr.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -157,7 +158,7 @@ bool TUdpTrx::ClaimAddress(TDevice *ADev)
 {
     const QString why = Devices().WhyNotAddressable(ADev);
     if (!why.isEmpty()) {
-        LogWarning(QStringLiteral("Not sent to %1: %2").arg(ADev->DsMac(), why));
+        LogWarning(GetResStr(resNotSentTo).arg(ADev->DsMac(), why));
         return false;
     }
     DevOfReply(TUdpBinding()); // drops what a Clear() left behind

@@ -6,6 +6,7 @@
 VANTA_RESSTR(resImportSent, "%1 lines sent to %2 modules, %3 failed")
 VANTA_RESSTR(resImportStoppedAt, "stopped at line %1 of %2: %3")
 VANTA_RESSTR(resImportDone, "Import: %1")
+VANTA_RESSTR(resImportLineOf, "line %1 of %2")
 VANTA_RESSTR(resImportReading, "reading %1%")
 VANTA_RESSTR(resImportShowing, "showing %1%")
 VANTA_RESSTR(resImportFileLines, "%1 lines (%2)")

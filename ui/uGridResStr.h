@@ -3,6 +3,7 @@
 // run time.
 
 #include "base/uResStr.h"
+#include "model/uModelResStr.h"
 
 VANTA_RESSTR(resQueryFail, "Query fail")
 VANTA_RESSTR(resQuerySuccess, "Query success")
@@ -13,8 +14,10 @@ VANTA_RESSTR(resNoSelectedHint,
              "Only send instruction to the selected devices,but none is selected now")
 VANTA_RESSTR(resNotRead, "not read")
 VANTA_RESSTR(resValueNotSent, "%1: \"%2\" not sent (%3); the field shows the module's value again")
-VANTA_RESSTR(resCharsNotCarried, "characters the module cannot take: %1")
 VANTA_RESSTR(resParamArea, "Params")
 VANTA_RESSTR(resParamArea2, "Params -- Please check the parameters to be exported")
 VANTA_RESSTR(resAskRestartDevs, "Restart %1 modules?")
 VANTA_RESSTR(resAskFactoryDevs, "Restore the factory defaults of %1 modules?")
+// The grid's two columns, for screen readers (the header is not shown).
+VANTA_RESSTR(resAccGridCaption, "Parameter")
+VANTA_RESSTR(resAccGridValue, "Value")

@@ -25,6 +25,9 @@ QWidgetAction *AddMenuField(QMenu *AMenu, const QString &AsCaption, QWidget *AFi
     layout->addWidget(label);
     layout->addWidget(AField, 1);
     auto *entry = new QWidgetAction(AMenu);
+    // The entry's text is what a screen reader says for the menu item.
+    entry->setObjectName(AField->objectName() + QStringLiteral("_Entry"));
+    entry->setText(AsCaption);
     entry->setDefaultWidget(row);
     AMenu->addAction(entry);
     return entry;

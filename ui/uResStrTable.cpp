@@ -1,10 +1,14 @@
 #include "ui/uResStrTable.h"
 
+#include "base/uAddressResStr.h"
 #include "base/uResStr.h"
 #include "fwup/uFwUpResStr.h"
 #include "model/uDevice.h"
+#include "model/uModelResStr.h"
 #include "plugins/linkwell/uLinkwellResStr.h"
 #include "plugins/skylift/uSkyliftResStr.h"
+#include "store/uAddressBookResStr.h"
+#include "transport/uTrxResStr.h"
 #include "transport/uUartTrx.h"
 #include "transport/uUdpSvr.h"
 #include "transport/uUnicastSweep.h"
@@ -229,6 +233,7 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resJobCancelled, "已取消"),
         VANTA_ROW(resJobNotStarted, "未开始"),
         VANTA_ROW(resJobModules, "%1 个模块"),
+        VANTA_ROW(resJobModule, "%1 个模块"),
         VANTA_ROW(resJobBusy, "仍有任务在进行：请等待其结束或先停止它"),
         VANTA_ROW(resJobNothingToRetry, "上一个任务的所有模块均已完成或已验证"),
         VANTA_ROW(resJobNoReport, "尚未执行任何任务"),
@@ -265,6 +270,51 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resImportNotRead, "（未读取：%1）"),
         VANTA_ROW(resImportReadOnly, "模块只报告这些值，未导入：%1"),
         VANTA_ROW(resNotRead, "未读取"),
+        VANTA_ROW(resCptLog, "日志"),
+        VANTA_ROW(resAccFindNext, "查找下一个"),
+        VANTA_ROW(resAccInspFilter, "查找组件"),
+        VANTA_ROW(resAccInspList, "组件"),
+        VANTA_ROW(resAccTicked, "选中的模块"),
+        VANTA_ROW(resAccSweepProgress, "按地址搜索进度"),
+        VANTA_ROW(resAccGridCaption, "参数"),
+        VANTA_ROW(resAccGridValue, "值"),
+        VANTA_ROW(resImportLineOf, "第 %1 行（共 %2 行）"),
+        VANTA_ROW(resLineBreakInCmd, "指令中含有换行"),
+        VANTA_ROW(resWhyIpShared, "IP 冲突：%1 也是 %2 的地址"),
+        VANTA_ROW(resWhyAddressTaken, "地址已被占用：自最近一次搜索起，%1 处应答的是 %2"),
+        VANTA_ROW(resNotSentTo, "未发送到 %1：%2"),
+        VANTA_ROW(resTheModule, "该模块"),
+        VANTA_ROW(resAddrEntryWhy, "“%1”：%2"),
+        VANTA_ROW(resAddrForms, "请写一个地址（172.16.5.9）、CIDR 网段（10.20.0.0/16）或地址范围（192.168.7.10-40，10.0.0.250-10.0.1.5）"),
+        VANTA_ROW(resAddrNone, "不是地址；%1"),
+        VANTA_ROW(resAddrNoneGiven, "没有给出地址；%1"),
+        VANTA_ROW(resAddrLeadingZero, "“%1”含有前导零；请写 %2"),
+        VANTA_ROW(resAddrNotDotted, "“%1”不是 a.b.c.d 形式的地址"),
+        VANTA_ROW(resAddrCidrOrRange, "一个范围要么是 CIDR，要么是起止地址；%1"),
+        VANTA_ROW(resAddrPrefix, "/ 后的前缀长度必须是 0..32"),
+        VANTA_ROW(resAddrPrefixTooLarge, "/%1 含 %2 个地址；一次搜索最多覆盖一个 /8"),
+        VANTA_ROW(resAddrEndNumber, "结束值“%1”必须是 0..255 的数"),
+        VANTA_ROW(resAddrBackwards, "范围的结束地址小于起始地址"),
+        VANTA_ROW(resAddrRangeTooLarge, "%1 个地址；一次搜索最多覆盖一个 /8"),
+        VANTA_ROW(resAddrZeroNet, "0.x.x.x 不是模块可用的地址"),
+        VANTA_ROW(resAddrMulticast, "%1 是组播地址"),
+        VANTA_ROW(resAddrBroadcast, "255.255.255.255 是广播地址（请使用普通搜索）"),
+        VANTA_ROW(resAddrReserved, "%1 是保留地址"),
+        VANTA_ROW(resAddrTogether, "“%1”：合计 %2 个地址；一次搜索最多覆盖 %3 个"),
+        VANTA_ROW(resBookQuoteOpen, "双引号未闭合"),
+        VANTA_ROW(resBookAfterQuote, "闭合的双引号之后还有文字"),
+        VANTA_ROW(resBookQuoteInside, "字段内含双引号（请给整个字段加引号）"),
+        VANTA_ROW(resBookCannotWrite, "无法写入 %1：%2"),
+        VANTA_ROW(resBookCannotRead, "无法读取 %1：%2"),
+        VANTA_ROW(resBookIsFolder, "%1 是文件夹，不是地址簿"),
+        VANTA_ROW(resBookTooLarge, "%1 有 %2 字节；地址簿最多 %3 字节"),
+        VANTA_ROW(resBookNotUtf8, "%1 不是 UTF-8 文本；请另存为 UTF-8（文件保持原样）"),
+        VANTA_ROW(resBookLine, "第 %1 行：%2"),
+        VANTA_ROW(resBookNoEntryAt, "没有第 %1 个条目"),
+        VANTA_ROW(resBookEmpty, "地址簿中没有条目"),
+        VANTA_ROW(resBookGroupEmpty, "分组“%1”中没有条目"),
+        VANTA_ROW(resBookNotOverwritten, "%1 无法读取，因此不会被覆盖（请另存为其他文件名，或修复该文件）"),
+        VANTA_ROW(resBookFields, "%1 个字段；条目格式为 地址[, 名称[, 分组]]（名称含逗号时请加引号）"),
     };
     // clang-format on
     return table;

@@ -50,6 +50,9 @@ VANTA_RESSTR(resCptSerialByteSize, "Data bits")
 VANTA_RESSTR(resCptSerialStopBits, "Stop bits")
 VANTA_RESSTR(resCptSerialFc, "Flow control")
 VANTA_RESSTR(resCptInspector, "Properties")
+VANTA_RESSTR(resCptLog, "LOG")
+VANTA_RESSTR(resAccInspFilter, "Find component")
+VANTA_RESSTR(resAccInspList, "Components")
 VANTA_RESSTR(resCptStopImport, "Stop")
 // The menu bar; "&" marks the letter that opens or chooses the entry with the keyboard.
 VANTA_RESSTR(resCptMenuFile, "&File")
@@ -62,7 +65,8 @@ VANTA_RESSTR(resCptMenuSearchSettings, "Search &settings...")
 VANTA_RESSTR(resCptMenuSerialSettings, "Se&rial settings...")
 VANTA_RESSTR(resCptMenuQuit, "&Quit")
 VANTA_RESSTR(resCptMenuAbout, "&About")
-// One line per key in the about box; "; " parts the lines (a text of the language file is one line).
+// One line per key in the about box; "; " parts the lines (a text of the language file is one
+// line).
 VANTA_RESSTR(resAboutKeys, "F5: search for modules; Ctrl+F: find a module in the list; "
                            "Ctrl+Enter: send the text below the log; Ctrl+J: the jobs pane; "
                            "Alt: the menu bar")

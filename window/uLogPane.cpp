@@ -3,13 +3,14 @@
 #include "log/uLogSink.h"
 #include "log/uRichEditCtrl.h"
 #include "ui/uNamed.h"
+#include "ui/uResStrings.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TLogPane::TLogPane(QWidget *AParent) : QGroupBox(QStringLiteral("LOG"), AParent)
+TLogPane::TLogPane(QWidget *AParent) : QGroupBox(GetResStr(resCptLog), AParent)
 {
     Named(this, QStringLiteral("cxGroupBoxLog"));
     cxSplitter4 = Named(new QSplitter(Qt::Vertical, this), QStringLiteral("cxSplitter4"));

@@ -121,7 +121,9 @@ connect(FJobs, &TWindowJobs::finished, import, [this, import] {
     if (FJobs->LastAction() == TJobAction::Diff)
         import->ShowComparison(FJobs->Records());
     else
-        import->ShowApplied(TWindowJobs::Summary(FJobs->Records()));
+        import->ShowApplied(
+            [records = FJobs->Records()] { return TWindowJobs::Summary(records);
+});
 });
 connect(this, &TfrmMain::devsCleared, import, &TImportPanel::ForgetComparison);
 }

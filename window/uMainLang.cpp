@@ -1,10 +1,10 @@
 #include "window/uMainLang.h"
 
 #include "base/uResStr.h"
-#include "exchange/uImportPanel.h"
 #include "devices/uDevList.h"
 #include "devices/uSearchSettings.h"
 #include "devices/uSweepBar.h"
+#include "exchange/uImportPanel.h"
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "jobsui/uWindowJobs.h"
@@ -44,7 +44,8 @@ const TCaption CCaptions[] = {
     {"cxButtonClearLvDevs", "resCptClearLvDevs"}, {"cxButton8", "resCptSelectAll"},
     {"cxButton4", "resCptSelectInvert"},          {"cxCheckBoxAutoSingle", "resCptAutoSingle"},
     {"cxButton10", "resCptClear"},                {"cxGroupBoxDevs", "resCptcxGroupBoxDevs"},
-    {"cxTextEditPos", "resCptFindDevice"},
+    {"cxTextEditPos", "resCptFindDevice"},        {"cxGroupBoxLog", "resCptLog"},
+    {"cxRichEditLog", "resCptLog"},               {"cxVerticalGridParams", "resParamArea"},
     // the device menu
     {"dxBarLargeButtonLvQuery", "resCptActionUartQuery"},
     {"dxBarLargeButtonLvWeb", "resCptLvWeb"},
@@ -97,6 +98,8 @@ void SetCaption(QObject *AObject, const QString &AsText)
         label->setText(AsText);
     else if (auto *edit = qobject_cast<QLineEdit *>(AObject))
         edit->setPlaceholderText(AsText);
+    else if (auto *widget = qobject_cast<QWidget *>(AObject))
+        widget->setAccessibleName(AsText); // a part without a caption: what a screen reader says
 }
 
 // Every translation of the group, for the plug-ins' own copy of the resource strings.
@@ -124,9 +127,16 @@ void TMainLang::TranslationChanged()
 
 void TMainLang::ApplyCaptions()
 {
-    for (const TCaption &caption : CCaptions)
-        if (QObject *obj = FindPart(FWindow, QLatin1String(caption.sName)))
+    static const QLatin1String labelEnd("_Label");
+    for (const TCaption &caption : CCaptions) {
+        const QString name = QLatin1String(caption.sName);
+        if (QObject *obj = FindPart(FWindow, name))
             SetCaption(obj, ResStrOfKey(caption.sKey));
+        // A drop-down field's menu entry is named like its label.
+        if (name.endsWith(labelEnd))
+            if (QObject *entry = FindPart(FWindow, name.chopped(labelEnd.size()) + "_Entry"))
+                SetCaption(entry, ResStrOfKey(caption.sKey));
+    }
     if (auto *params = FWindow->findChild<QGroupBox *>(QStringLiteral("cxGroupBoxParams"))) {
         // In export mode the caption keeps asking for the rows to export.
         auto *exporting = FWindow->findChild<QAction *>(QStringLiteral("ActionExport"));

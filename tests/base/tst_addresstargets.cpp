@@ -45,7 +45,10 @@ void TstAddressTargets::entries_data()
 
     bad("empty", "", "no address");
     bad("words", "plant-b", "no address");
-    bad("leading zero", "192.168.07.1", "no address");
+    bad("leading zero", "192.168.07.1", "leading zero in \"192.168.07.1\"; write 192.168.7.1");
+    bad("leading zero in a range's end", "10.0.0.1-10.0.0.09", "leading zero");
+    bad("leading zero before a prefix", "010.0.0.0/8", "leading zero");
+    bad("zero-padded octet past 255", "10.0.0.0256", "no address");
     bad("five octets", "1.2.3.4.5", "no address");
     bad("octet over 255", "10.0.0.256", "no address");
     bad("prefix over 32", "10.0.0.0/33", "prefix");

@@ -11,6 +11,8 @@
 #include "store/uSettings.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ModsimProcess.h"
+#include "ui/uDialogs.h"
+#include "ui/uGridResStr.h"
 #include "window/uMainActions.h"
 
 #include <QAbstractButton>
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -68,6 +72,24 @@ QObject *FindPath(QWidget *AWindow, const QString &AsPath)
         if (part != nullptr)
             part = part->findChild<QObject *>(name);
     return part;
+}
+
+// An English sentence: three or more Latin words in a row. Single words (AT+NAME, MAC, IP) and
+// numbers may stand in a Chinese text.
+QString EnglishRun(const QString &AsText)
+{
+    static const QRegularExpression words(
+        QStringLiteral("[A-Za-z]{2,}(?:[ ,;:'\"()]+[A-Za-z]{2,}){2,}"));
+    return words.match(AsText).captured();
+}
+
+// The newest lines of the log, as the user reads them.
+QString LogTail(TWindowRig &ARig, int AiLines)
+{
+    const QStringList lines = ARig.Part<QPlainTextEdit>(QStringLiteral("cxRichEditLog"))
+                                  ->toPlainText()
+                                  .split(QLatin1Char('\n'));
+    return lines.mid(std::max(0, int(lines.size()) - AiLines)).join(QLatin1Char('\n'));
 }
 
 QAction *MenuEntry(TWindowRig &ARig, bool AbEnglish)
@@ -212,8 +234,8 @@ private Q_SLOTS:
         QVERIFY(grid != nullptr && grid->topLevelItemCount() > 0);
         for (const bool english : {false, true}) {
             MenuEntry(*FRig, english)->trigger();
-            const QString head =
-                english ? QStringLiteral("Devices Selected number : 2") : QStringLiteral("设备选中个数 : 2");
+            const QString head = english ? QStringLiteral("Devices Selected number : 2")
+                                         : QStringLiteral("设备选中个数 : 2");
             QVERIFY2(hint->text().startsWith(head), qPrintable(hint->text()));
             QVERIFY2(grid->topLevelItem(0)->text(0).startsWith(head),
                      qPrintable(grid->topLevelItem(0)->text(0)));
@@ -260,6 +282,106 @@ private Q_SLOTS:
             else
                 QCOMPARE(cmd->text(0), cmdChinese);
         }
+        FRig.reset();
+    }
+
+    // Messages made while the window runs in Chinese are Chinese through and through, and the
+    // ones that stay on screen follow a switch back to English.
+    void messagesInOneLanguage()
+    {
+        ModsimProcess sim;
+        const quint16 port = FreeUdpPort();
+        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("1"),
+                            QStringLiteral("--port"), QString::number(port)}),
+                 qPrintable(sim.errors()));
+        FRig.reset(); // the rig of init() works on another port
+        FRig = std::make_unique<TWindowRig>();
+        QVERIFY2(FRig->OpenAndSearch(port, 1), qPrintable(FRig->Error()));
+        MenuEntry(*FRig, false)->trigger();
+        const auto chinese = [](const QString &AsWhat, const QString &AsText) {
+            const QString run = EnglishRun(AsText);
+            return run.isEmpty() ? true
+                                 : (qWarning("%s: \"%s\" in %s", qPrintable(AsWhat),
+                                             qPrintable(run), qPrintable(AsText)),
+                                    false);
+        };
+
+        // The range field's tool tip, then the search's error box.
+        auto *ranges = FRig->Part<QLineEdit>(QStringLiteral("dxBarEditSearchRanges"));
+        for (const QString &typed : {QStringLiteral("10.0.0.9-3"), QStringLiteral("10.0.0.09"),
+                                     QStringLiteral("plant-b"), QStringLiteral("10.0.0.0/7")}) {
+            ranges->setText(typed);
+            QVERIFY(!ranges->toolTip().isEmpty());
+            QVERIFY(chinese(typed, ranges->toolTip()));
+        }
+        ranges->setText(QStringLiteral("10.0.0.09"));
+        QVERIFY2(ranges->toolTip().contains(QStringLiteral("前导零")),
+                 qPrintable(ranges->toolTip()));
+        TDialogs::setNextAnswer(QMessageBox::Ok);
+        FRig->Form()->Actions()->ActionSearch->trigger();
+        const QStringList box = TDialogs::takeAnsweredTexts();
+        QCOMPARE(box.size(), 1);
+        QVERIFY(chinese(QStringLiteral("search error box"), box.front()));
+        ranges->clear();
+
+        // The address book refuses an entry.
+        QTest::mouseClick(FRig->Part<QPushButton>(QStringLiteral("dxBarButtonAddrBook")),
+                          Qt::LeftButton);
+        QWidget *book = nullptr;
+        QTRY_VERIFY((book = FRig->Form()->findChild<QWidget *>(QStringLiteral("frmAddressBook"))));
+        book->findChild<QLineEdit *>(QStringLiteral("cxEditAddrBookAddresses"))
+            ->setText(QStringLiteral("10.0.0.9-3"));
+        TDialogs::setNextAnswer(QMessageBox::Ok);
+        book->findChild<QPushButton *>(QStringLiteral("cxButtonAddrBookAdd"))->click();
+        const QStringList bookBox = TDialogs::takeAnsweredTexts();
+        QCOMPARE(bookBox.size(), 1);
+        QVERIFY(chinese(QStringLiteral("address book error"), bookBox.front()));
+        book->close();
+
+        // The send box refuses text the network cannot carry.
+        FRig->ClickRow(0, TDevListPane::lcSel);
+        auto *editor = FRig->Part<QPlainTextEdit>(QStringLiteral("cxRichEditSend"));
+        editor->setPlainText(QStringLiteral("AT+NAME=北"));
+        FRig->Form()->activateWindow();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(LogTail(*FRig, 2).contains(QStringLiteral("未发送到")));
+        QVERIFY(chinese(QStringLiteral("send box"), LogTail(*FRig, 2)));
+
+        // The grid's help texts: the module read, every row and category in one language.
+        FRig->ClickRow(0, TDevListPane::lcIp);
+        TParamGrid *grid = FRig->Form()->ParamGrid();
+        QTRY_VERIFY_WITH_TIMEOUT(grid->ShownDev() != nullptr && !grid->CmdRows().isEmpty(), 10000);
+        const auto gridHints = [grid] {
+            QStringList tips;
+            for (QTreeWidgetItemIterator it(grid); *it; ++it)
+                tips << (*it)->toolTip(0);
+            return tips.join(QLatin1Char('\n'));
+        };
+        QVERIFY(chinese(QStringLiteral("grid hints"), gridHints()));
+        QVERIFY(gridHints().contains(QStringLiteral("模块")));
+
+        // The log's title, and the import's status line, redrawn on a switch.
+        auto *log = FRig->Part<QGroupBox>(QStringLiteral("cxGroupBoxLog"));
+        QCOMPARE(log->title(), QStringLiteral("日志"));
+        FRig->ClickRow(0, TDevListPane::lcSel); // no module ticked
+        FRig->Part<QAction>(QStringLiteral("ActionImport"))->trigger();
+        FRig->Part<QPlainTextEdit>(QStringLiteral("cxRichEditImport"))
+            ->setPlainText(QStringLiteral("AT+NAME=Pump"));
+        FRig->Part<QAction>(QStringLiteral("ActionLoadFile"))->trigger();
+        auto *status = FRig->Part<QLabel>(QStringLiteral("cxLabelImportProgress"));
+        QCOMPARE(status->text(), GetResStr(resNoSelectedHint));
+        QVERIFY(chinese(QStringLiteral("import status"), status->text()));
+
+        MenuEntry(*FRig, true)->trigger();
+        QCOMPARE(log->title(), QStringLiteral("LOG"));
+        QCOMPARE(status->text(), GetResStr(resNoSelectedHint));
+        QVERIFY2(!EnglishRun(status->text()).isEmpty(), qPrintable(status->text()));
+        QVERIFY(EnglishRun(gridHints()).size() > 0);
+        QVERIFY2(!gridHints().contains(QStringLiteral("模块")), qPrintable(gridHints()));
+        ranges->setText(QStringLiteral("10.0.0.9-3"));
+        QVERIFY2(ranges->toolTip().contains(QStringLiteral("the range runs backwards")),
+                 qPrintable(ranges->toolTip()));
         FRig.reset();
     }
 
