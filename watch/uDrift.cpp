@@ -1,5 +1,6 @@
 #include "watch/uDrift.h"
 
+#include "jobs/uJobCommands.h"
 #include "jobs/uJobValues.h"
 
 QStringList DriftedCommands(const std::vector<TJobSetting> &ADesired,
@@ -17,4 +18,29 @@ QStringList DriftedCommands(const std::vector<TJobSetting> &ADesired,
             drift << cmd;
     }
     return drift;
+}
+
+const std::vector<TJobSetting> *TDesiredSettings::For(const QString &AsMac) const
+{
+    if (!bSheet)
+        return &Settings;
+    const TSheetRow *row = Sheet.RowOf(AsMac);
+    return row != nullptr ? &row->Settings : nullptr;
+}
+
+bool ReadDesiredSettings(const QString &AsFileName, const std::vector<TJobSetting> &ASettable,
+                         TDesiredSettings &ADesired, QString &AsError)
+{
+    ADesired = TDesiredSettings();
+    const QString where = QStringLiteral("\"%1\"").arg(AsFileName);
+    ADesired.bSheet = AsFileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (!ADesired.bSheet)
+        return ReadSettingsFile(AsFileName, TWireCodec::Ascii, ADesired.Settings, AsError) &&
+               OnlySettableCommands(ADesired.Settings, ASettable, where, AsError);
+    if (!ReadSettingsSheet(AsFileName, TWireCodec::Ascii, ADesired.Sheet, AsError))
+        return false;
+    for (const TSheetRow &row : ADesired.Sheet.Rows)
+        if (!OnlySettableCommands(row.Settings, ASettable, where, AsError))
+            return false;
+    return true;
 }

@@ -207,6 +207,31 @@ void TstWatchUnits::driftComparesAsJobsDo()
     const std::vector<TJobSetting> held{{"UART", "9600,8,1,NONE,NFC", 0}, {"MID", "pump", 0}};
     QHash<QString, QList<bool>> choice{{"UART", {false, false, false, true, true}}};
     QCOMPARE(DriftedCommands(desired, held, choice), QStringList({"MID", "NETP"}));
+
+    // A sheet: each module against its own row; a module without a row has no drift.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheet = dir.filePath("desired.csv");
+    QFile f(sheet);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("mac,MID,UART\r\n" + kA.toLatin1() + ",Pump,\r\n" + kB.toLatin1() +
+            ",Fan,\"9600,8,1,NONE,NFC\"\r\n");
+    f.close();
+    const std::vector<TJobSetting> settable{{"MID", "", 0}, {"UART", "", 0}};
+    TDesiredSettings want;
+    QString error;
+    QVERIFY2(ReadDesiredSettings(sheet, settable, want, error), qPrintable(error));
+    QVERIFY(want.For(kA) != nullptr && want.For(kB) != nullptr);
+    QCOMPARE(DriftedCommands(*want.For(kA), held, choice), QStringList({"MID"}));
+    QCOMPARE(DriftedCommands(*want.For(kB), held, choice), QStringList({"MID"}));
+    QVERIFY(want.For(QStringLiteral("02A5C0000099")) == nullptr);
+    // An action among the columns is refused before any module is read.
+    f.setFileName(dir.filePath("reset.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("mac,RELD\r\n" + kA.toLatin1() + ",1\r\n");
+    f.close();
+    QVERIFY(!ReadDesiredSettings(dir.filePath("reset.csv"), settable, want, error));
+    QVERIFY2(error.contains("RELD"), qPrintable(error));
 }
 
 void TstWatchUnits::historyRefusesForeignRepository()

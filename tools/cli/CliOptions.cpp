@@ -120,7 +120,8 @@ Watch options:
                       into a git repository, one file per module (default: no capture)
   --history DIR       that repository (default: history in the state folder)
   --adopt-history     keep the files in a repository the watcher did not create
-  --desired FILE      a settings file the modules should hold: drift per module and command
+  --desired FILE      a settings file the modules should hold, or a sheet (.csv) with a row
+                      per module: drift per module and command
 Other options:
   --db PATH           command database (default: data.db beside vanta-cli)
   --json              machine-readable output (one JSON document)

@@ -18,12 +18,8 @@ bool TWatchCapture::Prepare(const TCliOptions &AOptions, const QString &AsHistor
         return false;
     JobCommandInfo(orders, FSettable, FChoiceFields);
     FbDesired = !AOptions.Watch.sDesired.isEmpty();
-    if (FbDesired) {
-        if (!ReadSettingsFile(AOptions.Watch.sDesired, TWireCodec::Ascii, FDesired, AsError) ||
-            !OnlySettableCommands(FDesired, FSettable,
-                                  QStringLiteral("\"%1\"").arg(AOptions.Watch.sDesired), AsError))
-            return false;
-    }
+    if (FbDesired && !ReadDesiredSettings(AOptions.Watch.sDesired, FSettable, FDesired, AsError))
+        return false;
     return FHistory.Open(AsHistoryDir, AOptions.Watch.bAdoptHistory, AsError);
 }
 
@@ -72,8 +68,8 @@ TCaptureResult TWatchCapture::CaptureOne(TCliSession &ASession, TDevice *ADev)
         return result;
     if (!change.Commands.isEmpty())
         Remember(change);
-    if (FbDesired)
-        result.Drift = DriftedCommands(FDesired, held, FChoiceFields);
+    if (const std::vector<TJobSetting> *desired = FbDesired ? FDesired.For(module.sMac) : nullptr)
+        result.Drift = DriftedCommands(*desired, held, FChoiceFields);
     result.bOk = true;
     return result;
 }

@@ -6,6 +6,7 @@
 #include "jobs/uSettingsFile.h"
 #include "tools/cli/CliOptions.h"
 #include "watch/uCaptureFiles.h"
+#include "watch/uDrift.h"
 #include "watch/uGitHistory.h"
 
 #include <QHash>
@@ -42,7 +43,7 @@ private:
 
     std::vector<TJobSetting> FSettable;
     QHash<QString, QList<bool>> FChoiceFields;
-    std::vector<TJobSetting> FDesired;
+    TDesiredSettings FDesired;
     bool FbDesired = false;
     TGitHistory FHistory;
     std::vector<TCaptureChange> FChanges;
