@@ -76,7 +76,7 @@ struct TJobTarget
     std::vector<TJobSetting> Settings; // for Backup only the command words count
     QString sNotStarted;               // not empty: the module fails at once with this reason
     QString sRefused; // not empty: nothing may go to the module (not-started, with this reason)
-    QString sSkip;    // not empty: the module takes no part (skipped, with this reason)
+    QString sSkip{};  // not empty: the module takes no part (skipped, with this reason)
     QString sBackupFile{}; // restore: the backup it puts back (the record's backupFile)
 };
 

@@ -11,8 +11,8 @@
 #include "ui/uJobsResStr.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>

@@ -82,4 +82,7 @@ struct TLinkState
     // A timer will ask the order in flight again after the repeat window.
     bool bReaskPlanned = false;
     qint64 iReaskAtMs = 0;
+    // The held orders end with a restart: the module is silent until it has started again, so
+    // the checkpoint keeps asking until this time (0: no restart) before its resends count.
+    qint64 iComeBackByMs = 0;
 };
