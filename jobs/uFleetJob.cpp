@@ -220,6 +220,8 @@ void TFleetJob::Restart(const std::vector<size_t> &AModules)
         TJobBatch batch{FTargets[i].Dev, {}};
         TSaveOrder *order = batch.Dev->Orders().AddSave(QStringLiteral("Z"), QString());
         order->setSToSendText(RestartLine());
+        // Coming back is proved below by a search, at the address the module should have now.
+        order->setBAwaitRestart(false);
         batch.Orders.push_back(order);
         batches.push_back(std::move(batch));
         FRestarted[i] = true;

@@ -50,7 +50,7 @@ void TTrxJobRunner::Start(const std::vector<TJobBatch> &ABatches, std::function<
         qint64 restarts = 0;
         for (TOrder *order : b.Orders) {
             order->setOrderStatus(osUnExecuted);
-            restarts += RestartTimeOf(order->sToSendText()).count();
+            restarts += AwaitedRestartTime(*order).count();
         }
         restartMs = std::max(restartMs, restarts);
         FDevs.push_back(b.Dev);

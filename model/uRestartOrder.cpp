@@ -1,5 +1,7 @@
 #include "model/uRestartOrder.h"
 
+#include "model/uOrder.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -26,4 +28,10 @@ std::chrono::milliseconds RestartTimeOf(const QString &AsSentText)
         if (line.compare(QLatin1String(c.sLine), Qt::CaseInsensitive) == 0)
             return c.Time;
     return std::chrono::milliseconds(0);
+}
+
+std::chrono::milliseconds AwaitedRestartTime(const TOrder &AOrder)
+{
+    return AOrder.bAwaitRestart() ? RestartTimeOf(AOrder.sToSendText())
+                                  : std::chrono::milliseconds(0);
 }

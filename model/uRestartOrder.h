@@ -6,6 +6,11 @@
 #include <QString>
 #include <chrono>
 
+class TOrder;
+
 // How long a module may take from its answer to answering again after the line AsSentText
 // ("AT+Z\r\n"); zero for a line that does not restart it.
 std::chrono::milliseconds RestartTimeOf(const QString &AsSentText);
+// The wait the order's sender keeps for the module's return (RestartTimeOf, unless the order
+// is not to wait for it).
+std::chrono::milliseconds AwaitedRestartTime(const TOrder &AOrder);

@@ -427,9 +427,8 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
     const bool last = static_cast<int>(ADev->Queue().size()) <= link.iHeld;
     // Taken, a restart is proved only by the module coming back with its own MAC: nothing
     // else may go out before that.
-    const std::chrono::milliseconds restart = fit == TAnswerFit::Refusal
-                                                  ? std::chrono::milliseconds(0)
-                                                  : RestartTimeOf(order->sToSendText());
+    const std::chrono::milliseconds restart =
+        fit == TAnswerFit::Refusal ? std::chrono::milliseconds(0) : AwaitedRestartTime(*order);
     if (restart.count() > 0 || fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || last ||
         !MayJoinSegment(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], AsText)) {
         SendSync(ADev, true, TStepCause::Reply);
@@ -545,8 +544,7 @@ void TTrx::LinkLost(TDevice *ADev)
         order->setOrderStatus(osRequestTimedOut);
         // A restart answered and never followed by the module's return keeps that answer, so
         // its report can say the module took it and did not come back.
-        if (restarted && i < link.HeldAnswers.size() &&
-            RestartTimeOf(order->sToSendText()).count() > 0) {
+        if (restarted && i < link.HeldAnswers.size() && AwaitedRestartTime(*order).count() > 0) {
             order->setSNewRcv(link.HeldAnswers.at(i));
             LogWarning(QStringLiteral("%1 answered %2 with %3 but did not come back after "
                                       "restarting")

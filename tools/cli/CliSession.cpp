@@ -346,7 +346,7 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
             continue;
         for (TOrder *order : job.Orders) {
             order->setOrderStatus(osUnExecuted);
-            restartMs = std::max<qint64>(restartMs, RestartTimeOf(order->sToSendText()).count());
+            restartMs = std::max<qint64>(restartMs, AwaitedRestartTime(*order).count());
         }
         FTrx->Enqueue(job.Dev, job.Orders);
         running.push_back(job.Dev);
