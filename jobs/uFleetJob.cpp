@@ -8,6 +8,7 @@
 #include "log/uLogMask.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
+#include "model/uRestartOrder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -219,6 +220,8 @@ void TFleetJob::Restart(const std::vector<size_t> &AModules)
         TJobBatch batch{FTargets[i].Dev, {}};
         TSaveOrder *order = batch.Dev->Orders().AddSave(QStringLiteral("Z"), QString());
         order->setSToSendText(RestartLine());
+        // Coming back is proved below by a search, at the address the module should have now.
+        order->setBAwaitRestart(false);
         batch.Orders.push_back(order);
         batches.push_back(std::move(batch));
         FRestarted[i] = true;
@@ -405,6 +408,18 @@ bool TFleetJob::Outcome(size_t AIndex, const TOrder *AOrder, const QString &AsCm
     case osWaitResult:
     case osUnExecuted: // never sent: the module had stopped answering before it
         break;
+    }
+    // A restart the module answered is its answer only once the module is back: timed out,
+    // but not as if it had never answered.
+    if (const auto restart = RestartTimeOf(AOrder->sToSendText());
+        restart.count() > 0 && !reply.isEmpty()) {
+        r.Replies << what + QStringLiteral(" -> ") + reply;
+        Advance(AIndex, TJobEvent::TimedOut,
+                QStringLiteral("%1 answered %2, but the module did not come back within %3 s "
+                               "after restarting")
+                    .arg(what, reply)
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(restart).count()));
+        return false;
     }
     Advance(AIndex, TJobEvent::TimedOut, QStringLiteral("no reply to %1").arg(what));
     return false;

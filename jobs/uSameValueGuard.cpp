@@ -24,18 +24,20 @@ QString IdentityOf(const TJobSetting &ASetting, QString &AsKey)
     return QString();
 }
 
-QString Refusal(const TJobSetting &ASetting, size_t AiModules, const QString &AsWhat)
+QString Refusal(const TJobSetting &ASetting, size_t AiModules, const QString &AsWhat,
+                const QString &AsHow)
 {
-    return QStringLiteral("AT+%1=%2 would give %3 modules the same %4 (--allow-same sends "
-                          "it anyway)")
-        .arg(ASetting.sCmd, ASetting.sValues)
-        .arg(AiModules)
-        .arg(AsWhat);
+    const QString why = QStringLiteral("AT+%1=%2 would give %3 modules the same %4")
+                            .arg(ASetting.sCmd, ASetting.sValues)
+                            .arg(AiModules)
+                            .arg(AsWhat);
+    return AsHow.isEmpty() ? why : why + QStringLiteral(" (%1)").arg(AsHow);
 }
 
 } // namespace
 
-QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModules)
+QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModules,
+                       const QString &AsHow)
 {
     if (AiModules < 2)
         return QString();
@@ -43,12 +45,13 @@ QString SameForSeveral(const std::vector<TJobSetting> &ASettings, size_t AiModul
         QString key;
         const QString what = IdentityOf(s, key);
         if (!what.isEmpty())
-            return Refusal(s, AiModules, what);
+            return Refusal(s, AiModules, what, AsHow);
     }
     return QString();
 }
 
-QString SameAcrossModules(const std::vector<std::vector<TJobSetting>> &AModuleSettings)
+QString SameAcrossModules(const std::vector<std::vector<TJobSetting>> &AModuleSettings,
+                          const QString &AsHow)
 {
     struct TSeen
     {
@@ -74,6 +77,6 @@ QString SameAcrossModules(const std::vector<std::vector<TJobSetting>> &AModuleSe
     for (const QString &id : order)
         if (seen.value(id).iCount > 1)
             return Refusal(seen.value(id).Setting, seen.value(id).iCount,
-                           id.section(QLatin1Char('\n'), 0, 0));
+                           id.section(QLatin1Char('\n'), 0, 0), AsHow);
     return QString();
 }

@@ -23,6 +23,8 @@ QString CommandCaption(const QString &AsCommand)
         return GetResStr(resJobTitleSave);
     if (AsCommand == QLatin1String("quick"))
         return GetResStr(resJobTitleQuick);
+    if (AsCommand == QLatin1String("sheet"))
+        return GetResStr(resJobTitleSheet);
     if (AsCommand.endsWith(QLatin1String("upgrade")))
         return GetResStr(resJobTitleUpgrade);
     return AsCommand;

@@ -1,5 +1,6 @@
 #include "jobsui/uJobsPane.h"
 
+#include "jobsui/uSheetDiffTable.h"
 #include "ui/uJobsResStr.h"
 #include "ui/uNamed.h"
 #include "ui/uResStrings.h"
@@ -90,6 +91,22 @@ TJobsPane::TJobsPane(QWidget *AParent) : QWidget(AParent)
     btnJobsExport = Named(new QPushButton(this), QStringLiteral("btnJobsExport"));
     btnJobsRestore = Named(new QPushButton(this), QStringLiteral("btnJobsRestore"));
     btnJobsStop = Named(new QPushButton(this), QStringLiteral("btnJobsStop"));
+    btnJobsSheet = Named(new QPushButton(this), QStringLiteral("btnJobsSheet"));
+    btnJobsSheetSend = Named(new QPushButton(this), QStringLiteral("btnJobsSheetSend"));
+    lblJobsSheetDiff = Named(new QLabel(this), QStringLiteral("lblJobsSheetDiff"));
+    lblJobsSheetDiff->setWordWrap(true);
+    tvJobsSheetDiff = Named(new QTreeWidget(this), QStringLiteral("tvJobsSheetDiff"));
+    tvJobsSheetDiff->setColumnCount(5);
+    tvJobsSheetDiff->setRootIsDecorated(false);
+    tvJobsSheetDiff->setUniformRowHeights(true);
+    tvJobsSheetDiff->header()->setStretchLastSection(true);
+    tvJobsSheetDiff->setColumnWidth(0, 120);
+    tvJobsSheetDiff->setColumnWidth(1, 120);
+    tvJobsSheetDiff->setColumnWidth(2, 90);
+    tvJobsSheetDiff->setColumnWidth(3, 180);
+    lblJobsSheetDiff->setBuddy(tvJobsSheetDiff);
+    lblJobsSheetDiff->hide();
+    tvJobsSheetDiff->hide();
     tvJobs = Named(new QTreeWidget(this), QStringLiteral("tvJobs"));
     tvJobs->setColumnCount(colCount);
     tvJobs->setRootIsDecorated(false);
@@ -105,27 +122,36 @@ TJobsPane::TJobsPane(QWidget *AParent) : QWidget(AParent)
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(lblJobsSummary, 1);
-    for (QWidget *w : {static_cast<QWidget *>(chkJobsFailedOnly),
-                       static_cast<QWidget *>(btnJobsRetry), static_cast<QWidget *>(btnJobsExport),
-                       static_cast<QWidget *>(btnJobsRestore), static_cast<QWidget *>(btnJobsStop)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(chkJobsFailedOnly), static_cast<QWidget *>(btnJobsRetry),
+          static_cast<QWidget *>(btnJobsExport), static_cast<QWidget *>(btnJobsRestore),
+          static_cast<QWidget *>(btnJobsStop), static_cast<QWidget *>(btnJobsSheet),
+          static_cast<QWidget *>(btnJobsSheetSend)})
         bar->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(lblJobsTitle);
     layout->addLayout(bar);
     layout->addWidget(tvJobs, 1);
+    layout->addWidget(lblJobsSheetDiff);
+    layout->addWidget(tvJobsSheetDiff, 1);
     // Keyboard: the list first, then the switch and the buttons in the order they are shown.
     setTabOrder(tvJobs, chkJobsFailedOnly);
     setTabOrder(chkJobsFailedOnly, btnJobsRetry);
     setTabOrder(btnJobsRetry, btnJobsExport);
     setTabOrder(btnJobsExport, btnJobsRestore);
     setTabOrder(btnJobsRestore, btnJobsStop);
+    setTabOrder(btnJobsStop, btnJobsSheet);
+    setTabOrder(btnJobsSheet, btnJobsSheetSend);
+    setTabOrder(btnJobsSheetSend, tvJobsSheetDiff);
 
     connect(chkJobsFailedOnly, &QCheckBox::toggled, this, &TJobsPane::ApplyFilter);
     connect(btnJobsRetry, &QPushButton::clicked, this, &TJobsPane::retryRequested);
     connect(btnJobsExport, &QPushButton::clicked, this, &TJobsPane::exportRequested);
     connect(btnJobsRestore, &QPushButton::clicked, this, &TJobsPane::restoreRequested);
     connect(btnJobsStop, &QPushButton::clicked, this, &TJobsPane::stopRequested);
+    connect(btnJobsSheet, &QPushButton::clicked, this, &TJobsPane::sheetRequested);
+    connect(btnJobsSheetSend, &QPushButton::clicked, this, &TJobsPane::sheetSendRequested);
     SetRunning(false);
     RetranslateCaptions();
 }
@@ -212,6 +238,31 @@ void TJobsPane::SetRunning(bool AbRunning)
     btnJobsRetry->setEnabled(!AbRunning && failed);
     btnJobsExport->setEnabled(!AbRunning && !FStates.empty());
     btnJobsRestore->setEnabled(!AbRunning);
+    btnJobsSheet->setEnabled(!AbRunning);
+    btnJobsSheetSend->setEnabled(!AbRunning && FbSheetCompared);
+    FbRunning = AbRunning;
+}
+
+void TJobsPane::ShowSheetDifferences(const std::vector<TJobRecord> &ARecords)
+{
+    const TSheetDiffCount count = FillSheetDifferences(tvJobsSheetDiff, ARecords);
+    lblJobsSheetDiff->setText(
+        count.iCommands == 0
+            ? GetResStr(resJobSheetDiffNone)
+            : GetResStr(resJobSheetDiffCount).arg(count.iCommands).arg(count.iModules));
+    lblJobsSheetDiff->show();
+    tvJobsSheetDiff->show();
+    FbSheetCompared = true;
+    SetRunning(FbRunning);
+}
+
+void TJobsPane::ForgetSheet()
+{
+    FbSheetCompared = false;
+    tvJobsSheetDiff->clear();
+    tvJobsSheetDiff->hide();
+    lblJobsSheetDiff->hide();
+    SetRunning(FbRunning);
 }
 
 void TJobsPane::ApplyFilter()
@@ -228,6 +279,12 @@ void TJobsPane::RetranslateCaptions()
     btnJobsExport->setText(GetResStr(resCptJobsExport));
     btnJobsRestore->setText(GetResStr(resCptJobsRestore));
     btnJobsStop->setText(GetResStr(resCptJobsStop));
+    btnJobsSheet->setText(GetResStr(resCptJobsSheet));
+    btnJobsSheetSend->setText(GetResStr(resCptJobsSheetSend));
+    tvJobsSheetDiff->setHeaderLabels({GetResStr(resCptLvDevIP), GetResStr(resCptLvDevMAC),
+                                      GetResStr(resCptDiffCmd), GetResStr(resCptDiffBefore),
+                                      GetResStr(resCptDiffAfter)});
+    tvJobsSheetDiff->setAccessibleName(GetResStr(resCptJobsSheetSend));
     tvJobs->setHeaderLabels({GetResStr(resCptLvDevIP), GetResStr(resCptLvDevMAC),
                              GetResStr(resCptLvDevName), GetResStr(resCptJobsProgress),
                              GetResStr(resCptJobsState), GetResStr(resCptJobsReason)});

@@ -1,7 +1,8 @@
 #pragma once
 // The jobs pane: one row per module of the last job (IP, MAC, name, progress, state, reason),
 // a switch that shows only the modules that did not end as asked, and the buttons that act on
-// the job (retry the failed ones, export the report, restore the backup, stop).
+// the job (retry the failed ones, export the report, restore the backup, stop). A settings sheet
+// is opened here too: its difference per module shows below the rows until it is sent.
 
 #include "jobs/uJobRecord.h"
 
@@ -38,6 +39,16 @@ public:
     QPushButton *ExportButton() const { return btnJobsExport; }
     QPushButton *RestoreButton() const { return btnJobsRestore; }
     QPushButton *StopButton() const { return btnJobsStop; }
+    QPushButton *SheetButton() const { return btnJobsSheet; }
+    QPushButton *SheetSendButton() const { return btnJobsSheetSend; }
+    QTreeWidget *SheetDiff() const { return tvJobsSheetDiff; }
+    QLabel *SheetDiffLabel() const { return lblJobsSheetDiff; }
+
+    // A sheet's comparison: the commands that differ per module; Send sheet is offered.
+    void ShowSheetDifferences(const std::vector<TJobRecord> &ARecords);
+    // The comparison no longer holds (sent, or the modules changed).
+    void ForgetSheet();
+    bool HasSheetDifferences() const { return FbSheetCompared; }
 
     // The state as the pane shows it, in the interface language.
     static QString StateText(TJobState AState);
@@ -47,6 +58,8 @@ Q_SIGNALS:
     void exportRequested();
     void restoreRequested();
     void stopRequested();
+    void sheetRequested();
+    void sheetSendRequested();
 
 private:
     void ApplyFilter();
@@ -58,6 +71,12 @@ private:
     QPushButton *btnJobsExport;
     QPushButton *btnJobsRestore;
     QPushButton *btnJobsStop;
+    QPushButton *btnJobsSheet;
+    QPushButton *btnJobsSheetSend;
     QTreeWidget *tvJobs;
+    QLabel *lblJobsSheetDiff;
+    QTreeWidget *tvJobsSheetDiff;
+    bool FbSheetCompared = false;
+    bool FbRunning = false;
     std::vector<TJobState> FStates; // per row, for the filter and the captions
 };

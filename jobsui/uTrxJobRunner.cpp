@@ -2,6 +2,7 @@
 
 #include "model/uDevice.h"
 #include "model/uOrder.h"
+#include "model/uRestartOrder.h"
 #include "transport/uTRX.h"
 
 #include <QTimer>
@@ -41,12 +42,17 @@ void TTrxJobRunner::Start(const std::vector<TJobBatch> &ABatches, std::function<
         return;
     }
     qint64 longest = 0;
+    qint64 restartMs = 0; // a restarted module is waited for until it is back
     std::vector<TDevice *> starting;
     for (const TJobBatch &b : ABatches) {
         if (b.Dev == nullptr || b.Orders.empty())
             continue;
-        for (TOrder *order : b.Orders)
+        qint64 restarts = 0;
+        for (TOrder *order : b.Orders) {
             order->setOrderStatus(osUnExecuted);
+            restarts += AwaitedRestartTime(*order).count();
+        }
+        restartMs = std::max(restartMs, restarts);
         FDevs.push_back(b.Dev);
         longest = std::max<qint64>(longest, qint64(b.Orders.size()));
         // Behind orders of others (the grid's reads) the job's could be dropped by a refusal of
@@ -65,7 +71,8 @@ void TTrxJobRunner::Start(const std::vector<TJobBatch> &ABatches, std::function<
     // run side by side, so the longest counts (twice while some wait for their queue).
     const qint64 interval = std::max(FTrx->SendTimer()->interval(), 1);
     const qint64 worst =
-        longest * (FTrx->iReSendNum() + 3) * interval * (FPending.empty() ? 1 : 2) + CSlackMs;
+        (longest * (FTrx->iReSendNum() + 3) * interval + restartMs) * (FPending.empty() ? 1 : 2) +
+        CSlackMs;
     FDeadline->start(int(std::min<qint64>(worst, std::numeric_limits<int>::max())));
     if (FWaiting.empty()) {
         EndLater();

@@ -86,4 +86,7 @@ struct TLinkState
     // "+ERR" must not pass for a module without AT+MAC.
     int iMacRefusals = 0;
     int iRefusedSend = 0; // the send (iSyncSends) the last refusal counted for
+    // The held orders end with a restart: the module is silent until it has started again, so
+    // the checkpoint keeps asking until this time (0: no restart) before its resends count.
+    qint64 iComeBackByMs = 0;
 };

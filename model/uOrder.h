@@ -61,6 +61,10 @@ public:
     TOrderClass OrderClass() const { return FOrderClass; }
     TOrderStatus OrderStatus() const { return FOrderStatus; }
     void setOrderStatus(TOrderStatus AValue) { FOrderStatus = AValue; }
+    // A restart line is taken only once the module answers again where it was; off for a caller
+    // that looks for the module itself (it may come back at a new address).
+    bool bAwaitRestart() const { return FbAwaitRestart; }
+    void setBAwaitRestart(bool AValue) { FbAwaitRestart = AValue; }
 
     // This order as its kind, or nullptr when it is of another kind.
     TQueryOrder *AsQuery();
@@ -77,6 +81,7 @@ private:
     QString FsNewRcv;
     TOrderClass FOrderClass;
     TOrderStatus FOrderStatus = osUnExecuted;
+    bool FbAwaitRestart = true;
 };
 
 // The network search broadcast: the search word itself goes on the wire.

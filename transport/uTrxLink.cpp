@@ -7,6 +7,7 @@
 #include "base/uTextUtils.h"
 #include "model/uDevice.h"
 #include "model/uParseImpl.h"
+#include "model/uRestartOrder.h"
 #include "transport/uAnswerShape.h"
 #include "transport/uTRX.h"
 
@@ -197,8 +198,12 @@ void TTrx::StepLinked(TDevice *ADev, TStepCause ACause)
                 ConfirmHeld(ADev);
             return;
         }
-        if (link.iSyncSends <= FiReSendNum) {
-            ++link.iSyncSends;
+        // A restarting module hears nothing: asking on costs nothing, and its resends count
+        // only once it should be back.
+        if (const bool restarting = link.iComeBackByMs > 0 && FNow() < link.iComeBackByMs;
+            restarting || link.iSyncSends <= FiReSendNum) {
+            if (!restarting)
+                ++link.iSyncSends;
             ++link.iMacsOwed;
             SendStrToDev(ADev, TQueryOrder::EncodeToSend(CSyncWord));
         } else {
@@ -432,9 +437,15 @@ void TTrx::OnLinkedAnswer(TDevice *ADev, const QString &AsText)
     if (order->iSendedNum() > 0)
         link.iOwedAge = 0;
     const bool last = static_cast<int>(ADev->Queue().size()) <= link.iHeld;
-    if (fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || last ||
+    // Taken, a restart is proved only by the module coming back with its own MAC: nothing
+    // else may go out before that.
+    const std::chrono::milliseconds restart =
+        fit == TAnswerFit::Refusal ? std::chrono::milliseconds(0) : AwaitedRestartTime(*order);
+    if (restart.count() > 0 || fit == TAnswerFit::Refusal || order->iSendedNum() > 0 || last ||
         !MayJoinSegment(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], AsText)) {
         SendSync(ADev, true, TStepCause::Reply);
+        if (restart.count() > 0)
+            link.iComeBackByMs = FNow() + restart.count();
         return;
     }
     SendLinkedOrder(ADev, ADev->Queue()[static_cast<size_t>(link.iHeld)], TStepCause::Reply);
@@ -450,6 +461,12 @@ void TTrx::ConfirmHeld(TDevice *ADev)
     if (link.bCareful && ++link.iCleanCheckpoints >= CCarefulCheckpoints) {
         link.bCareful = false;
         link.iCleanCheckpoints = 0;
+    }
+    if (link.iComeBackByMs > 0) {
+        // Back after its restart: the checks sent while it was starting again are lost with it,
+        // not owed.
+        link.iComeBackByMs = 0;
+        link.iMacsOwed = 0;
     }
     const QStringList answers = link.HeldAnswers;
     const int held = link.iHeld;
@@ -511,6 +528,7 @@ void TTrx::DistrustHeld(TDevice *ADev, const QString &AsWhy, bool AbSyncInFlight
     link.bCareful = true;
     link.iCleanCheckpoints = 0;
     link.bSynced = false;
+    link.iComeBackByMs = 0;
     if (AbSyncInFlight) {
         // The checkpoint's answer is still to come: it now ends the resynchronisation.
         link.Phase = TPhase::Syncing;
@@ -531,12 +549,23 @@ void TTrx::LinkLost(TDevice *ADev)
     link.iOwedUnknown = 0;
     // Answers that came before the module fell silent are unproved: timed out, like the rest.
     const int held = std::max(link.iHeld, 1);
-    link.iHeld = 0;
-    link.HeldAnswers.clear();
-    for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
+    const bool restarted = link.iComeBackByMs > 0;
+    link.iComeBackByMs = 0;
+    for (int i = 0; i < held && i < static_cast<int>(ADev->Queue().size()); ++i) {
         TOrder *order = ADev->Queue()[static_cast<size_t>(i)];
         order->setOrderStatus(osRequestTimedOut);
+        // A restart answered and never followed by the module's return keeps that answer, so
+        // its report can say the module took it and did not come back.
+        if (restarted && i < link.HeldAnswers.size() && AwaitedRestartTime(*order).count() > 0) {
+            order->setSNewRcv(link.HeldAnswers.at(i));
+            LogWarning(QStringLiteral("%1 answered %2 with %3 but did not come back after "
+                                      "restarting")
+                           .arg(DevText(ADev), StrRemoveAll(order->sToSendText(), CLineEnds),
+                                link.HeldAnswers.at(i)));
+        }
     }
+    link.iHeld = 0;
+    link.HeldAnswers.clear();
     for (int i = 0; i < held && !ADev->Queue().empty(); ++i) {
         TOrder *order = ADev->Queue().front();
         link.Reruns.remove(order);
@@ -630,4 +659,5 @@ void TTrx::ResetLink(TDevice *ADev)
     link.bConfirming = false;
     link.sFragment.clear();
     link.Reruns.clear();
+    link.iComeBackByMs = 0;
 }

@@ -315,6 +315,17 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resBookGroupEmpty, "分组“%1”中没有条目"),
         VANTA_ROW(resBookNotOverwritten, "%1 无法读取，因此不会被覆盖（请另存为其他文件名，或修复该文件）"),
         VANTA_ROW(resBookFields, "%1 个字段；条目格式为 地址[, 名称[, 分组]]（名称含逗号时请加引号）"),
+        VANTA_ROW(resCptJobsSheet, "打开参数表..."),
+        VANTA_ROW(resCptJobsSheetSend, "发送参数表"),
+        VANTA_ROW(resJobTitleSheet, "参数表"),
+        VANTA_ROW(resCptJobsSheetFile, "参数表（mac 及每条指令一列）"),
+        VANTA_ROW(resJobSheetNoModule, "参数表中 %1 的行不对应列表中的任何模块"),
+        VANTA_ROW(resJobSheetNote, "%1：%2"),
+        VANTA_ROW(resJobSheetDiffCount, "%2 个模块上有 %1 条指令不同；按“发送参数表”备份、发送并校验"),
+        VANTA_ROW(resJobSheetDiffNone, "每个模块都已是其行中的值"),
+        VANTA_ROW(resJobSheetSkipped, "（跳过：%1）"),
+        VANTA_ROW(resJobSameAsk, "%1。仍然发送？"),
+        VANTA_ROW(resJobSameRefused, "未发送：%1"),
     };
     // clang-format on
     return table;

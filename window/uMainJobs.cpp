@@ -5,6 +5,9 @@
 #include "grid/uParamGrid.h"
 #include "grid/uPfmToolBar.h"
 #include "jobs/uJobCommands.h"
+#include "jobs/uSameValueGuard.h"
+#include "jobsui/uSameValueAsk.h"
+#include "jobsui/uSheetJobs.h"
 #include "jobsui/uWindowJobs.h"
 #include "log/uRichEditCtrl.h"
 #include "model/uCommaText.h"
@@ -95,6 +98,10 @@ void TfrmMain::WireJobs()
     FJobs->sBackupRoot = QStringLiteral("Backups");
     // Pointers to devices are void once the list is cleared: a running job stops first.
     connect(this, &TfrmMain::devsCleared, FJobs, &TWindowJobs::DevicesGone);
+    auto *sheets = new TSheetJobs(FJobs, this, [this] { return MainLog(); });
+    sheets->Devices = FJobs->KnownDevices;
+    sheets->CommandInfo = &CommandInfo;
+    connect(this, &TfrmMain::devsCleared, sheets, &TSheetJobs::Forget);
 
     TImportPanel *import = FExportImport->ImportPanel();
     import->RunSettingsJob =
@@ -160,8 +167,14 @@ void TfrmMain::WireJobsToGrid()
 
 bool TfrmMain::RunJobOnTicked(TWindowJobRequest ARequest, const std::vector<TJobSetting> &ASettings)
 {
+    const std::vector<TDevice *> ticked =
+        DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, true);
+    // One name or one static address for several modules is sent only when the user means it.
+    if (ARequest.Action == TJobAction::Apply &&
+        !ConfirmSameValues(this, SameForSeveral(ASettings, ticked.size(), QString()), MainLog()))
+        return false;
     ARequest.Options.ChoiceFields = ChoiceFields();
-    for (TDevice *dev : DevicesOf(FTransport ? FTransport->CurrentTrx() : nullptr, true)) {
+    for (TDevice *dev : ticked) {
         TJobTarget t;
         t.Dev = dev;
         t.Module = JobModuleOf(dev);

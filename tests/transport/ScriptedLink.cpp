@@ -9,6 +9,9 @@ QString TScriptedModule::Answer(const QString &AsLine)
     QString answer;
     if (!m.hasMatch()) {
         answer = QStringLiteral("+ERR=-1");
+    } else if (m.captured(1) == QLatin1String("Z") && m.capturedStart(2) < 0) {
+        ++iRestarts;
+        answer = QStringLiteral("+OK");
     } else if (m.captured(1) == QLatin1String("MAC")) {
         answer =
             m.capturedStart(2) >= 0 ? QStringLiteral("+ERR=-5") : QStringLiteral("+OK=") + sMac;
@@ -39,8 +42,11 @@ TScriptedLink::TScriptedLink(TFakeTrx &ATrx, TDevice *ADev, TScriptedModule &AMo
     FTrx.OnSend = [this](TDevice *ADevice, const QString &AsText) {
         if (ADevice != FDev)
             return;
+        if (FiSilentUntil < 0 || FiNowMs < FiSilentUntil)
+            return; // starting again: hears nothing
         FiCopy = AsText == FsLastSent ? FiCopy + 1 : 0;
         FsLastSent = AsText;
+        const int restarts = FModule.iRestarts;
         const QString answer = FModule.Answer(AsText);
         if (qEnvironmentVariableIsSet("VANTA_TRACE"))
             qInfo("%6d send %s -> %s", FiNowMs, qPrintable(AsText.trimmed()), qPrintable(answer));
@@ -56,6 +62,8 @@ TScriptedLink::TScriptedLink(TFakeTrx &ATrx, TDevice *ADev, TScriptedModule &AMo
         for (const int delay : copies)
             FInFlight.push_back(
                 {FiNowMs + std::max(delay, 1), answer + QStringLiteral("\r\n\r\n")});
+        if (FModule.iRestarts > restarts)
+            FiSilentUntil = FModule.iRestartMs < 0 ? -1 : FiNowMs + FModule.iRestartMs;
     };
 }
 

@@ -19,6 +19,9 @@ struct TScriptedModule
     QStringList Refused;               // commands whose save is refused
     QStringList Answered;              // every answer it gave, in order
     QStringList Accepted;              // "CMD=values" of every save it took
+    // "AT+Z" is answered "+OK", then the module hears nothing for this long (-1: never again).
+    int iRestartMs = -1;
+    int iRestarts = 0;
 
     // The module's answer to one command line ("AT+CMD" or "AT+CMD=v").
     QString Answer(const QString &AsLine);
@@ -58,4 +61,5 @@ private:
     QString FsLastSent;
     double FdStale = 0.0;
     int FiCopy = 0;
+    int FiSilentUntil = 0; // restarting until then; -1: for good
 };

@@ -213,6 +213,52 @@ private Q_SLOTS:
         // Honest failure is allowed, but the link must still get most of the work done.
         QVERIFY2(all.iOk > (all.iOk + all.iFailed) / 2, "fewer than half the results ok");
     }
+
+    // A restart's "+OK" is the module's only once it comes back with its own MAC: the check
+    // after it waits out the restart; a module that never comes back times out, its answer kept
+    // for the reason, and nothing queued behind the restart is taken from its silence.
+    void restartIsProvedByComingBack_data()
+    {
+        QTest::addColumn<int>("restartMs"); // -1: never back
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("status");
+        QTest::newRow("back after 2.5 s, 300 ms steps") << 2500 << 300 << int(osSuccess);
+        QTest::newRow("back after 5 s, 1 s steps") << 5000 << 1000 << int(osSuccess);
+        QTest::newRow("never back") << -1 << 300 << int(osRequestTimedOut);
+    }
+    void restartIsProvedByComingBack()
+    {
+        QFETCH(int, restartMs);
+        QFETCH(int, interval);
+        QFETCH(int, status);
+        TFakeTrx trx;
+        trx.SetQueueParams(CHour, 3);
+        trx.SetRefusalPolicy(TRefusalPolicy::GoOn);
+        TScriptedModule module = MakeModule();
+        module.iRestartMs = restartMs;
+        TDevice *dev = trx.Devices().Add();
+        dev->setDsMac(module.sMac);
+        TScriptedLink link(
+            trx, dev, module, [](int, std::mt19937 &) { return std::vector<int>{40}; }, 1);
+        TSaveOrder *restart = dev->Orders().AddSave(QStringLiteral("Z"), QString());
+        restart->setSToSendText(QStringLiteral("AT+Z\r\n"));
+        TQueryOrder *query = dev->Orders().AddQuery(QStringLiteral("C07"));
+        for (int i = 0; i < module.Values.value(QStringLiteral("C07")).size(); ++i)
+            query->Params().Add();
+        trx.Enqueue(dev, std::vector<TOrder *>{restart, query});
+        QVERIFY(link.RunUntilDrained(interval, 60 * 1000));
+        QCOMPARE(module.iRestarts, 1);
+        QCOMPARE(int(restart->OrderStatus()), status);
+        QCOMPARE(restart->sNewRcv(), QStringLiteral("+OK"));
+        if (status == osSuccess) {
+            QCOMPARE(int(query->OrderStatus()), int(osSuccess));
+            QCOMPARE(query->sNewRcv(), QStringLiteral("+OK=v7_0,v7_1,v7_2,v7_3"));
+        } else {
+            QVERIFY(query->OrderStatus() != osSuccess);
+            // Given the whole restart time before it was given up.
+            QVERIFY2(link.NowMs() >= 6000, qPrintable(QString::number(link.NowMs())));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAttribution)

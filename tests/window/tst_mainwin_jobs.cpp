@@ -262,9 +262,25 @@ private Q_SLOTS:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         edit->setFocus();
+        // One name for four modules: refused, naming the command and the count, unless meant.
+        TDialogs::takeAnsweredTexts();
+        TDialogs::setNextAnswer(QMessageBox::No);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("LAB2"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QStringList refused = TDialogs::takeAnsweredTexts();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].startsWith(QStringLiteral("AT+MID=LAB2 would give 4 modules the same "
+                                                      "name")),
+                 qPrintable(refused[0]));
+        QVERIFY(!form->Jobs()->IsRunning());
+        QTRY_VERIFY(
+            form->LogEdit()->toPlainText().contains(QStringLiteral("Nothing sent: AT+MID=LAB2")));
+        TDialogs::setNextAnswer(QMessageBox::Yes);
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("LAB3"));
         QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(TDialogs::takeAnsweredTexts().size(), 1);
         TWindowJobs *jobs = form->Jobs();
         QTRY_VERIFY(jobs->Dock()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
@@ -281,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files).size(), 3);
         QString log = sim.errors();
         QCOMPARE(log.count(QStringLiteral("\"AT+MID=LAB3")), 3);
+        QVERIFY(!log.contains(QStringLiteral("\"AT+MID=LAB2")));
         // The field shows the value read back from the shown module, to screen readers too.
         QCOMPARE(edit->text(), QStringLiteral("LAB3"));
         QTreeWidgetItem *mid = static_cast<TParamGrid *>(grid)->GridRowByName(
@@ -310,6 +327,92 @@ private Q_SLOTS:
         QCOMPARE(States(jobs->Pane()->List()).value(QStringLiteral("127.0.0.5")),
                  QStringLiteral("cancelled"));
         QTest::qWait(1500); // late replies and timer steps find nothing of the job
+    }
+
+    // A sheet from the jobs pane: one name for two rows is refused unless meant; a good sheet
+    // shows each module's difference before anything is sent, then runs as a job, and each
+    // module holds its own row's values; a listed module without a row is skipped.
+    void sheetFromJobsPane()
+    {
+        ModsimProcess sim;
+        QTemporaryDir dumpDir;
+        const QString dump = dumpDir.filePath(QStringLiteral("truth.txt"));
+        QVERIFY2(StartSim(sim, {}, {QStringLiteral("--dump"), dump}), qPrintable(sim.errors()));
+        TWindowRig rig;
+        QVERIFY2(OpenAndSearch(rig, 4), qPrintable(FsError));
+        TfrmMain *form = rig.Form();
+        TWindowJobs *jobs = form->Jobs();
+        const auto write = [&rig](const QString &AsName, const QByteArray &AText) {
+            QFile file(rig.Dir() + QLatin1Char('/') + AsName);
+            const bool ok = file.open(QIODevice::WriteOnly) && file.write(AText) == AText.size();
+            return ok ? file.fileName() : QString();
+        };
+        const QString same = write(QStringLiteral("same.csv"), "mac,MID\r\n"
+                                                               "02A5C0000001,Hall\r\n"
+                                                               "02A5C0000002,Hall\r\n");
+        TDialogs::takeAnsweredTexts();
+        TDialogs::setNextFileName(same);
+        TDialogs::setNextAnswer(QMessageBox::No);
+        QTest::mouseClick(jobs->Pane()->SheetButton(), Qt::LeftButton);
+        QStringList asked = TDialogs::takeAnsweredTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].startsWith(QStringLiteral("AT+MID=Hall would give 2 modules the same "
+                                                    "name")),
+                 qPrintable(asked[0]));
+        QVERIFY(!jobs->IsRunning());
+
+        const QString sheet =
+            write(QStringLiteral("sheet.csv"), "mac,MID,LPORT\r\n"
+                                               "02:A5:C0:00:00:01,Line3-1,8801\r\n"
+                                               "02A5C0000002,Line3-2,8802\r\n"
+                                               "02a5c0000003,Line3-3,8803\r\n");
+        TDialogs::setNextFileName(sheet);
+        QTest::mouseClick(jobs->Pane()->SheetButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        QTreeWidget *diff = jobs->Pane()->SheetDiff();
+        QVERIFY(diff->isVisible());
+        QList<QStringList> wanted;
+        for (const QStringList &row : Rows(diff, {1, 2, 4}))
+            wanted << row;
+        const QList<QStringList> expected{{"02A5C0000001", "MID", "Line3-1"},
+                                          {"02A5C0000001", "LPORT", "8801"},
+                                          {"02A5C0000002", "MID", "Line3-2"},
+                                          {"02A5C0000002", "LPORT", "8802"},
+                                          {"02A5C0000003", "MID", "Line3-3"},
+                                          {"02A5C0000003", "LPORT", "8803"},
+                                          {"02A5C0000004", "", "(skipped: not in the sheet)"}};
+        QCOMPARE(wanted, expected);
+        QCOMPARE(jobs->Pane()->SheetDiffLabel()->text(),
+                 QStringLiteral("6 commands differ on 3 modules; press Send sheet to back up, "
+                                "send and verify them"));
+        QVERIFY(!sim.errors().contains(QStringLiteral("\"AT+MID=")));
+
+        QVERIFY(jobs->Pane()->SheetSendButton()->isEnabled());
+        QTest::mouseClick(jobs->Pane()->SheetSendButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs->IsRunning(), CJobWaitMs);
+        const QMap<QString, QString> states{{"127.0.0.2", "verified"},
+                                            {"127.0.0.3", "verified"},
+                                            {"127.0.0.4", "verified"},
+                                            {"127.0.0.5", "skipped"}};
+        QCOMPARE(States(jobs->Pane()->List()), states);
+        QVERIFY(!diff->isVisible());
+        QVERIFY(jobs->Pane()->Title()->text().startsWith(QStringLiteral("Sheet at ")));
+        QCOMPARE(QDir(jobs->BackupFolder()).entryList(QDir::Files).size(), 3);
+
+        QVERIFY(sim.requestDump());
+        QList<ModsimTruth> truth;
+        QString error;
+        QVERIFY2(ModsimProcess::readDump(dump, &truth, &error), qPrintable(error));
+        QCOMPARE(truth.size(), 4);
+        for (const ModsimTruth &m : truth) {
+            const int n = m.mac.right(1).toInt();
+            QCOMPARE(m.name, n < 4 ? QByteArray("Line3-") + QByteArray::number(n) : m.name);
+            if (n < 4)
+                QCOMPARE(m.answers.value(QStringLiteral("LPORT")),
+                         QByteArray("+OK=880") + QByteArray::number(n));
+            else
+                QVERIFY(m.writes.isEmpty());
+        }
     }
 
     // The Wi-Fi upgrade of the ticked modules: only a module found again with a new version is

@@ -4,6 +4,7 @@
 #include "base/uPublic.h"
 #include "base/uWireText.h"
 #include "log/uLogSink.h"
+#include "model/uRestartOrder.h"
 #include "store/uAddressBook.h"
 #include "tools/cli/CliQuietEnd.h"
 #include "tools/cli/CliReport.h"
@@ -357,11 +358,14 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
     if (FTrx == nullptr || FbInterrupted || FbPortGone)
         return;
     std::vector<TDevice *> running;
+    qint64 restartMs = 0; // between two answers a restarted module is waited for until it is back
     for (const TCliJob &job : AJobs) {
         if (job.Dev == nullptr || job.Orders.empty())
             continue;
-        for (TOrder *order : job.Orders)
+        for (TOrder *order : job.Orders) {
             order->setOrderStatus(osUnExecuted);
+            restartMs = std::max<qint64>(restartMs, AwaitedRestartTime(*order).count());
+        }
         FTrx->Enqueue(job.Dev, job.Orders);
         running.push_back(job.Dev);
     }
@@ -379,7 +383,7 @@ void TCliSession::RunOrders(const std::vector<TCliJob> &AJobs)
     // Between two answers: the held order waits for the late answers of every resend of the
     // one before (resends + 3 steps), then takes its own resends, time-out and report.
     const qint64 stallMs =
-        qint64(2 * FOptions.iReSendNum + 6) * FOptions.iIntervalMs + CQueueSlackMs;
+        qint64(2 * FOptions.iReSendNum + 6) * FOptions.iIntervalMs + restartMs + CQueueSlackMs;
     QTimer stall;
     stall.setSingleShot(true);
     stall.setInterval(int(std::min<qint64>(stallMs, std::numeric_limits<int>::max())));
