@@ -13,6 +13,7 @@
 #include "store/uDmDatabase.h"
 #include "transport/uTRX.h"
 #include "ui/uJobsResStr.h"
+#include "window/uJobsDockHeight.h"
 #include "window/uMain.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
@@ -95,6 +96,7 @@ void TfrmMain::WireJobs()
     FJobs->sBackupRoot = QStringLiteral("Backups");
     // Pointers to devices are void once the list is cleared: a running job stops first.
     connect(this, &TfrmMain::devsCleared, FJobs, &TWindowJobs::DevicesGone);
+    new TJobsDockHeight(this, FJobs);
 
     TImportPanel *import = FExportImport->ImportPanel();
     import->RunSettingsJob =
