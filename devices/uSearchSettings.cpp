@@ -4,8 +4,10 @@
 #include "base/uPublic.h"
 #include "devices/uAddressBookDialog.h"
 #include "store/uAddressBook.h"
+#include "store/uIniOpt.h"
 #include "store/uSettings.h"
 #include "transport/uSendIntf.h"
+#include "transport/uUdpTrx.h"
 #include "transport/uUnicastSweep.h"
 #include "ui/uMenuField.h"
 #include "ui/uNamed.h"
@@ -20,6 +22,8 @@
 #include <QWidgetAction>
 
 namespace {
+// More resends than this only lengthen the wait for a module that is gone.
+constexpr int CMaxReSends = 20;
 // A field whose entry is wrong shows it at once, before any search.
 const QString CBadFieldStyle = QStringLiteral("QLineEdit { background: #fed7d7; }");
 } // namespace
@@ -32,6 +36,8 @@ TSearchSettings::TSearchSettings(QWidget *AParent, std::function<ISend *()> ACur
           Named(new QLineEdit(QStringLiteral("48899")), QStringLiteral("dxBarEditSearchPort"))),
       dxBarEditSearchRanges(Named(new QLineEdit, QStringLiteral("dxBarEditSearchRanges"))),
       dxBarSpinSearchRate(Named(new QSpinBox, QStringLiteral("dxBarSpinSearchRate"))),
+      dxBarSpinSendInterval(Named(new QSpinBox, QStringLiteral("dxBarSpinSendInterval"))),
+      dxBarSpinResend(Named(new QSpinBox, QStringLiteral("dxBarSpinResend"))),
       dxBarButtonAddrBook(Named(new QPushButton, QStringLiteral("dxBarButtonAddrBook"))),
       FsBookFile(TAddressBook::DefaultFile())
 {
@@ -40,6 +46,8 @@ TSearchSettings::TSearchSettings(QWidget *AParent, std::function<ISend *()> ACur
     AddMenuField(FMenu, QStringLiteral("端口号"), dxBarEditSearchPort);
     AddMenuField(FMenu, QStringLiteral("地址"), dxBarEditSearchRanges);
     AddMenuField(FMenu, QStringLiteral("速率（个/秒）"), dxBarSpinSearchRate);
+    AddMenuField(FMenu, QStringLiteral("发送间隔（毫秒）"), dxBarSpinSendInterval);
+    AddMenuField(FMenu, QStringLiteral("重发次数"), dxBarSpinResend);
     auto *bookEntry = Named(new QWidgetAction(FMenu), QStringLiteral("dxBarButtonAddrBook_Entry"));
     bookEntry->setDefaultWidget(dxBarButtonAddrBook);
     FMenu->addAction(bookEntry);
@@ -50,6 +58,13 @@ TSearchSettings::TSearchSettings(QWidget *AParent, std::function<ISend *()> ACur
     dxBarSpinSearchRate->setSingleStep(500);
     dxBarSpinSearchRate->setValue(TUnicastSweep::CDefRate);
     dxBarSpinSearchRate->setKeyboardTracking(false);
+    dxBarSpinSendInterval->setRange(CMinSendIntervalMs, CMaxSendIntervalMs);
+    dxBarSpinSendInterval->setSingleStep(100);
+    dxBarSpinSendInterval->setValue(CDefUdpIntervalMs);
+    dxBarSpinSendInterval->setKeyboardTracking(false);
+    dxBarSpinResend->setRange(0, CMaxReSends);
+    dxBarSpinResend->setValue(CDefMaxReSendNum);
+    dxBarSpinResend->setKeyboardTracking(false);
     RetranslateUi();
     connect(dxBarEditSearchWord, &QLineEdit::textChanged, this, &TSearchSettings::ApplyUdpParams);
     connect(dxBarEditSearchPort, &QLineEdit::textChanged, this, &TSearchSettings::ApplyUdpParams);
@@ -58,6 +73,9 @@ TSearchSettings::TSearchSettings(QWidget *AParent, std::function<ISend *()> ACur
         GIniSearch.setSweepRate(AiRate);
         Q_EMIT rateChanged(AiRate);
     });
+    connect(dxBarSpinSendInterval, &QSpinBox::valueChanged, this,
+            &TSearchSettings::ApplyQueueParams);
+    connect(dxBarSpinResend, &QSpinBox::valueChanged, this, &TSearchSettings::ApplyQueueParams);
     connect(dxBarButtonAddrBook, &QPushButton::clicked, this, [this] {
         FMenu->close();
         OpenAddressBook();
@@ -69,10 +87,26 @@ void TSearchSettings::LoadFromSettings()
     const QSignalBlocker blockWord(dxBarEditSearchWord);
     const QSignalBlocker blockPort(dxBarEditSearchPort);
     const QSignalBlocker blockRate(dxBarSpinSearchRate);
+    const QSignalBlocker blockInterval(dxBarSpinSendInterval);
+    const QSignalBlocker blockResend(dxBarSpinResend);
     dxBarEditSearchWord->setText(GIniSearch.SearchWord());
     dxBarEditSearchPort->setText(QString::number(GIniSearch.SearchPort()));
     dxBarSpinSearchRate->setValue(GIniSearch.SweepRate());
     dxBarEditSearchRanges->setText(GIniSearch.SweepRanges());
+    dxBarSpinSendInterval->setValue(GIniOpt.ATUdpSendIntervalMs());
+    dxBarSpinResend->setValue(GIniOpt.ATMaxReSendNum());
+}
+
+void TSearchSettings::ApplyQueueParams()
+{
+    GIniOpt.setATUdpSendIntervalMs(dxBarSpinSendInterval->value());
+    GIniOpt.setATMaxReSendNum(dxBarSpinResend->value());
+    // The drop-down belongs to the network transport: a serial transceiver keeps its own.
+    ISend *send = FCurrentSend();
+    if (dynamic_cast<TUdpTrx *>(send) == nullptr)
+        return;
+    GSendIntervalMs = dxBarSpinSendInterval->value();
+    send->SetQueueParams(quint32(GSendIntervalMs), dxBarSpinResend->value());
 }
 
 void TSearchSettings::ApplyUdpParams()

@@ -1,8 +1,9 @@
 #pragma once
 // The drop-down of the search button: the search word and the UDP port the search uses, the
 // addresses searched by unicast besides the broadcast (ranges and single addresses, checked as
-// they are typed), the rate of that search, and the address book. Every edit passes the word
-// and port on to the network transceiver; all of them go into the settings.
+// they are typed), the rate of that search, the send interval and resend count of the network
+// commands, and the address book. Every edit passes the word and port (the interval and
+// resends) on to the network transceiver; all of them go into the settings.
 
 #include "base/uAddressTargets.h"
 
@@ -29,12 +30,16 @@ public:
     QLineEdit *SearchPortEdit() const { return dxBarEditSearchPort; }
     QLineEdit *RangesEdit() const { return dxBarEditSearchRanges; }
     QSpinBox *RateEdit() const { return dxBarSpinSearchRate; }
+    QSpinBox *SendIntervalEdit() const { return dxBarSpinSendInterval; }
+    QSpinBox *ResendEdit() const { return dxBarSpinResend; }
 
     // Fills the fields from the settings without counting it as an edit.
     void LoadFromSettings();
     // Word and port (48899 when the port text is no port number) to the settings and to the
     // current transceiver.
     void ApplyUdpParams();
+    // Send interval and resend count to the settings and to the current transceiver.
+    void ApplyQueueParams();
 
     // The typed addresses (none when the field is blank). False with the reason when an entry
     // is wrong; then nothing is to be searched.
@@ -64,6 +69,8 @@ private:
     QLineEdit *dxBarEditSearchPort;
     QLineEdit *dxBarEditSearchRanges;
     QSpinBox *dxBarSpinSearchRate;
+    QSpinBox *dxBarSpinSendInterval;
+    QSpinBox *dxBarSpinResend;
     QPushButton *dxBarButtonAddrBook;
     QPointer<TfrmAddressBook> FBook;
     QString FsBookFile;

@@ -433,7 +433,11 @@ void TCmdRowWidget::SetValueStyle(TValueStyle AStyle)
 
 void TGridCell::SetHint(const QString &AsHint)
 {
-    setToolTip(AsHint);
+    // The caption above a narrow cell may be cut: its tip holds the whole of it.
+    const bool captioned = findChild<QLabel *>(QStringLiteral("lblCaption")) != nullptr;
+    setToolTip(!captioned || AsHint.startsWith(FsCaption)
+                   ? AsHint
+                   : FsCaption + (AsHint.isEmpty() ? QString() : QStringLiteral(": ") + AsHint));
     FEditor->setAccessibleDescription(AsHint);
 }
 

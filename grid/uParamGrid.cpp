@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 using namespace ParamGridRoles;
 
@@ -47,6 +48,15 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
         if (!FbBuilding && (RowKind(AItem) == rkCategory || RowKind(AItem) == rkDev))
             QueryCatgParams(AItem);
     });
+    // What the user opened or closed stays so through the next reads.
+    const auto chosen = [this](QTreeWidgetItem *AItem, bool AbExpanded) {
+        if (!FbBuilding && RowKind(AItem) == rkCategory)
+            FExpandChosen.insert(RowName(AItem), AbExpanded);
+    };
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [chosen](QTreeWidgetItem *AItem) { chosen(AItem, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [chosen](QTreeWidgetItem *AItem) { chosen(AItem, false); });
     // Editors are made for the rows in view only: a database of hundreds of commands would
     // otherwise cost thousands of widgets before the first paint.
     FRealiseTimer.setSingleShot(true);
@@ -58,6 +68,10 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
     connect(&FReadEndTimer, &QTimer::timeout, this, &TParamGrid::MarkRowsNotRead);
     const auto later = [this] { FRealiseTimer.start(); };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TParamGrid::KeepScroll);
+    // The user's own scrolling wins over a place kept from before a read.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { FiScrollWanted = -1; });
     connect(this, &QTreeWidget::itemExpanded, this, later);
     connect(this, &QTreeWidget::itemCollapsed, this, later);
     connect(header(), &QHeaderView::sectionResized, this, [this] {
@@ -72,6 +86,16 @@ TParamGrid::TParamGrid(TDmDatabase &ADb, TRichEditCtrl *ALog, TCaptionRule ARule
 TParamGrid::~TParamGrid()
 {
     DropOpenEdit();
+}
+
+void TParamGrid::KeepScroll()
+{
+    if (FiScrollWanted < 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(std::min(FiScrollWanted, bar->maximum()));
+    if (bar->value() == FiScrollWanted)
+        FiScrollWanted = -1;
 }
 
 void TParamGrid::DropOpenEdit()
@@ -245,6 +269,14 @@ QString TParamGrid::ParamHint(const QString &AsWord, const TOdrParam *AParam) co
                           QStringLiteral("cxGrid_Hint_%1-%2").arg(AsWord, AParam->sParamName()));
 }
 
+QString TParamGrid::WholeCaptionTip(const QString &AsCaption, const QString &AsHint)
+{
+    // A narrow window cuts the caption column: the tip then still holds the whole caption.
+    if (AsHint.contains(AsCaption))
+        return AsHint;
+    return AsHint.isEmpty() ? AsCaption : AsCaption + QLatin1Char('\n') + AsHint;
+}
+
 QString TParamGrid::CatgHint(const TCatgRow &ACatg) const
 {
     return HintInLanguage(ACatg.sCatgHint, QStringLiteral("cxGrid_Hint_%1").arg(ACatg.sCatgName));
@@ -343,7 +375,7 @@ void TParamGrid::RetranslateCaptions()
         const QString sName = TDmDatabase::GetCatgRowName(catg.sCatgName);
         if (QTreeWidgetItem *row = GridRowByName(sName)) {
             row->setText(0, FCaptionRule(catg.sCatgCaptionEn, catg.sCatgCaption, sName));
-            row->setToolTip(0, CatgHint(catg));
+            row->setToolTip(0, WholeCaptionTip(row->text(0), CatgHint(catg)));
         }
     }
     for (QTreeWidgetItem *row : CmdRows()) {
@@ -360,7 +392,7 @@ void TParamGrid::RetranslateCaptions()
                          ParamHint(sWord, params.GetItem(i)));
         }
         row->setText(0, captions.join(QStringLiteral(" , ")));
-        row->setToolTip(0, hints.join(QLatin1Char('\n')));
+        row->setToolTip(0, WholeCaptionTip(row->text(0), hints.join(QLatin1Char('\n'))));
         // Cells not made yet take their captions when they are made.
         if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1)))
             for (TGridCell *cell : values->Cells())

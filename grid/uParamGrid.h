@@ -140,10 +140,14 @@ private:
     // The database's help texts hold both languages ("中文 / English"): the one to show.
     QString ParamHint(const QString &AsWord, const TOdrParam *AParam) const;
     QString CatgHint(const TCatgRow &ACatg) const;
+    // AsHint, led by the whole caption unless it holds it already.
+    static QString WholeCaptionTip(const QString &AsCaption, const QString &AsHint);
     QString HintInLanguage(const QString &AsHint, const QString &AsKey) const;
     // The editors of a command row, made on first need from its order and its stored state.
     TCmdRowWidget *Realise(QTreeWidgetItem *ARow);
     void RealiseVisibleRows();
+    // Scrolls to the place kept from before the grid was rebuilt, as far as the rows reach yet.
+    void KeepScroll();
     int FirstCellPicture(QTreeWidgetItem *ARow) const;
     void SetFirstCellPicture(QTreeWidgetItem *ARow, int AiPicture);
     void SetRowValueStyle(QTreeWidgetItem *ARow, TValueStyle AStyle);
@@ -195,6 +199,8 @@ private:
     TDevice *FDev = nullptr;
     QHash<QString, QTreeWidgetItem *> FRows;                // by row name
     QHash<TCmdRowWidget *, QTreeWidgetItem *> FRowOfValues; // command row by its value area
+    int FiScrollWanted = -1;            // the place to scroll back to once the rows reach it
+    QHash<QString, bool> FExpandChosen; // categories the user expanded or collapsed, by row name
     QTimer FRealiseTimer;
     QTimer FReadEndTimer;
     bool FbBuilding = false;

@@ -10,6 +10,7 @@
 #include "store/uDmDatabase.h"
 #include "transport/uSendIntf.h"
 
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
@@ -68,7 +69,7 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
                 iLines, int((SplitStr(param->sParamOptional(), QLatin1Char(',')).size() + 1) / 2));
     }
     row->setText(0, captions.join(QStringLiteral(" , ")));
-    row->setToolTip(0, hints.join(QLatin1Char('\n')));
+    row->setToolTip(0, WholeCaptionTip(row->text(0), hints.join(QLatin1Char('\n'))));
     // Until its editors exist the row takes about the height they will take.
     const int iLine = fontMetrics().height();
     row->setSizeHint(1, QSize(0, (params.Count() > 1 ? iLine + 2 : 0) +
@@ -79,6 +80,8 @@ QTreeWidgetItem *TParamGrid::AddCmdRow(TQueryOrder *AOrder)
 
 void TParamGrid::BuildParamGrid(TDevice *ADev)
 {
+    // A new read keeps the place the user scrolled to.
+    const int keptScroll = FDev ? verticalScrollBar()->value() : 0;
     DropOpenEdit();
     clear();
     FRows.clear();
@@ -99,7 +102,7 @@ void TParamGrid::BuildParamGrid(TDevice *ADev)
     devRow->setText(0, TDevice::GetDevRowCaption(ADev->DsMac()));
     devRow->setFont(0, CatgCaptionFont(font()));
     devRow->setIcon(0, GridPicture(CPicDevRow));
-    devRow->setToolTip(0, ADev->DsMac());
+    devRow->setToolTip(0, WholeCaptionTip(devRow->text(0), ADev->DsMac()));
 
     // Every category row exists before any is placed, so a category finds its parent whatever
     // the order of the rows; one whose parent is missing goes to the top level.
@@ -112,9 +115,9 @@ void TParamGrid::BuildParamGrid(TDevice *ADev)
             catgs.append({row, catg.sCatgOwnCategory});
         }
         row->setFont(0, CatgCaptionFont(font()));
-        row->setToolTip(0, CatgHint(catg));
         row->setText(0, FCaptionRule(catg.sCatgCaptionEn, catg.sCatgCaption, sName));
-        row->setData(0, CRoleExpand, catg.bCatgExpand);
+        row->setToolTip(0, WholeCaptionTip(row->text(0), CatgHint(catg)));
+        row->setData(0, CRoleExpand, FExpandChosen.value(sName, catg.bCatgExpand));
     }
     for (const auto &[row, sParent] : catgs) {
         QTreeWidgetItem *parent = sParent == QLatin1String("Dev")
@@ -145,6 +148,11 @@ void TParamGrid::BuildParamGrid(TDevice *ADev)
             (*it)->setExpanded((*it)->data(0, CRoleExpand).toBool());
     }
     FbBuilding = false;
+    // Rows take their real heights as their editors are made: the place is reached when the
+    // grid is tall enough again (KeepScroll).
+    FiScrollWanted = keptScroll > 0 ? keptScroll : -1;
+    executeDelayedItemsLayout();
+    KeepScroll();
     RealiseVisibleRows();
     setUpdatesEnabled(bUpdates);
 }

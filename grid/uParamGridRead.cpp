@@ -140,13 +140,8 @@ void TParamGrid::OnDevRcvQuery(TDevice *ADev, TQueryOrder *AOrder)
         TakeOtherRead(row, AOrder);
         return;
     }
+    // The grid stays where the user scrolled it: an answer never moves it.
     FReadEndTimer.start();
-    // Keep the row in view, without taking the keyboard from a cell being typed in. A row
-    // below a collapsed category stays hidden: scrolling to it would expand its parents.
-    if (GetCmdRowVisiable(row)) {
-        setCurrentItem(row, 0);
-        scrollToItem(row);
-    }
     SetRowValueStyle(row, style);
     row->setData(0, CRoleRead, true);
     if (auto *values = qobject_cast<TCmdRowWidget *>(itemWidget(row, 1))) {

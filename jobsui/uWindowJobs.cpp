@@ -125,6 +125,7 @@ void TWindowJobs::Begin(std::unique_ptr<IJobRun> AJob)
     FDock->show();
     FDock->raise();
     FRefresh->start();
+    Q_EMIT started();
 }
 
 bool TWindowJobs::Run(TWindowJobRequest ARequest)

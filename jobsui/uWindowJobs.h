@@ -96,6 +96,7 @@ public:
     static QString Summary(const std::vector<TJobRecord> &ARecords);
 
 Q_SIGNALS:
+    void started();
     void finished();
 
 private:

@@ -9,6 +9,8 @@
 VANTA_RESSTR(resCptSearchRanges, "Addresses")
 VANTA_RESSTR(resHintSearchRanges, "10.20.0.0/16, 192.168.7.10-40, 172.16.5.9")
 VANTA_RESSTR(resCptSearchRate, "Rate (/s)")
+VANTA_RESSTR(resCptSendInterval, "Send interval (ms)")
+VANTA_RESSTR(resCptResendCount, "Resends")
 VANTA_RESSTR(resCptAddrBookOpen, "Address book ...")
 VANTA_RESSTR(resSearchBadRange, "The addresses to search are not valid: %1")
 // The address book

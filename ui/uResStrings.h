@@ -61,6 +61,8 @@ VANTA_RESSTR(resCptMenuView, "&View")
 VANTA_RESSTR(resCptMenuLanguage, "&Language")
 VANTA_RESSTR(resCptMenuHelp, "&Help")
 VANTA_RESSTR(resCptMenuFind, "&Find device")
+// The empty window until the first search.
+VANTA_RESSTR(resHintStartSearch, "Press Search (F5) to find modules")
 VANTA_RESSTR(resCptMenuSearchSettings, "Search &settings...")
 VANTA_RESSTR(resCptMenuSerialSettings, "Se&rial settings...")
 VANTA_RESSTR(resCptMenuQuit, "&Quit")

@@ -25,6 +25,7 @@
 #include "ui/uDialogs.h"
 #include "ui/uIcons.h"
 #include "ui/uNamed.h"
+#include "ui/uResStrings.h"
 #include "window/uDebugSwitch.h"
 #include "window/uLogPane.h"
 #include "window/uMainActions.h"
@@ -142,6 +143,16 @@ void TfrmMain::BuildLayout()
                              QStringLiteral("cxGroupBoxParams"));
     FParamsLayout = new QVBoxLayout(cxGroupBoxParams);
     FParamsLayout->setContentsMargins(2, 2, 2, 2);
+    // An empty window says where to begin, until the first search.
+    lblStartHint = Named(new QLabel(GetResStr(resHintStartSearch), cxGroupBoxParams),
+                         QStringLiteral("lblStartHint"));
+    lblStartHint->setAlignment(Qt::AlignCenter);
+    lblStartHint->setWordWrap(true);
+    lblStartHint->setMargin(24);
+    QFont hintFont = lblStartHint->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 1.25);
+    lblStartHint->setFont(hintFont);
+    FParamsLayout->addWidget(lblStartHint);
 
     FSplitter = Named(new QSplitter(Qt::Horizontal, this), QStringLiteral("cxSplitterMain"));
     FSplitter->setChildrenCollapsible(false);

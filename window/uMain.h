@@ -12,6 +12,7 @@
 
 class ISend;
 class QGroupBox;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -133,6 +134,8 @@ private:
     void FormDestroy();
     void TuneLooks();
     void ActionSearchExecute();
+    // The start hint goes for good once modules are searched for.
+    void EndStartHint();
     void ActionUartOpenExecute();
     void ActionUartCloseExecute();
     void ActionEnCfgExecute();
@@ -158,6 +161,8 @@ private:
     QSplitter *FSplitter;
     QGroupBox *cxGroupBoxParams;
     QVBoxLayout *FParamsLayout;
+    QLabel *lblStartHint;
+    bool FbSearched = false;
     TParamGrid *FGrid = nullptr;    // child of cxGroupBoxParams
     TPfmToolBar *FPfmBar = nullptr; // child of cxGroupBoxParams
     QTimer *FUpdateTimer;

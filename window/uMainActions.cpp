@@ -97,9 +97,17 @@ void TMainActions::ApplyTransportUi(bool AbNetwork, const TToolOptions &AOptions
     ActionEntm->setVisible(!AbNetwork && AOptions.bEntm);
     ActionSearch->setVisible(AbNetwork);
     ActionUartQuery->setVisible(!AbNetwork);
-    ActionUartOpen->setVisible(!AbNetwork);
-    ActionUartClose->setVisible(!AbNetwork);
+    FbSerial = !AbNetwork;
     FUartButtonEntry->setVisible(!AbNetwork);
+    ShowUartOpenOrClose();
+}
+
+void TMainActions::ShowUartOpenOrClose()
+{
+    // Menus list the one of the two that applies now, as the tool button shows it.
+    const bool open = dxBarLargeButtonUart->defaultAction() == ActionUartClose;
+    ActionUartOpen->setVisible(FbSerial && !open);
+    ActionUartClose->setVisible(FbSerial && open);
 }
 
 void TMainActions::UpdateUartActions(bool AbPortOpen)
@@ -109,6 +117,7 @@ void TMainActions::UpdateUartActions(bool AbPortOpen)
         dxBarLargeButtonUart->setDefaultAction(wanted);
         dxBarLargeButtonUart->setMenu(FSerialMenu);
         dxBarLargeButtonUart->setAccessibleDescription(wanted->objectName());
+        ShowUartOpenOrClose();
     }
     ActionUartQuery->setEnabled(AbPortOpen);
     ActionEnCfg->setEnabled(AbPortOpen);

@@ -66,6 +66,7 @@ public:
     void ShowSearchMenu();
 
 private:
+    void ShowUartOpenOrClose();
     QAction *MakeAction(const QString &AsName, const QString &AsCaption, const QString &AsTheme,
                         const QString &AsOwn);
 
@@ -77,4 +78,5 @@ private:
     QToolButton *dxBarLargeButtonUart;
     QAction *FUartButtonEntry = nullptr; // the tool bar entry holding the serial button
     std::function<bool()> FUartFwUpAvailable;
+    bool FbSerial = false;
 };

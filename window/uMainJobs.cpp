@@ -16,6 +16,7 @@
 #include "store/uDmDatabase.h"
 #include "transport/uTRX.h"
 #include "ui/uJobsResStr.h"
+#include "window/uJobsDockHeight.h"
 #include "window/uMain.h"
 #include "window/uMainExportImport.h"
 #include "window/uTransportHost.h"
@@ -102,6 +103,7 @@ void TfrmMain::WireJobs()
     sheets->Devices = FJobs->KnownDevices;
     sheets->CommandInfo = &CommandInfo;
     connect(this, &TfrmMain::devsCleared, sheets, &TSheetJobs::Forget);
+    new TJobsDockHeight(this, FJobs);
 
     TImportPanel *import = FExportImport->ImportPanel();
     import->RunSettingsJob =

@@ -46,6 +46,7 @@ const TCaption CCaptions[] = {
     {"cxButton10", "resCptClear"},                {"cxGroupBoxDevs", "resCptcxGroupBoxDevs"},
     {"cxTextEditPos", "resCptFindDevice"},        {"cxGroupBoxLog", "resCptLog"},
     {"cxRichEditLog", "resCptLog"},               {"cxVerticalGridParams", "resParamArea"},
+    {"lblStartHint", "resHintStartSearch"},
     // the device menu
     {"dxBarLargeButtonLvQuery", "resCptActionUartQuery"},
     {"dxBarLargeButtonLvWeb", "resCptLvWeb"},
@@ -58,6 +59,8 @@ const TCaption CCaptions[] = {
     {"dxBarEditSearchPort_Label", "resCptSearchPort"},
     {"dxBarEditSearchRanges_Label", "resCptSearchRanges"},
     {"dxBarSpinSearchRate_Label", "resCptSearchRate"},
+    {"dxBarSpinSendInterval_Label", "resCptSendInterval"},
+    {"dxBarSpinResend_Label", "resCptResendCount"},
     {"dxBarPopupMenuUart_Header", "resCptSerialSettings"},
     {"dxBarComboCommName_Label", "resCptSerialPort"},
     {"dxBarComboBaud_Label", "resCptSerialBaud"},

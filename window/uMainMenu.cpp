@@ -44,7 +44,7 @@ TMainMenu::TMainMenu(QMainWindow *AWindow, TMainActions *AActions, QAction *AJob
                 [AEntry, AOwner] { AEntry->setVisible(AOwner->isVisible()); });
     };
     follow(ActionSearchSettings, AActions->ActionSearch);
-    follow(ActionSerialSettings, AActions->ActionUartOpen);
+    follow(ActionSerialSettings, AActions->ActionUartQuery);
 
     FFile = Named(bar->addMenu(QString()), QStringLiteral("mnuFile"));
     FFile->addAction(AActions->ActionExport);

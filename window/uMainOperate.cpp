@@ -56,7 +56,10 @@ void TfrmMain::UseTransport(bool AbNetwork)
     send->SetQueueParams(quint32(std::max(GSendIntervalMs, 1)), GIniOpt.ATMaxReSendNum());
     send->CreatLogCtrl(LogSink());
     if (AbNetwork)
-        send->RegisterOnNewDev([this](TDevice *ADev) { FDevList->OnDevFound(ADev); });
+        send->RegisterOnNewDev([this](TDevice *ADev) {
+            EndStartHint();
+            FDevList->OnDevFound(ADev);
+        });
     send->RegisterOnRcvQuery([this](TDevice *ADev, TQueryOrder *AOrder) {
         if (FGrid != nullptr)
             FGrid->OnDevRcvQuery(ADev, AOrder);
@@ -92,6 +95,14 @@ void TfrmMain::ApplyTransportUi(bool AbNetwork)
 {
     FActions->ApplyTransportUi(AbNetwork, ReadToolOptions());
     FDevList->setVisible(AbNetwork);
+    // Serial modules are not searched for: the hint would point at a hidden button.
+    lblStartHint->setVisible(AbNetwork && !FbSearched);
+}
+
+void TfrmMain::EndStartHint()
+{
+    FbSearched = true;
+    lblStartHint->hide();
 }
 
 void TfrmMain::ClearDevsAndGrid()
@@ -144,6 +155,7 @@ void TfrmMain::ActionSearchExecute()
     QAction *search = FActions->ActionSearch;
     search->setEnabled(false);
     const auto enable = qScopeGuard([search] { search->setEnabled(true); });
+    EndStartHint();
     // A wrong address typed in the drop-down is told, and nothing goes out.
     if (FReach->Search())
         DelayMs(CSearchWaitMs);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -43,7 +44,15 @@ void TPaneSizes::Apply()
     for (int i = 1; i < FSplitter->count(); ++i)
         handles += FSplitter->handle(i)->isVisibleTo(FSplitter) ? FSplitter->handleWidth() : 0;
     const bool listShown = !FSplitter->widget(0)->isHidden();
-    FSplitter->setSizes(Widths(FSplitter->width() - handles, FListNeeds(), listShown));
+    const QList<int> widths = Widths(FSplitter->width() - handles, FListNeeds(), listShown);
+    // Nothing to do when the panes are as asked, or as the splitter made of the same request
+    // last time (a pane that needs more than the rule gives): asking again would change nothing.
+    const QList<int> now = FSplitter->sizes();
+    if (widths == now || (widths == FLastAsked && now == FLastGot))
+        return;
+    FSplitter->setSizes(widths);
+    FLastAsked = widths;
+    FLastGot = FSplitter->sizes();
 }
 
 bool TPaneSizes::eventFilter(QObject *AWatched, QEvent *AEvent)
@@ -51,5 +60,16 @@ bool TPaneSizes::eventFilter(QObject *AWatched, QEvent *AEvent)
     // Before the splitter's own handling of the resize, which then keeps these widths.
     if (AWatched == FSplitter && AEvent->type() == QEvent::Resize && FbByRule)
         Apply();
+    // A pane whose least width changed (a panel in it opened or closed) took or gave room: once
+    // it has settled, the panes go back to the rule, so room a closed panel took comes back.
+    if (AWatched == FSplitter && AEvent->type() == QEvent::LayoutRequest && FbByRule &&
+        !FbApplyPending) {
+        FbApplyPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FbApplyPending = false;
+            if (FbByRule)
+                Apply();
+        });
+    }
     return QObject::eventFilter(AWatched, AEvent);
 }

@@ -2,7 +2,8 @@
 // Widths of the three panes of the main window (device list, parameter area, log). On a wide
 // window the list and the log have their designed widths and the parameter area takes the
 // rest; on a small screen the list keeps what its columns need and the other two share what is
-// left. The rule follows every resize until the user drags a splitter handle.
+// left. The rule follows every resize, and every change of what a pane needs (a panel opening
+// or closing in it), until the user drags a splitter handle.
 
 #include <QList>
 #include <QObject>
@@ -29,4 +30,7 @@ private:
     QSplitter *FSplitter;
     std::function<int()> FListNeeds;
     bool FbByRule = true;
+    bool FbApplyPending = false;
+    QList<int> FLastAsked;
+    QList<int> FLastGot;
 };

@@ -105,9 +105,21 @@ void TestMainwinSerial::serialOperation()
     QVERIFY(a->ActionEnCfg->isVisible());
     QVERIFY(!a->ActionEnCfg->isEnabled());
     QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartOpen);
+    // The device menu lists the one of Open and Close that the button would do.
+    auto *device = FRig->Part<QMenu>(QStringLiteral("mnuDevice"));
+    QVERIFY(device != nullptr);
+    const auto shown = [device, a] {
+        QList<QAction *> both;
+        for (QAction *entry : device->actions())
+            if (entry->isVisible() && (entry == a->ActionUartOpen || entry == a->ActionUartClose))
+                both << entry;
+        return both;
+    };
+    QCOMPARE(shown(), QList<QAction *>{a->ActionUartOpen});
 
     a->ActionUartOpen->trigger();
     QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartClose);
+    QCOMPARE(shown(), QList<QAction *>{a->ActionUartClose});
     QVERIFY(a->ActionEnCfg->isEnabled() && a->ActionUartQuery->isEnabled());
 
     a->ActionEnCfg->trigger();
@@ -122,6 +134,7 @@ void TestMainwinSerial::serialOperation()
 
     a->ActionUartClose->trigger();
     QCOMPARE(a->UartButton()->defaultAction(), a->ActionUartOpen);
+    QCOMPARE(shown(), QList<QAction *>{a->ActionUartOpen});
     QVERIFY(!a->ActionEnCfg->isEnabled());
     // Closing opens the settings so that another port can be chosen.
     QTRY_VERIFY(FRig->Form()->SerialSettings()->Menu()->isVisible());
