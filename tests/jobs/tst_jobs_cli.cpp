@@ -288,7 +288,7 @@ void TstJobsCli::savesAfterARefusalAreRecorded()
     const QString file = dir.filePath("site.txt");
     writeUtf8(file, "AT+UART=9600,8,1,NONE,NFC\r\nAT+LPORT=8899\r\nAT+TCPTO=77\r\n");
     ModsimProcess sim;
-    QVERIFY2(startSim(sim, {"--module", "1:error=LPORT"}, 1), qPrintable(sim.errors()));
+    QVERIFY2(startSim(sim, {"--module", "1:refuse=LPORT"}, 1), qPrintable(sim.errors()));
     const CliRun apply = runCli(net({"--json", "apply", "all", file}));
     QCOMPARE(apply.exitCode, 1);
     const QJsonObject result = resultOf(json(apply), kMacs[0]);

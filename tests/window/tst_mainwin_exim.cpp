@@ -156,7 +156,13 @@ private Q_SLOTS:
                      !differing.join(QLatin1Char(' ')).contains(QStringLiteral(":UART")),
                  qPrintable(differing.join(QLatin1Char(' '))));
         importPanel->chkImportSendAll->setChecked(true);
+        // Sent whole, the one name goes to all three: the window asks first, and Yes sends.
+        TDialogs::takeAnsweredTexts();
+        TDialogs::setNextAnswer(QMessageBox::Yes);
         importPanel->ActionLoadFile->trigger();
+        const QStringList asked = TDialogs::takeAnsweredTexts();
+        QVERIFY2(asked.size() == 1 && asked.front().contains(QStringLiteral("AT+MID=")),
+                 qPrintable(asked.join(QLatin1Char('|'))));
         QTRY_VERIFY_WITH_TIMEOUT(!form->Jobs()->IsRunning(), 60000);
         QTRY_VERIFY(
             form->LogEdit()->toPlainText().contains(QStringLiteral("3 modules: 3 verified")));

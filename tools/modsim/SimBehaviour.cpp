@@ -50,14 +50,17 @@ bool SimBehaviour::apply(const QString &key, const QString &value, QString *erro
         return toCount(key, value, &silentAfter, error);
     if (key == QLatin1String("delay"))
         return toCount(key, value, &delayMs, error);
-    if (key == QLatin1String("error") || key == QLatin1String("forget")) {
+    if (key == QLatin1String("error") || key == QLatin1String("forget") ||
+        key == QLatin1String("refuse")) {
         const QString word = value.trimmed().toUpper();
         if (word.isEmpty()) {
             *error = QStringLiteral("%1 needs a command word").arg(key);
             return false;
         }
-        (key == QLatin1String("error") ? errorCmds : forgets)
-            .insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
+        QSet<QString> &words = key == QLatin1String("error")    ? errorCmds
+                               : key == QLatin1String("forget") ? forgets
+                                                                : refusals;
+        words.insert(word.startsWith(QLatin1String("AT+")) ? word.mid(3) : word);
         return true;
     }
     if (key == QLatin1String("said-ip")) {

@@ -14,6 +14,7 @@ struct SimBehaviour
     bool errorAll = false;   // every command answers "+ERR=-1"
     QSet<QString> errorCmds; // upper-case command words that answer "+ERR=-1"
     QSet<QString> forgets;   // upper-case words whose save answers "+OK" but keeps nothing
+    QSet<QString> refusals;  // upper-case words whose save answers "+ERR=-1" (a read answers)
     int silentAfter = -1;    // answer this many commands, then none; -1: no limit
     int delayMs = 0;         // wait before each answer
     bool nameFirst = false;  // search answer "IP,name,MAC,version"

@@ -152,7 +152,8 @@ QString SimModule::answerLine(const QString &line)
 
 QString SimModule::answerRequest(const AtRequest &req)
 {
-    if (FBehaviour.errorAll || FBehaviour.errorCmds.contains(req.key))
+    if (FBehaviour.errorAll || FBehaviour.errorCmds.contains(req.key) ||
+        (req.isSave && FBehaviour.refusals.contains(req.key)))
         return simError(SimError::Refused);
     if (const auto wifi = FWifi->answer(req.key, req.isSave, req.values))
         return *wifi;

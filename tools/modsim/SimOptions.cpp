@@ -73,6 +73,7 @@ hostile fault. A byte beyond ASCII reads \xHH in a string's value and a backslas
 (in the file, JSON-escaped: \\xHH and \\\\).
 
 forget=CMD (in --module N:OPTS): a save of CMD answers +OK, but the module keeps its old value.
+refuse=CMD (in --module N:OPTS): a save of CMD answers +ERR=-1; a read of it still answers.
 Wi-Fi: AT+WSCAN answers an access-point list ("+OK=", a header with "SSID,BSSID", one line per
 network) in several datagrams; AT+WMODE and AT+WSTA store their values; AT+Z answers "+OK" and
 then hears nothing while it restarts (a stored AT+WANN=STATIC,ip,... then takes effect: the
