@@ -87,7 +87,9 @@ TImportPanel::TImportPanel(TImportRunner::TSendFn ASend, TImportRunner::TWaitFn 
     tvImportDiff->setObjectName(QStringLiteral("tvImportDiff"));
     tvImportDiff->setColumnCount(4);
     tvImportDiff->setRootIsDecorated(false);
-    tvImportDiff->header()->setStretchLastSection(true);
+    // The panel is narrow: every column gets its share (cut texts carry tool tips) rather than
+    // the new value falling off the right edge.
+    tvImportDiff->header()->setSectionResizeMode(QHeaderView::Stretch);
     tvImportDiff->hide();
 
     // Two rows, so that the panel never needs more width than the file row: the options and
@@ -338,6 +340,11 @@ void TImportPanel::ShowComparison(const std::vector<TJobRecord> &ARecords)
                                                ShownValues(c.sCmd, c.sWanted)});
         }
         differing += any ? 1 : 0;
+    }
+    for (int i = 0; i < tvImportDiff->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = tvImportDiff->topLevelItem(i);
+        for (int c = 0; c < row->columnCount(); ++c)
+            row->setToolTip(c, row->text(c));
     }
     tvImportDiff->show();
     if (SendAll())

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,6 +156,8 @@ private Q_SLOTS:
                      !differing.contains(QStringLiteral("127.0.0.2:MID")) &&
                      !differing.join(QLatin1Char(' ')).contains(QStringLiteral(":UART")),
                  qPrintable(differing.join(QLatin1Char(' '))));
+        // The new value stays in sight in the narrow panel.
+        QVERIFY(diff->header()->sectionViewportPosition(3) + 20 < diff->viewport()->width());
         importPanel->chkImportSendAll->setChecked(true);
         // Sent whole, the one name goes to all three: the window asks first, and Yes sends.
         TDialogs::takeAnsweredTexts();
