@@ -23,13 +23,14 @@ class QTimer;
 class TRouteProbe;
 class TUdpTrx;
 
-// How a sweep ended.
+// The summary line in the log.
 VANTA_RESSTR(resSweepDone, "Unicast search done: %1 of %2 addresses sent, %3 answered (%4 new)")
 VANTA_RESSTR(resSweepStopped,
              "Unicast search stopped: %1 of %2 addresses sent, %3 answered (%4 new)")
 VANTA_RESSTR(resSweepNoRoute, "; %1 not reachable (%2)")
 VANTA_RESSTR(resSweepRefused, "; %1 sends refused by the system")
 
+// How a sweep ended.
 struct TSweepSummary
 {
     quint64 iTotal = 0;    // addresses in the targets
