@@ -1,5 +1,7 @@
 #include "jobs/uModuleSettings.h"
 
+#include "base/uProFun.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -131,4 +133,14 @@ bool EachOwnSucceeded(const std::vector<TJobRecord> &ARecords)
            std::all_of(ARecords.begin(), ARecords.end(), [](const TJobRecord &ARecord) {
                return IsJobSuccess(ARecord.State) || ARecord.State == TJobState::Skipped;
            });
+}
+
+std::vector<TAddressHolder> ThisPcAddressHolders()
+{
+    QStringList local;
+    GetLocalIpList(local);
+    std::vector<TAddressHolder> holders;
+    for (const QString &ip : local)
+        holders.push_back({ip, QString()});
+    return holders;
 }

@@ -37,6 +37,9 @@ struct TAddressHolder
     QString sMac;
 };
 
+// The addresses this PC holds now (no MAC): a module must not be given one.
+std::vector<TAddressHolder> ThisPcAddressHolders();
+
 // Per module of AModules (in their order) its values. Modules are numbered for the address
 // sequence and the name template in MAC order, counting only those that take part. False, with
 // why, when the whole apply must be refused: a command given twice (by the file or the sheet

@@ -1,6 +1,7 @@
 #include "jobs/uSettingsSheet.h"
 
 #include "jobs/uCsvText.h"
+#include "jobs/uJobCommands.h"
 
 #include <QFile>
 #include <QHash>
@@ -190,4 +191,13 @@ TSettingsSheet SheetOfBackup(const std::vector<TJobRecord> &ARecords, QStringLis
             sheet.Rows.push_back(std::move(row));
     }
     return sheet;
+}
+
+bool OnlySettableColumns(const TSettingsSheet &ASheet, const std::vector<TJobSetting> &ASettable,
+                         const QString &AsWhere, QString &AsError)
+{
+    for (const TSheetRow &r : ASheet.Rows)
+        if (!OnlySettableCommands(r.Settings, ASettable, AsWhere, AsError))
+            return false;
+    return true;
 }

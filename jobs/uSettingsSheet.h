@@ -42,6 +42,11 @@ bool ReadSettingsSheet(const QString &AsFileName, TWireCodec ACodec, TSettingsSh
 bool ParseSettingsSheet(const QString &AsText, const QString &AsName, TWireCodec ACodec,
                         TSettingsSheet &ASheet, QString &AsError);
 
+// Refuses a sheet whose columns hold a command ASettable does not (the read before a change
+// would send it, and for an action that is the action); AsWhere names the sheet.
+bool OnlySettableColumns(const TSettingsSheet &ASheet, const std::vector<TJobSetting> &ASettable,
+                         const QString &AsWhere, QString &AsError);
+
 // The sheet as CSV (UTF-8, CR LF), each cell guarded against spreadsheet formulas.
 QString SettingsSheetText(const TSettingsSheet &ASheet);
 // Replaces the file whole, readable by its owner only: like a backup it holds keys as they are.

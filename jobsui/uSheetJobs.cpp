@@ -1,7 +1,5 @@
 #include "jobsui/uSheetJobs.h"
 
-#include "base/uProFun.h"
-#include "jobs/uJobCommands.h"
 #include "jobs/uModuleSettings.h"
 #include "jobs/uSameValueGuard.h"
 #include "jobsui/uJobsPane.h"
@@ -47,25 +45,20 @@ bool TSheetJobs::OpenSheetFile(const QString &AsFileName)
     if (CommandInfo)
         CommandInfo(settable, choices);
     // The read before the send queries every command of the sheet: an action there would run.
-    if (!settable.empty())
-        for (const TSheetRow &r : spec.Sheet.Rows)
-            if (!OnlySettableCommands(r.Settings, settable,
-                                      QStringLiteral("\"%1\" (row)").arg(AsFileName), error)) {
-                Refuse(error);
-                return false;
-            }
+    if (!settable.empty() &&
+        !OnlySettableColumns(spec.Sheet, settable, QStringLiteral("\"%1\" (row)").arg(AsFileName),
+                             error)) {
+        Refuse(error);
+        return false;
+    }
 
     const std::vector<TDevice *> devs = Devices ? Devices() : std::vector<TDevice *>();
     std::vector<TJobModule> modules;
-    std::vector<TAddressHolder> holders;
+    std::vector<TAddressHolder> holders = ThisPcAddressHolders();
     for (TDevice *dev : devs) {
         modules.push_back(JobModuleOf(dev));
         holders.push_back({dev->DsIp(), dev->DsMac()});
     }
-    QStringList local;
-    GetLocalIpList(local);
-    for (const QString &ip : local)
-        holders.push_back({ip, QString()});
     std::vector<TModuleValues> values;
     QStringList rowsWithoutModule;
     if (!PlanModuleValues(modules, spec, holders, LocalSubnets(), values, rowsWithoutModule,

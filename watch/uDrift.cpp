@@ -39,8 +39,5 @@ bool ReadDesiredSettings(const QString &AsFileName, const std::vector<TJobSettin
                OnlySettableCommands(ADesired.Settings, ASettable, where, AsError);
     if (!ReadSettingsSheet(AsFileName, TWireCodec::Ascii, ADesired.Sheet, AsError))
         return false;
-    for (const TSheetRow &row : ADesired.Sheet.Rows)
-        if (!OnlySettableCommands(row.Settings, ASettable, where, AsError))
-            return false;
-    return true;
+    return OnlySettableColumns(ADesired.Sheet, ASettable, where, AsError);
 }

@@ -1,8 +1,6 @@
 #include "tools/cli/CliEachOwn.h"
 
-#include "base/uProFun.h"
 #include "jobs/uFindAgain.h"
-#include "jobs/uJobCommands.h"
 #include "jobs/uSettingsSheet.h"
 #include "model/uDevice.h"
 #include "tools/cli/CliReport.h"
@@ -22,11 +20,9 @@ bool ReadEachOwn(const TCliOptions &AOptions, TWireCodec ACodec,
         if (!ReadSettingsSheet(AOptions.sSheetFile, ACodec, ASpec.Sheet, AsError,
                                &AHead.sFileSha256))
             return false;
-        for (const TSheetRow &r : ASpec.Sheet.Rows)
-            if (!OnlySettableCommands(r.Settings, ASettable,
-                                      QStringLiteral("\"%1\" (row)").arg(AOptions.sSheetFile),
-                                      AsError))
-                return false;
+        if (!OnlySettableColumns(ASpec.Sheet, ASettable,
+                                 QStringLiteral("\"%1\" (row)").arg(AOptions.sSheetFile), AsError))
+            return false;
     }
     if (!AOptions.sAssignIp.isEmpty()) {
         ASpec.bAddresses = true;
@@ -41,13 +37,9 @@ bool PlanEachOwn(TCliSession &ASession, const std::vector<TJobModule> &ATargets,
                  const TModuleValuesSpec &ASpec, QHash<QString, TModuleValues> &AByMac,
                  QStringList &ARowsWithoutModule, QString &AsError)
 {
-    std::vector<TAddressHolder> holders;
+    std::vector<TAddressHolder> holders = ThisPcAddressHolders();
     for (const TDevice *dev : ASession.Heard())
         holders.push_back({dev->DsIp(), dev->DsMac()});
-    QStringList local;
-    GetLocalIpList(local);
-    for (const QString &ip : local)
-        holders.push_back({ip, QString()});
     std::vector<TModuleValues> values;
     if (!PlanModuleValues(ATargets, ASpec, holders, LocalSubnets(), values, ARowsWithoutModule,
                           AsError))
