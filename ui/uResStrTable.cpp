@@ -214,6 +214,8 @@ const std::vector<TResStrEntry> &ResStrTable()
         VANTA_ROW(resCptLwNoKey, "[未加密]"),
         VANTA_ROW(resCptLwShowKey, "显示密码"),
         VANTA_ROW(resCptLwSend, "发送"),
+        VANTA_ROW(resCptLwSignal, "信号"),
+        VANTA_ROW(resCptLwSecurity, "加密方式"),
         VANTA_ROW(resCptLwRestart, "重启"),
         VANTA_ROW(resCptJobs, "任务"),
         VANTA_ROW(resCptJobsFailedOnly, "只看失败"),

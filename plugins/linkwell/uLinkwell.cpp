@@ -82,8 +82,10 @@ void TFrmLinkwell::BuildForm()
     searchButton->setAutoDefault(false);
     connect(searchButton, &QPushButton::clicked, this, &TFrmLinkwell::cxButtonSearchClick);
     cxLv1 = Named(new QTreeWidget(search), QStringLiteral("cxLv1"));
-    cxLv1->setColumnCount(1);
-    cxLv1->setHeaderLabels({QStringLiteral("SSID")});
+    cxLv1->setColumnCount(3);
+    cxLv1->setHeaderLabels({QStringLiteral("SSID"),
+                            PluginResStr(resCptLwSignal, QStringLiteral("信号")),
+                            PluginResStr(resCptLwSecurity, QStringLiteral("加密方式"))});
     cxLv1->setColumnWidth(0, 200);
     cxLv1->setRootIsDecorated(false);
     cxLv1->setAccessibleName(QStringLiteral("SSID"));
@@ -222,8 +224,8 @@ void TFrmLinkwell::ShowParse(const QString &AsStr)
     FScan = std::move(step.State);
     if (!step.Networks)
         return;
-    for (const QString &name : *step.Networks)
-        new QTreeWidgetItem(cxLv1, {name});
+    for (const TScanNetwork &n : step.Details)
+        new QTreeWidgetItem(cxLv1, {n.sName, n.sSignal, n.sSecurity});
 }
 
 void TFrmLinkwell::done(int AResult)

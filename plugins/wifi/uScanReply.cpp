@@ -70,13 +70,21 @@ QString FirstField(const QString &AsLine)
     return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
 }
 
-} // namespace
-
-QStringList ParseScanReply(const QString &AsReply, int AiMarkerPos)
+// The comma fields of a line after its first (which FirstField reads): the name may be quoted,
+// the rest are plain words.
+QStringList LaterFields(const QString &AsLine)
 {
-    // The header line ends with the first line end after the marker; the rest of the header's
-    // columns are not counted, so a module with other columns after the marker parses alike.
-    const qsizetype markerEnd = qMax(0, AiMarkerPos - 1) + CScanMarker.size();
+    const qsizetype nameEnd = AsLine.startsWith(CQuote) ? SkipQuoted(AsLine, 0) : 0;
+    const qsizetype comma = AsLine.indexOf(u',', nameEnd);
+    return comma < 0 ? QStringList() : AsLine.mid(comma + 1).split(u',');
+}
+
+// The header line and the body of a reply whose marker stands at AiMarkerPos (1-based). The
+// header ends with the first line end after the marker.
+void SplitReply(const QString &AsReply, int AiMarkerPos, QString &AsHeader, QString &AsBody)
+{
+    const qsizetype marker = qMax(0, AiMarkerPos - 1);
+    const qsizetype markerEnd = marker + CScanMarker.size();
     qsizetype bodyStart = AsReply.size();
     for (qsizetype i = markerEnd; i < AsReply.size(); ++i) {
         if (AsReply[i] == u'\n') {
@@ -84,16 +92,51 @@ QStringList ParseScanReply(const QString &AsReply, int AiMarkerPos)
             break;
         }
     }
-    QString body = AsReply.mid(bodyStart);
-    if (body.endsWith(CCrLf))
-        body.chop(2);
+    AsHeader = AsReply.mid(marker, bodyStart - marker).trimmed();
+    AsBody = AsReply.mid(bodyStart);
+    if (AsBody.endsWith(CCrLf))
+        AsBody.chop(2);
+}
+
+} // namespace
+
+QStringList ParseScanReply(const QString &AsReply, int AiMarkerPos)
+{
+    // The columns after the marker are not counted, so a module with other columns after it
+    // parses alike.
     QStringList names;
-    for (const QString &line : SplitLines(body)) {
-        const QString name = FirstField(line);
-        if (!name.isEmpty())
-            names << name;
-    }
+    for (const TScanNetwork &n : ParseScanNetworks(AsReply, AiMarkerPos))
+        names << n.sName;
     return names;
+}
+
+std::vector<TScanNetwork> ParseScanNetworks(const QString &AsReply, int AiMarkerPos)
+{
+    QString header;
+    QString body;
+    SplitReply(AsReply, AiMarkerPos, header, body);
+    // Positions among the fields after the name, as the header names them.
+    const QStringList columns = header.split(u',').mid(1);
+    const auto column = [&columns](const char *AsName) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].trimmed().compare(QLatin1String(AsName), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int signal = column("Indicator");
+    const int security = column("Security");
+    std::vector<TScanNetwork> networks;
+    for (const QString &line : SplitLines(body)) {
+        TScanNetwork n;
+        n.sName = FirstField(line);
+        if (n.sName.isEmpty())
+            continue;
+        const QStringList rest = LaterFields(line);
+        n.sSignal = rest.value(signal).trimmed();
+        n.sSecurity = rest.value(security).trimmed();
+        networks.push_back(n);
+    }
+    return networks;
 }
 
 TScanStep ScanFeed(const TScanState &AState, const QString &AsPiece)
@@ -112,7 +155,11 @@ TScanStep ScanFeed(const TScanState &AState, const QString &AsPiece)
     step.State.sCollected += AsPiece;
     if (!step.State.sCollected.endsWith(CCrLf))
         return step;
-    step.Networks = ParseScanReply(step.State.sCollected, step.State.iMarkerPos);
+    step.Details = ParseScanNetworks(step.State.sCollected, step.State.iMarkerPos);
+    QStringList names;
+    for (const TScanNetwork &n : step.Details)
+        names << n.sName;
+    step.Networks = names;
     step.State.bCollecting = false;
     step.State.sCollected.clear();
     return step;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 inline const QString CScanMarker = QStringLiteral("SSID,BSSID");
 
@@ -16,11 +17,22 @@ struct TScanState
     QString sCollected;
 };
 
+// One network of a reply: its name, and what the header's "Indicator" (signal) and "Security"
+// columns give for it (empty when the module sends no such column).
+struct TScanNetwork
+{
+    QString sName;
+    QString sSignal;
+    QString sSecurity;
+};
+
 struct TScanStep
 {
     TScanState State;
     // The network names, set when this piece completed a reply.
     std::optional<QStringList> Networks;
+    // The same networks with their signal and security, in the same order.
+    std::vector<TScanNetwork> Details{};
 };
 
 // One received piece: a piece with "+ERR=" is ignored; a piece with the marker starts a new
@@ -32,3 +44,7 @@ TScanStep ScanFeed(const TScanState &AState, const QString &AsPiece);
 // empty. A field that begins with a double quote runs to the matching quote (a doubled quote
 // stands for one), so a quoted name may hold commas and line breaks.
 QStringList ParseScanReply(const QString &AsReply, int AiMarkerPos);
+
+// The networks of a complete reply with the columns the header names; the same networks, in the
+// same order, as ParseScanReply.
+std::vector<TScanNetwork> ParseScanNetworks(const QString &AsReply, int AiMarkerPos);

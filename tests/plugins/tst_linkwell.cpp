@@ -76,6 +76,9 @@ private Q_SLOTS:
             QCOMPARE(Listed(list), expected);
             QVERIFY2(rig.RawTexts.size() - before >= 3, "the answer came in fewer pieces");
         }
+        // Each network with its signal and security, as the module's columns give them.
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("92"));
+        QCOMPARE(list->topLevelItem(2)->text(2), QStringLiteral("OPEN/NONE"));
         list->setCurrentItem(list->topLevelItem(1));
         QCOMPARE(Child<QLineEdit>(w, "cxTextEdit1")->text(), QStringLiteral("Workshop 2.4G"));
         w->reject();

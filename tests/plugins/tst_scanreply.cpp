@@ -72,6 +72,37 @@ private Q_SLOTS:
         QCOMPARE(replies.join(u'#'), lists);
         QCOMPARE(state.bCollecting, collecting);
     }
+
+    // Signal and security come from the columns the header names, wherever they stand.
+    void details_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("networks"); // name/signal/security, "|" between networks
+        QTest::newRow("as the module sends them")
+            << "+OK=\r\nSSID,BSSID,Security,Indicator\r\n\"Guest,Net\",02:13,OPEN,55\r\n"
+               "Lab,02:11,WPA2PSK/AES,90\r\n\r\n"
+            << "Guest,Net/55/OPEN|Lab/90/WPA2PSK/AES";
+        QTest::newRow("columns in another order")
+            << "+OK=\r\nSSID,BSSID,Indicator,Ch,Security\r\nLab,02:11,90,6,WPA2\r\n"
+            << "Lab/90/WPA2";
+        QTest::newRow("no such columns") << "+OK=\r\nSSID,BSSID,Ch\r\nLab,02:11,6\r\n"
+                                         << "Lab//";
+        QTest::newRow("a line shorter than the header")
+            << "+OK=\r\nSSID,BSSID,Security,Indicator\r\nLab,02:11\r\n"
+            << "Lab//";
+    }
+
+    void details()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, networks);
+        const TScanStep step = ScanFeed(TScanState(), reply);
+        QVERIFY(step.Networks);
+        QStringList got;
+        for (const TScanNetwork &n : step.Details)
+            got << n.sName + u'/' + n.sSignal + u'/' + n.sSecurity;
+        QCOMPARE(got.join(u'|'), networks);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScanReply)
