@@ -29,7 +29,7 @@ bool AddGenerated(TModuleValues &AValues, const QString &AsCmd, const QString &A
 
 } // namespace
 
-bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValuesSpec &ASpec,
+bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TEachOwnRequest &ARequest,
                       const std::vector<TAddressHolder> &AHolders,
                       const std::vector<TLocalSubnet> &ASubnets,
                       std::vector<TModuleValues> &AValues, QStringList &ARowsWithoutModule,
@@ -44,7 +44,7 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
         const QString mac = SheetMac(m.sMac);
         macs.insert(mac);
         TModuleValues &v = AValues[i];
-        v.Settings = ASpec.Common;
+        v.Settings = ARequest.Common;
         // A sheet, a number and a name are each for one module: a MAC two modules report
         // names neither of them.
         if (m.bMacRepeated || mac.isEmpty()) {
@@ -56,8 +56,8 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
                                                  "values by");
             continue;
         }
-        if (ASpec.bSheet) {
-            const TSheetRow *row = ASpec.Sheet.RowOf(mac);
+        if (ARequest.bSheet) {
+            const TSheetRow *row = ARequest.Sheet.RowOf(mac);
             if (row == nullptr) {
                 v.sSkip = QStringLiteral("not in the sheet");
                 v.Settings.clear();
@@ -75,28 +75,28 @@ bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValu
         }
         taking.push_back(i);
     }
-    if (ASpec.bSheet)
-        for (const TSheetRow &r : ASpec.Sheet.Rows)
+    if (ARequest.bSheet)
+        for (const TSheetRow &r : ARequest.Sheet.Rows)
             if (!macs.contains(r.sMac))
                 ARowsWithoutModule << r.sMac;
     std::sort(taking.begin(), taking.end(), [&](size_t AA, size_t AB) {
         return SheetMac(AModules[AA].sMac) < SheetMac(AModules[AB].sMac);
     });
     QStringList addresses;
-    if (ASpec.bAddresses &&
-        !SequenceAddresses(ASpec.Addresses, int(taking.size()), addresses, AsError))
+    if (ARequest.bAddresses &&
+        !SequenceAddresses(ARequest.Addresses, int(taking.size()), addresses, AsError))
         return false;
     for (size_t n = 0; n < taking.size(); ++n) {
         const size_t i = taking[n];
-        if (ASpec.bAddresses &&
+        if (ARequest.bAddresses &&
             !AddGenerated(AValues[i], QStringLiteral("WANN"),
-                          StaticAddressValues(ASpec.Addresses, addresses.at(int(n))),
+                          StaticAddressValues(ARequest.Addresses, addresses.at(int(n))),
                           QStringLiteral("--assign-ip"), AsError))
             return false;
-        if (!ASpec.sNameTemplate.isEmpty() &&
+        if (!ARequest.sNameTemplate.isEmpty() &&
             !AddGenerated(
                 AValues[i], QStringLiteral("MID"),
-                NameFromTemplate(ASpec.sNameTemplate, int(n) + 1, SheetMac(AModules[i].sMac)),
+                NameFromTemplate(ARequest.sNameTemplate, int(n) + 1, SheetMac(AModules[i].sMac)),
                 QStringLiteral("--name"), AsError))
             return false;
     }

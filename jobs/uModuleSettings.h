@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <vector>
 
-struct TModuleValuesSpec
+struct TEachOwnRequest
 {
     std::vector<TJobSetting> Common; // every module's (a settings file)
     bool bSheet = false;
@@ -47,7 +47,7 @@ std::vector<TAddressHolder> ThisPcAddressHolders();
 // another module or this PC (AHolders) holds now. ARowsWithoutModule gets the sheet's MACs that
 // are none of AModules. A new static address outside every local subnet (ASubnets) is noted:
 // the module would drop out of reach.
-bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TModuleValuesSpec &ASpec,
+bool PlanModuleValues(const std::vector<TJobModule> &AModules, const TEachOwnRequest &ARequest,
                       const std::vector<TAddressHolder> &AHolders,
                       const std::vector<TLocalSubnet> &ASubnets,
                       std::vector<TModuleValues> &AValues, QStringList &ARowsWithoutModule,

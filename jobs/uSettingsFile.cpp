@@ -84,9 +84,15 @@ bool WriteSettingsFile(const QString &AsFileName, const std::vector<TJobSetting>
         text += TSaveOrder::EncodeToSend(s.sCmd, s.sValues);
     QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(text);
+    return WriteOwnerOnlyFile(AsFileName, bytes, AsError);
+}
+
+bool WriteOwnerOnlyFile(const QString &AsFileName, const QByteArray &ABytes, QString &AsError)
+{
     QSaveFile file(AsFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit() ||
-        !QFile::setPermissions(AsFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(ABytes) != ABytes.size() || !file.commit()) {
         AsError = QStringLiteral("cannot write \"%1\": %2").arg(AsFileName, file.errorString());
         return false;
     }

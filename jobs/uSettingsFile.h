@@ -32,6 +32,10 @@ bool ReadSettingsFile(const QString &AsFileName, TWireCodec ACodec,
 bool ParseSettingsText(const QString &AsText, const QString &AsName, TWireCodec ACodec,
                        std::vector<TJobSetting> &ASettings, QString &AsError);
 
+// Replaces the file whole with ABytes, readable by its owner only from the start (a backup or a
+// sheet holds keys as they are). False, and why, when it cannot be written.
+bool WriteOwnerOnlyFile(const QString &AsFileName, const QByteArray &ABytes, QString &AsError);
+
 // Writes the settings, replacing the file whole, readable by its owner only (a backup holds the
 // module's keys as they are, since it must restore them).
 bool WriteSettingsFile(const QString &AsFileName, const std::vector<TJobSetting> &ASettings,

@@ -3,10 +3,8 @@
 #include "jobs/uCsvText.h"
 #include "jobs/uJobCommands.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -153,14 +151,7 @@ QString SettingsSheetText(const TSettingsSheet &ASheet)
 
 bool WriteSettingsSheet(const QString &AsFileName, const TSettingsSheet &ASheet, QString &AsError)
 {
-    const QByteArray bytes = SettingsSheetText(ASheet).toUtf8();
-    QSaveFile file(AsFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit() ||
-        !QFile::setPermissions(AsFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        AsError = QStringLiteral("cannot write \"%1\": %2").arg(AsFileName, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteOwnerOnlyFile(AsFileName, SettingsSheetText(ASheet).toUtf8(), AsError);
 }
 
 TSettingsSheet SheetOfBackup(const std::vector<TJobRecord> &ARecords, QStringList &ALeftOut)

@@ -33,10 +33,10 @@ bool TSheetJobs::OpenSheetFile(const QString &AsFileName)
     if (FJobs->IsRunning())
         return false;
     Forget();
-    TModuleValuesSpec spec;
-    spec.bSheet = true;
+    TEachOwnRequest eachOwn;
+    eachOwn.bSheet = true;
     QString error;
-    if (!ReadSettingsSheet(AsFileName, TWireCodec::Ascii, spec.Sheet, error)) {
+    if (!ReadSettingsSheet(AsFileName, TWireCodec::Ascii, eachOwn.Sheet, error)) {
         Refuse(error);
         return false;
     }
@@ -46,8 +46,8 @@ bool TSheetJobs::OpenSheetFile(const QString &AsFileName)
         CommandInfo(settable, choices);
     // The read before the send queries every command of the sheet: an action there would run.
     if (!settable.empty() &&
-        !OnlySettableColumns(spec.Sheet, settable, QStringLiteral("\"%1\" (row)").arg(AsFileName),
-                             error)) {
+        !OnlySettableColumns(eachOwn.Sheet, settable,
+                             QStringLiteral("\"%1\" (row)").arg(AsFileName), error)) {
         Refuse(error);
         return false;
     }
@@ -61,7 +61,7 @@ bool TSheetJobs::OpenSheetFile(const QString &AsFileName)
     }
     std::vector<TModuleValues> values;
     QStringList rowsWithoutModule;
-    if (!PlanModuleValues(modules, spec, holders, LocalSubnets(), values, rowsWithoutModule,
+    if (!PlanModuleValues(modules, eachOwn, holders, LocalSubnets(), values, rowsWithoutModule,
                           error)) {
         Refuse(error);
         return false;

@@ -158,11 +158,11 @@ void TstJobsSheet::sequence()
     QFETCH(QString, gateway);
     QFETCH(QStringList, wann);
     QFETCH(QStringList, names);
-    TModuleValuesSpec spec;
+    TEachOwnRequest request;
     QString error;
-    spec.bAddresses = true;
-    QVERIFY2(ParseAddressSequence(first, gateway, spec.Addresses, error), qPrintable(error));
-    spec.sNameTemplate = names.isEmpty() ? QString() : "Line3-{n}-{mac}";
+    request.bAddresses = true;
+    QVERIFY2(ParseAddressSequence(first, gateway, request.Addresses, error), qPrintable(error));
+    request.sNameTemplate = names.isEmpty() ? QString() : "Line3-{n}-{mac}";
     const std::vector<TJobModule> modules{module("127.0.0.3", "02:a5:c0:00:00:09"),
                                           module("127.0.0.4", "02A5C0000001"),
                                           module("127.0.0.5", "02A5C0000002")};
@@ -172,7 +172,7 @@ void TstJobsSheet::sequence()
     std::vector<TModuleValues> values;
     QStringList rows;
     const bool ok =
-        PlanModuleValues(modules, spec, holders, {{0x7F000001, 8}}, values, rows, error);
+        PlanModuleValues(modules, request, holders, {{0x7F000001, 8}}, values, rows, error);
     if (wann.size() == 1) {
         QVERIFY(!ok);
         QVERIFY2(error.contains(wann.first()), qPrintable(error));

@@ -10,38 +10,39 @@
 
 bool ReadEachOwn(const TCliOptions &AOptions, TWireCodec ACodec,
                  const std::vector<TJobSetting> &ACommon, const std::vector<TJobSetting> &ASettable,
-                 TModuleValuesSpec &ASpec, TJobReportHead &AHead, QString &AsError)
+                 TEachOwnRequest &ARequest, TJobReportHead &AHead, QString &AsError)
 {
-    ASpec.Common = ACommon;
+    ARequest.Common = ACommon;
     AHead.bEachOwn = true;
     if (!AOptions.sSheetFile.isEmpty()) {
-        ASpec.bSheet = true;
+        ARequest.bSheet = true;
         AHead.sSheet = QFileInfo(AOptions.sSheetFile).absoluteFilePath();
-        if (!ReadSettingsSheet(AOptions.sSheetFile, ACodec, ASpec.Sheet, AsError,
+        if (!ReadSettingsSheet(AOptions.sSheetFile, ACodec, ARequest.Sheet, AsError,
                                &AHead.sFileSha256))
             return false;
-        if (!OnlySettableColumns(ASpec.Sheet, ASettable,
+        if (!OnlySettableColumns(ARequest.Sheet, ASettable,
                                  QStringLiteral("\"%1\" (row)").arg(AOptions.sSheetFile), AsError))
             return false;
     }
     if (!AOptions.sAssignIp.isEmpty()) {
-        ASpec.bAddresses = true;
-        if (!ParseAddressSequence(AOptions.sAssignIp, AOptions.sGateway, ASpec.Addresses, AsError))
+        ARequest.bAddresses = true;
+        if (!ParseAddressSequence(AOptions.sAssignIp, AOptions.sGateway, ARequest.Addresses,
+                                  AsError))
             return false;
     }
-    ASpec.sNameTemplate = AOptions.sNameTemplate;
+    ARequest.sNameTemplate = AOptions.sNameTemplate;
     return true;
 }
 
 bool PlanEachOwn(TCliSession &ASession, const std::vector<TJobModule> &ATargets,
-                 const TModuleValuesSpec &ASpec, QHash<QString, TModuleValues> &AByMac,
+                 const TEachOwnRequest &ARequest, QHash<QString, TModuleValues> &AByMac,
                  QStringList &ARowsWithoutModule, QString &AsError)
 {
     std::vector<TAddressHolder> holders = ThisPcAddressHolders();
     for (const TDevice *dev : ASession.Heard())
         holders.push_back({dev->DsIp(), dev->DsMac()});
     std::vector<TModuleValues> values;
-    if (!PlanModuleValues(ATargets, ASpec, holders, LocalSubnets(), values, ARowsWithoutModule,
+    if (!PlanModuleValues(ATargets, ARequest, holders, LocalSubnets(), values, ARowsWithoutModule,
                           AsError))
         return false;
     AByMac.clear();

@@ -17,13 +17,13 @@ class TCliSession;
 // of the sheet must be one a user can set (ASettable).
 bool ReadEachOwn(const TCliOptions &AOptions, TWireCodec ACodec,
                  const std::vector<TJobSetting> &ACommon, const std::vector<TJobSetting> &ASettable,
-                 TModuleValuesSpec &ASpec, TJobReportHead &AHead, QString &AsError);
+                 TEachOwnRequest &ARequest, TJobReportHead &AHead, QString &AsError);
 
 // Each target's own values by its MAC (SheetMac), planned against every address the search
 // heard and this PC's; warnings (rows without a module, new addresses out of reach) on stderr.
 // False, with why, when nothing may be sent.
 bool PlanEachOwn(TCliSession &ASession, const std::vector<TJobModule> &ATargets,
-                 const TModuleValuesSpec &ASpec, QHash<QString, TModuleValues> &AByMac,
+                 const TEachOwnRequest &ARequest, QHash<QString, TModuleValues> &AByMac,
                  QStringList &ARowsWithoutModule, QString &AsError);
 
 // Looks for restarted modules with fresh searches for at most AiWaitS seconds.

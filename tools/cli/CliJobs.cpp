@@ -5,13 +5,13 @@
 #include "jobs/uJobCommands.h"
 #include "jobs/uJobModules.h"
 #include "jobs/uJobReport.h"
+#include "jobs/uJobResend.h"
 #include "jobs/uJobValues.h"
 #include "jobs/uSameValueGuard.h"
 #include "jobs/uSettingsSheet.h"
 #include "model/uDevice.h"
 #include "model/uOrder.h"
 #include "tools/cli/CliCommands.h"
-#include "jobs/uJobResend.h"
 #include "tools/cli/CliEachOwn.h"
 #include "tools/cli/CliReport.h"
 #include "tools/cli/CliSession.h"
@@ -46,7 +46,7 @@ struct TJobPlan
     std::vector<std::vector<TJobSetting>> RetrySettings;
     // apply with a sheet, --assign-ip or --name: each module its own values
     bool bEachOwn = false;
-    TModuleValuesSpec EachOwn;
+    TEachOwnRequest EachOwn;
     QHash<QString, TModuleValues> OwnValues; // by MAC, once the search found the modules
     QStringList RowsWithoutModule;
 };
