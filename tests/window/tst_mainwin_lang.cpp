@@ -220,13 +220,7 @@ private Q_SLOTS:
     void selectionHintSwitchesAtOnce()
     {
         ModsimProcess sim;
-        const quint16 port = FreeUdpPort();
-        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("2"),
-                            QStringLiteral("--port"), QString::number(port)}),
-                 qPrintable(sim.errors()));
-        FRig.reset(); // the rig of init() works on another port
-        FRig = std::make_unique<TWindowRig>();
-        QVERIFY2(FRig->OpenAndSearch(port, 2), qPrintable(FRig->Error()));
+        QVERIFY2(OpenOnModules(sim, 2), qPrintable(FsError));
         MenuEntry(*FRig, true)->trigger();
         QTest::mouseClick(FRig->Part<QToolButton>(QStringLiteral("cxButton8")), Qt::LeftButton);
         QLabel *hint = FRig->Form()->DevList()->SelectedDevsHint();
@@ -247,13 +241,7 @@ private Q_SLOTS:
     void gridAndQuickActionsSwitchAtOnce()
     {
         ModsimProcess sim;
-        const quint16 port = FreeUdpPort();
-        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("1"),
-                            QStringLiteral("--port"), QString::number(port)}),
-                 qPrintable(sim.errors()));
-        FRig.reset(); // the rig of init() works on another port
-        FRig = std::make_unique<TWindowRig>();
-        QVERIFY2(FRig->OpenAndSearch(port, 1), qPrintable(FRig->Error()));
+        QVERIFY2(OpenOnModules(sim, 1), qPrintable(FsError));
         FRig->ClickRow(0, TDevListPane::lcIp);
         TParamGrid *grid = FRig->Form()->ParamGrid();
         QTRY_VERIFY_WITH_TIMEOUT(grid->ShownDev() != nullptr && !grid->CmdRows().isEmpty(), 10000);
@@ -290,13 +278,7 @@ private Q_SLOTS:
     void messagesInOneLanguage()
     {
         ModsimProcess sim;
-        const quint16 port = FreeUdpPort();
-        QVERIFY2(sim.start({QStringLiteral("--count"), QStringLiteral("1"),
-                            QStringLiteral("--port"), QString::number(port)}),
-                 qPrintable(sim.errors()));
-        FRig.reset(); // the rig of init() works on another port
-        FRig = std::make_unique<TWindowRig>();
-        QVERIFY2(FRig->OpenAndSearch(port, 1), qPrintable(FRig->Error()));
+        QVERIFY2(OpenOnModules(sim, 1), qPrintable(FsError));
         MenuEntry(*FRig, false)->trigger();
         const auto chinese = [](const QString &AsWhat, const QString &AsText) {
             const QString run = EnglishRun(AsText);
@@ -412,6 +394,24 @@ private Q_SLOTS:
     }
 
 private:
+    // A window of its own (the rig of init() works on another port) on ACount simulated modules,
+    // searched and listed.
+    bool OpenOnModules(ModsimProcess &ASim, int ACount)
+    {
+        const quint16 port = FreeUdpPort();
+        if (!ASim.start({QStringLiteral("--count"), QString::number(ACount),
+                         QStringLiteral("--port"), QString::number(port)})) {
+            FsError = ASim.errors();
+            return false;
+        }
+        FRig.reset(); // one window at a time
+        FRig = std::make_unique<TWindowRig>();
+        if (!FRig->OpenAndSearch(port, ACount)) {
+            FsError = FRig->Error();
+            return false;
+        }
+        return true;
+    }
     static TfrmView *Inspector()
     {
         TfrmView *found = nullptr;
@@ -421,6 +421,7 @@ private:
         return found;
     }
     std::unique_ptr<TWindowRig> FRig;
+    QString FsError;
 };
 
 QTEST_MAIN(TestMainwinLang)
