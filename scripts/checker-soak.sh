@@ -12,6 +12,10 @@ bin=build/tests/bin
 for t in tst_attribution tst_cli_checker; do
   [ -x "$bin/$t" ] || { echo "$bin/$t is missing: build first (scripts/build.sh build)" >&2; exit 2; }
 done
+# Many seeds make one row run far past Qt Test's five minutes per function; the row bounds
+# itself, so the watchdog only waits.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-86400000}
+export VANTA_BIN_DIR=${VANTA_BIN_DIR:-$PWD/build/bin}
 status=0
 echo "== The transceiver against a scripted hostile link, $scripted seeds per row"
 VANTA_CHECKER_SEEDS=$scripted "$bin/tst_attribution" -silent noResultIsWrong 2>&1 |
